@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need from Debian's
+# packages. Idempotent: a second run installs nothing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
+  libgl-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libre2-dev libsecret-1-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  xvfb xauth dbus dbus-x11 gnome-keyring
+  ffmpeg yt-dlp xdg-utils
+  chromium nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# nodejs may come from elsewhere with its own npm; Debian's npm is only needed without one.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

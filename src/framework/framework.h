@@ -1,0 +1,210 @@
+// The desktop web-view application framework every subsystem talks to.
+// Backends: src/framework/qt (the real program) and src/framework/headless (native tests).
+// Every function here may be called from any thread unless it says otherwise;
+// operations on windows hop to the event-loop thread and wait for their outcome,
+// except emit(), which never waits.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace velmora::fw {
+
+class App;
+class Window;
+
+// ---- menus (window menus and the tray menu) ----
+struct MenuItem {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  bool separator = false;  // a separator ignores id and text
+};
+
+struct Menu {
+  std::vector<MenuItem> items;
+};
+
+// ---- windows ----
+struct Size {
+  double width = 0;
+  double height = 0;
+};
+
+// What a navigation handler decides.
+enum class Navigation { Allow, Deny };
+
+struct WindowConfig {
+  std::string label;
+  // A path inside the embedded front-end ("control/index.html") or an outside
+  // address ("https://…"). Outside addresses are loaded as they are.
+  std::string url;
+  std::optional<std::string> title;
+  std::optional<Size> inner_size;
+  std::optional<Size> min_inner_size;
+  bool center = false;
+  bool visible = true;
+  bool transparent = false;
+  bool decorations = true;
+  bool fullscreen = false;
+  bool skip_taskbar = false;
+  bool devtools = false;
+  // Runs on the event-loop thread before every main-frame navigation.
+  std::function<Navigation(const std::string& url)> on_navigation;
+  // A page asked for a new window (window.open, target=_blank); the handler
+  // decides; a new window is never opened by the framework itself.
+  std::function<void(const std::string& url)> on_new_window;
+  std::optional<Menu> menu;
+  // A window menu item was chosen (id), on the event-loop thread.
+  std::function<void(App&, Window&, const std::string& id)> on_menu_event;
+};
+
+struct Position {
+  int x = 0;
+  int y = 0;
+};
+
+// A handle to a window; stays valid after the window is gone (operations then fail
+// with "window not found").
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status set_focus() = 0;
+  virtual Status close() = 0;    // like the user closing it: close-requested runs first
+  virtual Status destroy() = 0;  // no close-requested; destroyed follows
+  virtual Status set_always_on_top(bool on) = 0;
+  virtual Status set_position(Position p) = 0;
+  virtual Status set_size(Size s) = 0;
+  virtual Status set_title(const std::string& title) = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<std::string> url() = 0;
+  virtual Status navigate(const std::string& url) = 0;
+  virtual Status eval(const std::string& script) = 0;
+  // The native window handle (an HWND on Windows, the simulated desktop's handle elsewhere).
+  virtual Result<std::intptr_t> native_handle() = 0;
+};
+
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  // Set by a close-requested handler to keep the window.
+  bool prevent_close = false;
+};
+
+// ---- run events ----
+enum class RunEventKind { Ready, ExitRequested, Exit };
+
+struct RunEvent {
+  RunEventKind kind;
+  std::optional<int> exit_code;  // ExitRequested: Some(code) / None
+};
+
+// ---- commands ----
+// One call of a page: the name, the argument object as JSON text, the calling window.
+// respond() settles the page's promise exactly once; later calls are ignored.
+class Invoke {
+ public:
+  virtual ~Invoke() = default;
+  virtual const std::string& command() const = 0;
+  virtual const std::string& args_json() const = 0;
+  virtual const std::string& window_label() const = 0;
+  // ok: json_text is already-written JSON and reaches the page untouched.
+  virtual void resolve(std::string json_text) = 0;
+  // The error travels as a plain string.
+  virtual void reject(std::string error) = 0;
+};
+
+using InvokePtr = std::shared_ptr<Invoke>;
+
+// ---- tray ----
+enum class TrayIconEventKind { Click, DoubleClick, RightClick };
+struct TrayIconEvent {
+  TrayIconEventKind kind;
+};
+
+struct TrayConfig {
+  std::string id = "main";
+  std::string tooltip;
+  Menu menu;
+  bool menu_on_left_click = true;
+  std::function<void(App&, const std::string& item_id)> on_menu_event;
+  std::function<void(App&, const TrayIconEvent&)> on_icon_event;
+};
+
+// ---- dialogs (for pages and for native code) ----
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+// ---- the managed-state store ----
+class StateStore {
+ public:
+  template <class T>
+  void manage(std::shared_ptr<T> value) {
+    std::lock_guard lock(mutex_);
+    values_[std::type_index(typeid(T))] = std::move(value);
+  }
+  template <class T>
+  std::shared_ptr<T> get() const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(std::type_index(typeid(T)));
+    if (it == values_.end()) return nullptr;
+    return std::any_cast<std::shared_ptr<T>>(it->second);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::type_index, std::any> values_;
+};
+
+// ---- the application handle ----
+class App {
+ public:
+  virtual ~App() = default;
+
+  // Builds a window; callable from any thread. A label already in use is refused
+  // with "a window with label `<label>` already exists".
+  virtual Result<std::shared_ptr<Window>> build_window(WindowConfig config) = 0;
+  virtual std::shared_ptr<Window> get_window(const std::string& label) = 0;
+  virtual std::vector<std::string> window_labels() = 0;
+
+  // To every listening page of our own origin in every window, frames included.
+  // Never blocks; safe from any thread, also while holding locks.
+  virtual void emit(const std::string& event, const std::string& payload_json) = 0;
+
+  // Asks the loop to exit; the run-event handler sees ExitRequested with the code.
+  virtual void exit(int code) = 0;
+
+  // Runs fn on the event-loop thread (queued); never waits.
+  virtual void post(std::function<void()> fn) = 0;
+  // Runs fn on the event-loop thread and waits for it (runs inline on that thread).
+  virtual void run_on_loop(std::function<void()> fn) = 0;
+  virtual bool on_loop_thread() const = 0;
+
+  virtual Status create_tray(TrayConfig config) = 0;
+
+  // Autostart plugin: a per-user start-up entry carrying the configured arguments.
+  virtual Status autostart_enable() = 0;
+  virtual Status autostart_disable() = 0;
+  virtual Result<bool> autostart_is_enabled() = 0;
+
+  virtual StateStore& state() = 0;
+};
+
+}  // namespace velmora::fw

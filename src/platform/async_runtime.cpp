@@ -1,0 +1,82 @@
+#include "platform/async_runtime.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/log.h"
+
+namespace velmora::runtime {
+namespace {
+
+constexpr int kKeptThreads = 4;
+constexpr auto kIdleExit = std::chrono::seconds(30);
+
+class Pool {
+ public:
+  void spawn(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+    ++pending_;
+    if (static_cast<long>(queue_.size()) > idle_) {
+      ++threads_;
+      std::thread([this] { work(); }).detach();
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+  void wait_idle() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      bool got = wake_.wait_for(lock, kIdleExit, [this] { return !queue_.empty(); });
+      --idle_;
+      if (!got) {
+        if (threads_ > kKeptThreads) break;
+        continue;
+      }
+      auto task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      try {
+        task();
+      } catch (const std::exception& e) {
+        log::error_line(std::string("async task failed: ") + e.what());
+      } catch (...) {
+        log::error_line("async task failed");
+      }
+      lock.lock();
+      if (--pending_ == 0) done_.notify_all();
+    }
+    --threads_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<std::function<void()>> queue_;
+  int threads_ = 0;
+  int idle_ = 0;
+  long pending_ = 0;
+};
+
+Pool& pool() {
+  static Pool* p = new Pool();  // never destroyed: detached workers may outlive main
+  return *p;
+}
+
+}  // namespace
+
+void spawn(std::function<void()> task) { pool().spawn(std::move(task)); }
+void wait_idle() { pool().wait_idle(); }
+
+}  // namespace velmora::runtime

@@ -1,0 +1,108 @@
+#include "platform/endpoints.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "platform/json.h"
+#include "platform/known_folder.h"
+#include "platform/log.h"
+
+namespace velmora::endpoints {
+namespace {
+
+using Value = std::vector<std::string>;
+
+// Every remote host and network setting of the program, with its default.
+const std::map<std::string, Value, std::less<>>& defaults() {
+  static const std::map<std::string, Value, std::less<>> table = {
+      // Protocols libcurl may speak, per purpose.
+      {"http_protocols", {"http,https"}},
+      {"login_protocols", {"https"}},
+      // The video site.
+      {"bili_www", {"https://www.bilibili.com"}},
+      {"bili_api", {"https://api.bilibili.com"}},
+      {"bili_passport", {"https://passport.bilibili.com"}},
+      // Domains that may receive the login cookie and login redirects.
+      {"bili_domains", {"bilibili.com", "biligame.com", "bilivideo.com", "hdslb.com"}},
+      // Hosts whose images the image proxy fetches.
+      {"bili_image_hosts", {"hdslb.com", "biliimg.com"}},
+      // The downloader tool's release host and mirrors.
+      {"ytdlp_release", {"https://github.com"}},
+      {"ytdlp_mirrors",
+       {"https://ghproxy.com/", "https://mirror.ghproxy.com/", "https://gh.api.99988866.xyz/"}},
+      // The account and cloud-wallpaper service of the pages.
+      {"account_service", {"https://api.velmora.app"}},
+      // A CA bundle to trust instead of the system store (empty: the system store).
+      {"ca_bundle", {""}},
+      // Programs the native side starts.
+      {"ffmpeg", {"ffmpeg"}},
+      {"file_opener", {"xdg-open"}},
+  };
+  return table;
+}
+
+std::mutex mutex;
+std::optional<std::map<std::string, Value, std::less<>>> overrides;
+
+const std::map<std::string, Value, std::less<>>& loaded() {
+  if (overrides) return *overrides;
+  overrides.emplace();
+  auto path = known_folder::velmora_dir() / "endpoints.json";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return *overrides;
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    Json doc = Json::parse(text.str());
+    if (!doc.is_object()) throw std::runtime_error("not an object");
+    std::map<std::string, Value, std::less<>> read;
+    for (auto& [key, value] : doc.items()) {
+      if (!defaults().count(key)) throw std::runtime_error("unknown key " + key);
+      Value v;
+      if (value.is_string()) {
+        v.push_back(value.get<std::string>());
+      } else if (value.is_array()) {
+        for (auto& item : value) v.push_back(item.get<std::string>());
+      } else {
+        throw std::runtime_error("value of " + key + " is not text");
+      }
+      read[key] = std::move(v);
+    }
+    *overrides = std::move(read);
+  } catch (const std::exception& e) {
+    log::line("[设置] endpoints.json 无效，已忽略: " + std::string(e.what()));
+  }
+  return *overrides;
+}
+
+Value lookup(std::string_view key) {
+  std::lock_guard lock(mutex);
+  auto def = defaults().find(key);
+  if (def == defaults().end()) {
+    log::error_line("unknown endpoint setting: " + std::string(key));
+    std::abort();
+  }
+  const auto& over = loaded();
+  if (auto it = over.find(key); it != over.end()) return it->second;
+  return def->second;
+}
+
+}  // namespace
+
+std::string get(std::string_view key) {
+  auto v = lookup(key);
+  return v.empty() ? std::string() : v.front();
+}
+
+std::vector<std::string> list(std::string_view key) { return lookup(key); }
+
+void reload() {
+  std::lock_guard lock(mutex);
+  overrides.reset();
+}
+
+}  // namespace velmora::endpoints
