@@ -11,7 +11,10 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   ffmpeg yt-dlp xdg-utils
+  gpgv gnupg
+  openssl
   chromium nodejs
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()

@@ -133,8 +133,12 @@ using InvokePtr = std::shared_ptr<Invoke>;
 
 // ---- tray ----
 enum class TrayIconEventKind { Click, DoubleClick, RightClick };
+enum class MouseButton { Left, Right, Middle };
 struct TrayIconEvent {
   TrayIconEventKind kind;
+  MouseButton button = MouseButton::Left;
+  // Whether the button went up (released); a press reports false.
+  bool button_up = true;
 };
 
 struct TrayConfig {
@@ -206,5 +210,17 @@ class App {
 
   virtual StateStore& state() = 0;
 };
+
+// Where the native handle of each window comes from. On Windows the backend reads
+// the real HWND. Elsewhere the program registers every window with the simulated
+// Windows desktop through this hook, set once before the loop runs; the backend
+// reports each window's creation, visibility changes and destruction to it.
+struct NativeWindowHooks {
+  std::function<std::intptr_t(const std::string& label)> created;
+  std::function<void(std::intptr_t handle, bool visible)> visibility_changed;
+  std::function<void(std::intptr_t handle)> destroyed;
+};
+void set_native_window_hooks(NativeWindowHooks hooks);
+const NativeWindowHooks& native_window_hooks();
 
 }  // namespace velmora::fw

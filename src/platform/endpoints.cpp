@@ -30,16 +30,25 @@ const std::map<std::string, Value, std::less<>>& defaults() {
       {"bili_domains", {"bilibili.com", "biligame.com", "bilivideo.com", "hdslb.com"}},
       // Hosts whose images the image proxy fetches.
       {"bili_image_hosts", {"hdslb.com", "biliimg.com"}},
+      // The site's search page (the search's referer), the schemes that may carry
+      // the login cookie, and the placeholder-image service of the video library.
+      {"bili_search", {"https://search.bilibili.com"}},
+      {"bili_cookie_schemes", {"https"}},
+      {"placeholder_image", {"https://via.placeholder.com"}},
       // The downloader tool's release host and mirrors.
       {"ytdlp_release", {"https://github.com"}},
       {"ytdlp_mirrors",
        {"https://ghproxy.com/", "https://mirror.ghproxy.com/", "https://gh.api.99988866.xyz/"}},
+      // An armored public key file the tool's checksum list must be signed with
+      // (empty: the maker's key built into the program).
+      {"ytdlp_signing_key", {""}},
       // The account and cloud-wallpaper service of the pages.
       {"account_service", {"https://api.velmora.app"}},
       // A CA bundle to trust instead of the system store (empty: the system store).
       {"ca_bundle", {""}},
       // Programs the native side starts.
       {"ffmpeg", {"ffmpeg"}},
+      {"gpgv", {"gpgv"}},
       {"file_opener", {"xdg-open"}},
   };
   return table;

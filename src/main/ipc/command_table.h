@@ -23,6 +23,8 @@ struct Reply {
   static Reply json(std::string json_text) { return {true, std::move(json_text)}; }
   static Reply null() { return {true, "null"}; }
   static Reply error(std::string message) { return {false, std::move(message)}; }
+  // A value written compactly with the program's number and escape rules.
+  static Reply value(const Json& value);
 };
 
 // An argument that could not be read; what() is the whole rejection text
@@ -34,7 +36,9 @@ class ArgError : public std::runtime_error {
 
 // The page's argument object of one call. Each reader throws ArgError with the
 // exact text for a missing key or a value of the wrong kind; bodies read their
-// keys in the order of their row.
+// keys in the order of their row, so the first failing key decides the text.
+// Wrong kinds read "invalid type: <found>, expected <a string|a boolean|i32|u32>";
+// an integer outside the range reads "invalid value: integer `N`, expected i32".
 class Args {
  public:
   Args(std::string command, Json object);
@@ -64,7 +68,9 @@ class CommandTable {
  public:
   void add(std::string name, Mode mode, Body body);
   bool contains(const std::string& name) const { return rows_.count(name) > 0; }
-  // The framework's invoke handler: false when no row has the name.
+  // The framework's invoke handler: false when no row has the name. Sync rows run
+  // inline and settle the call before returning; async rows run as a task of the
+  // async runtime. A body that throws rejects the call with the exception's text.
   bool dispatch(fw::App& app, const fw::InvokePtr& invoke) const;
 
  private:

@@ -1,0 +1,46 @@
+// Requests to the video site: its addresses (settings), the browser headers, and
+// the rule that the login cookie goes only to the site's own domains over the
+// schemes allowed to carry it, re-checked at every redirect hop.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/http.h"
+#include "platform/result.h"
+
+namespace velmora::bili_download {
+
+inline constexpr const char* BROWSER_USER_AGENT =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/120.0.0.0 Safari/537.36";
+
+// Scheme and host, no trailing slash.
+std::string site_home_url();
+std::string site_search_url();
+std::string site_api_url();
+
+// True when the address's scheme may carry the cookie and its host lies within
+// one of the site's domains.
+bool cookie_allowed(std::string_view url);
+
+// "BV" and ten ASCII letters or digits.
+bool is_bvid(std::string_view text);
+// The id as it goes into a query: unchanged when it is a BV id, else percent-encoded.
+std::string bvid_query_value(std::string_view bvid);
+
+struct SiteRequest {
+  http::Request request;  // method, url, headers (without Cookie), time-outs, callbacks
+  std::optional<std::string> cookie;
+  // Offered every address before it is fetched (the first included); false refuses it.
+  std::function<bool(const std::string& url)> allow_url;
+};
+
+// Sends the request, following up to 10 redirects one hop at a time. Every hop
+// gets the cookie only when cookie_allowed(hop). The streaming callbacks see the
+// final answer only. Protocols: the "http_protocols" setting.
+Result<http::Response> site_send(SiteRequest site);
+
+}  // namespace velmora::bili_download

@@ -1,0 +1,119 @@
+#include "bili_download/stream_transfer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "bili_download/http_status.h"
+#include "bili_download/site_request.h"
+#include "platform/log.h"
+
+namespace velmora::bili_download {
+namespace {
+
+http::Headers stream_headers() {
+  return {{"User-Agent", BROWSER_USER_AGENT}, {"Referer", site_home_url()}};
+}
+
+std::uint64_t announced_size(const std::string& url, const std::optional<std::string>& cookie) {
+  SiteRequest head;
+  head.request.method = "HEAD";
+  head.request.url = url;
+  head.request.headers = stream_headers();
+  head.cookie = cookie;
+  auto r = site_send(std::move(head));
+  if (!r) return 0;
+  auto n = r->content_length();
+  return n ? static_cast<std::uint64_t>(*n) : 0;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+Status download_stream(const TaskRef& ref, const std::string& url,
+                       const std::optional<std::string>& cookie,
+                       const std::filesystem::path& target) {
+  std::uint64_t probed = announced_size(url, cookie);
+  log::line("[文件大小] 视频: " + std::to_string(probed / 1048576) + " MB");
+  log::line("[下载视频] 开始...");
+
+  std::unique_ptr<std::FILE, FileCloser> file;
+  std::string file_error;
+  std::optional<long> refused_status;
+  std::uint64_t total = 0, downloaded = 0;
+  double last = 0.0;
+  auto start = std::chrono::steady_clock::now();
+
+  // The target is created once the answer has passed its status check, so that
+  // an error page never lands in it.
+  bool answered = false;
+  auto open_target = [&](const http::Headers& headers) {
+    answered = true;
+    http::Response announced;
+    announced.headers = headers;
+    total = static_cast<std::uint64_t>(announced.content_length().value_or(0));
+    file.reset(std::fopen(target.c_str(), "wb"));
+    if (!file) {
+      file_error = "创建文件失败: " + std::string(std::strerror(errno));
+      return false;
+    }
+    start = std::chrono::steady_clock::now();
+    return true;
+  };
+
+  SiteRequest get;
+  get.request.url = url;
+  get.request.headers = stream_headers();
+  get.cookie = cookie;
+  get.request.on_response = [&](long status, const http::Headers& headers) {
+    if (status < 200 || status > 299) {
+      refused_status = status;
+      return false;
+    }
+    return open_target(headers);
+  };
+  get.request.on_body = [&](std::string_view chunk) {
+    if (ref.run->stopped()) return false;
+    if (chunk.empty()) return true;
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) {
+      file_error = "写入文件失败: " + std::string(std::strerror(errno));
+      return false;
+    }
+    downloaded += chunk.size();
+    auto now = std::chrono::steady_clock::now();
+    auto speed = [&] { return speed_text(downloaded, std::chrono::duration<double>(now - start).count()); };
+    if (total > 0) {
+      double p = static_cast<double>(downloaded) / static_cast<double>(total) * 100.0;
+      if (p >= 99.0 || p - last >= 0.5) {
+        report_progress(ref, p, speed());
+        last = p;
+      }
+    } else {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+      if (ms % 100 < 20) report_progress(ref, -1.0, size_text(downloaded) + " " + speed());
+    }
+    return true;
+  };
+
+  auto r = site_send(std::move(get));
+  if (ref.run->stopped()) return err(kCancelledText);
+  if (refused_status) return err("下载请求失败: HTTP " + http_status_text(*refused_status));
+  if (!file_error.empty()) return err(file_error);
+  if (!r) {
+    return err((answered ? "下载数据错误: " : "下载请求失败: ") + r.error());
+  }
+  if (std::fflush(file.get()) != 0 || std::fclose(file.release()) != 0) {
+    return err("写入文件失败: " + std::string(std::strerror(errno)));
+  }
+  report_progress(ref, 100.0, "完成");
+  return {};
+}
+
+}  // namespace velmora::bili_download

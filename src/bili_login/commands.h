@@ -1,0 +1,10 @@
+// The login's rows of the command table.
+#pragma once
+
+#include "main/ipc/command_table.h"
+
+namespace velmora {
+
+void add_bili_login_commands(ipc::CommandTable& table);
+
+}  // namespace velmora

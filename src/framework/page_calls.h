@@ -1,0 +1,126 @@
+// What happens to one call from a page, the same in every backend: the built-in
+// operations ("<group>.<op>") behind the capability, the program's own commands
+// through the invoke handler, and the rejection texts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/app_spec.h"
+#include "framework/context.h"
+#include "framework/framework.h"
+
+namespace velmora::fw {
+
+// One call as the bridge received it.
+struct PageCall {
+  std::string window_label;
+  // Whether the calling frame belongs to our own origin.
+  bool own_origin = false;
+  std::string name;
+  std::string args_json;
+};
+
+// The Invoke handed to the program: settles the page's promise once through
+// `settle(ok, text)`, from whatever thread answers; later answers are ignored.
+class PageInvoke : public Invoke {
+ public:
+  using Settle = std::function<void(bool ok, std::string text)>;
+  PageInvoke(PageCall call, Settle settle) : call_(std::move(call)), settle_(std::move(settle)) {}
+  const std::string& command() const override { return call_.name; }
+  const std::string& args_json() const override { return call_.args_json; }
+  const std::string& window_label() const override { return call_.window_label; }
+  void resolve(std::string json_text) override { finish(true, std::move(json_text)); }
+  void reject(std::string error) override { finish(false, std::move(error)); }
+  bool settled() const { return done_.load(); }
+
+ private:
+  void finish(bool ok, std::string text) {
+    if (done_.exchange(true)) return;
+    settle_(ok, std::move(text));
+  }
+  PageCall call_;
+  Settle settle_;
+  std::atomic<bool> done_{false};
+};
+
+struct OpenDialogOptions {
+  bool multiple = false;
+  bool directory = false;
+  std::vector<FileFilter> filters;
+  std::optional<std::string> default_path;
+  std::optional<std::string> title;
+};
+
+struct SaveDialogOptions {
+  std::vector<FileFilter> filters;
+  std::optional<std::string> default_path;
+  std::optional<std::string> title;
+};
+
+struct MessageDialogOptions {
+  std::string message;
+  std::optional<std::string> title;
+  std::string kind = "info";  // "info", "warning" or "error"
+  bool confirm = false;       // OK and Cancel instead of OK alone
+};
+
+// What a backend supplies to the built-ins. Every function runs on the loop
+// thread and answers through its callback, once, on the loop thread.
+class BuiltinHost {
+ public:
+  virtual ~BuiltinHost() = default;
+  virtual void open_dialog(const std::string& window_label, const OpenDialogOptions& options,
+                           std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  virtual void save_dialog(const std::string& window_label, const SaveDialogOptions& options,
+                           std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void message_dialog(const std::string& window_label, const MessageDialogOptions& options,
+                              std::function<void(bool accepted)> done) = 0;
+  // A page of the window started or ended listening to an event.
+  virtual void listen_changed(const std::string& window_label, const std::string& event,
+                              std::uint64_t handler, bool listening) {
+    (void)window_label, (void)event, (void)handler, (void)listening;
+  }
+};
+
+// The paths the user chose in dialogs during this run: the only files pages may
+// read (open dialog) or write (save dialog).
+class FileGrants {
+ public:
+  void grant_read(const std::string& path);
+  void grant_write(const std::string& path);
+  bool may_read(const std::string& path) const;
+  bool may_write(const std::string& path) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> read_, write_;
+};
+
+class PageCalls {
+ public:
+  PageCalls(AppSpec& spec, const Capability& capability, BuiltinHost& host)
+      : spec_(spec), capability_(capability), host_(host) {}
+
+  // On the loop thread. Calls from frames outside our own origin are dropped
+  // unanswered: such pages have no page API, so a call from them is forged.
+  void dispatch(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
+
+  static bool is_builtin(const std::string& name) { return name.find('.') != std::string::npos; }
+  FileGrants& grants() { return grants_; }
+
+ private:
+  void builtin(const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
+  AppSpec& spec_;
+  const Capability& capability_;
+  BuiltinHost& host_;
+  FileGrants grants_;
+};
+
+}  // namespace velmora::fw

@@ -1,0 +1,79 @@
+#include "framework/qt/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace velmora::fw::qt {
+namespace {
+
+QStringList name_filters(const std::vector<FileFilter>& filters) {
+  QStringList out;
+  for (const auto& f : filters) {
+    QStringList patterns;
+    for (const auto& ext : f.extensions) {
+      patterns << (ext == "*" ? QStringLiteral("*") : QStringLiteral("*.") + QString::fromStdString(ext));
+    }
+    out << QString::fromStdString(f.name) + " (" + patterns.join(' ') + ")";
+  }
+  return out;
+}
+
+QFileDialog* file_dialog(QWidget* parent, const std::optional<std::string>& title,
+                         const std::vector<FileFilter>& filters,
+                         const std::optional<std::string>& default_path) {
+  auto* dialog = new QFileDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (title) dialog->setWindowTitle(QString::fromStdString(*title));
+  if (!filters.empty()) dialog->setNameFilters(name_filters(filters));
+  if (default_path) dialog->selectFile(QString::fromStdString(*default_path));
+  return dialog;
+}
+
+}  // namespace
+
+void QtDialogs::open_dialog(const std::string& window_label, const OpenDialogOptions& options,
+                            std::function<void(std::optional<std::vector<std::string>>)> done) {
+  auto* dialog = file_dialog(parent_of_(window_label), options.title, options.filters,
+                             options.default_path);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(options.directory  ? QFileDialog::Directory
+                      : options.multiple ? QFileDialog::ExistingFiles
+                                         : QFileDialog::ExistingFile);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+    if (result != QDialog::Accepted) return done(std::nullopt);
+    std::vector<std::string> paths;
+    for (const QString& p : dialog->selectedFiles()) paths.push_back(p.toStdString());
+    done(std::move(paths));
+  });
+  dialog->open();
+}
+
+void QtDialogs::save_dialog(const std::string& window_label, const SaveDialogOptions& options,
+                            std::function<void(std::optional<std::string>)> done) {
+  auto* dialog = file_dialog(parent_of_(window_label), options.title, options.filters,
+                             options.default_path);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+    QStringList chosen = dialog->selectedFiles();
+    if (result != QDialog::Accepted || chosen.isEmpty()) return done(std::nullopt);
+    done(chosen.front().toStdString());
+  });
+  dialog->open();
+}
+
+void QtDialogs::message_dialog(const std::string& window_label, const MessageDialogOptions& options,
+                               std::function<void(bool)> done) {
+  QMessageBox::Icon icon = options.kind == "warning" ? QMessageBox::Warning
+                           : options.kind == "error" ? QMessageBox::Critical
+                                                     : QMessageBox::Information;
+  auto buttons = options.confirm ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
+  auto* box = new QMessageBox(icon, QString::fromStdString(options.title.value_or("")),
+                              QString::fromStdString(options.message), buttons,
+                              parent_of_(window_label));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::finished, box,
+                   [done](int result) { done(result == QMessageBox::Ok); });
+  box->open();
+}
+
+}  // namespace velmora::fw::qt

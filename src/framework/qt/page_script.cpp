@@ -1,0 +1,230 @@
+#include "framework/qt/page_script.h"
+
+#include <QFile>
+
+#include "platform/json.h"
+
+namespace velmora::fw::qt {
+namespace {
+
+// %1 is replaced by qwebchannel.js. Everything runs inside one closure so that
+// nothing but the frozen API object and two non-enumerable hooks reach the page.
+constexpr const char* kScript = R"JS((function () {
+  'use strict';
+  var ORIGIN = 'velmora://localhost';
+  if (location.origin !== ORIGIN || Object.prototype.hasOwnProperty.call(window, '__VELMORA__')) return;
+  var root;
+  try {
+    root = window.top;
+    if (root !== window && root.location.origin !== ORIGIN) return;
+  } catch (e) {
+    return;
+  }
+
+  if (root === window) {
+    // Qt's channel client; its declarations stay inside this closure.
+    %1
+    var pending = new Map();
+    var queued = [];
+    var nextCall = 1;
+    var native = null;
+    var connect = function (tries) {
+      if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+        if (tries < 500) setTimeout(function () { connect(tries + 1); }, 10);
+        return;
+      }
+      new QWebChannel(qt.webChannelTransport, function (channel) {
+        native = channel.objects.velmora;
+        native.settled.connect(function (id, ok, text) {
+          var p = pending.get(id);
+          if (!p) return;
+          pending.delete(id);
+          (ok ? p.resolve : p.reject)(text);
+        });
+        queued.splice(0).forEach(function (m) { native.call(m[0], m[1], m[2]); });
+      });
+    };
+    connect(0);
+    Object.defineProperty(window, '__velmora_bridge', {
+      value: Object.freeze({
+        send: function (name, argsText, resolve, reject) {
+          var id = String(nextCall++);
+          pending.set(id, { resolve: resolve, reject: reject });
+          if (native) native.call(id, name, argsText); else queued.push([id, name, argsText]);
+        }
+      })
+    });
+  }
+
+  // This engine's fetch() refuses custom schemes; requests for our pages and for
+  // local files go through XMLHttpRequest, which serves them.
+  var nativeFetch = window.fetch;
+  window.fetch = function (input, init) {
+    var target;
+    try {
+      target = new URL(typeof input === 'string' || input instanceof URL ? String(input) : input.url, location.href);
+    } catch (e) {
+      return nativeFetch.apply(this, arguments);
+    }
+    if (target.protocol !== 'velmora:' && target.protocol !== 'asset:') return nativeFetch.apply(this, arguments);
+    init = init || {};
+    return new Promise(function (resolve, reject) {
+      var xhr = new XMLHttpRequest();
+      xhr.open(init.method || (input && input.method) || 'GET', target.href);
+      xhr.responseType = 'arraybuffer';
+      new Headers(init.headers || (input && input.headers) || {}).forEach(function (v, k) { xhr.setRequestHeader(k, v); });
+      xhr.onload = function () {
+        var headers = new Headers();
+        xhr.getAllResponseHeaders().split(/\r?\n/).forEach(function (line) {
+          var colon = line.indexOf(':');
+          if (colon > 0) headers.append(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
+        });
+        var status = xhr.status || 200;
+        resolve(new Response(status === 204 || status === 304 ? null : xhr.response,
+                             { status: status, statusText: xhr.statusText, headers: headers }));
+      };
+      xhr.onerror = function () { reject(new TypeError('Failed to fetch')); };
+      xhr.onabort = function () { reject(new DOMException('The user aborted a request.', 'AbortError')); };
+      if (init.signal) {
+        if (init.signal.aborted) { xhr.abort(); return; }
+        init.signal.addEventListener('abort', function () { xhr.abort(); });
+      }
+      xhr.send(init.body === undefined ? null : init.body);
+    });
+  };
+
+  var invoke = function (cmd, args) {
+    return new Promise(function (resolve, reject) {
+      var text;
+      try {
+        text = JSON.stringify(args === undefined || args === null ? {} : args);
+      } catch (e) {
+        reject(String(e));
+        return;
+      }
+      root.__velmora_bridge.send(String(cmd), text, function (result) {
+        try { resolve(JSON.parse(result)); } catch (e) { reject('invalid result: ' + e); }
+      }, function (error) { reject(String(error)); });
+    });
+  };
+
+  var listeners = new Map();
+  var nextHandler = 1;
+  var drop = function (event, id) {
+    var map = listeners.get(event);
+    if (!map || !map.delete(id)) return Promise.resolve();
+    return invoke('event.unlisten', { event: event, handler: id }).then(function () {}, function () {});
+  };
+  var listen = function (event, handler) {
+    var id = nextHandler++;
+    event = String(event);
+    return invoke('event.listen', { event: event, handler: id }).then(function () {
+      if (!listeners.has(event)) listeners.set(event, new Map());
+      listeners.get(event).set(id, handler);
+      return function () { return drop(event, id); };
+    });
+  };
+  var unlisten = function (event, handler) {
+    var map = listeners.get(String(event));
+    if (!map) return Promise.resolve();
+    var ids = [];
+    map.forEach(function (h, id) { if (h === handler || id === handler) ids.push(id); });
+    return Promise.all(ids.map(function (id) { return drop(String(event), id); })).then(function () {});
+  };
+  Object.defineProperty(window, '__velmora_deliver', {
+    value: function (event, payloadText) {
+      var map = listeners.get(event);
+      if (map && map.size) {
+        var payload = JSON.parse(payloadText);
+        map.forEach(function (handler, id) {
+          try { handler({ event: event, id: id, payload: payload }); } catch (e) { console.error(e); }
+        });
+      }
+      for (var i = 0; i < window.frames.length; i++) {
+        try {
+          var frame = window.frames[i];
+          if (frame.location.origin === ORIGIN && frame.__velmora_deliver) frame.__velmora_deliver(event, payloadText);
+        } catch (e) {}
+      }
+    }
+  });
+
+  var toBase64 = function (data) {
+    var bytes;
+    if (typeof data === 'string') bytes = new TextEncoder().encode(data);
+    else if (data instanceof ArrayBuffer) bytes = new Uint8Array(data);
+    else if (ArrayBuffer.isView(data)) bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    else bytes = Uint8Array.from(data || []);
+    var out = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      out += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(out);
+  };
+  var fromBase64 = function (text) {
+    var raw = atob(text);
+    var bytes = new Uint8Array(raw.length);
+    for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  };
+  var options = function (o) { return o && typeof o === 'object' ? o : {}; };
+
+  var api = {
+    core: {
+      invoke: invoke,
+      convertFileSrc: function (path) { return 'asset://localhost/' + encodeURIComponent(String(path)); }
+    },
+    event: { listen: listen, unlisten: unlisten },
+    dialog: {
+      open: function (o) {
+        o = options(o);
+        return invoke('dialog.open', {
+          multiple: !!o.multiple, directory: !!o.directory, filters: o.filters || [],
+          defaultPath: o.defaultPath || null, title: o.title || null
+        });
+      },
+      save: function (o) {
+        o = options(o);
+        return invoke('dialog.save', { filters: o.filters || [], defaultPath: o.defaultPath || null, title: o.title || null });
+      },
+      confirm: function (message, o) {
+        o = typeof o === 'string' ? { title: o } : options(o);
+        return invoke('dialog.message', { message: String(message), title: o.title || null, kind: o.kind || 'info', confirm: true });
+      }
+    },
+    fs: {
+      readFile: function (path) { return invoke('fs.read_file', { path: String(path) }).then(fromBase64); },
+      writeFile: function (path, data) {
+        return invoke('fs.write_file', { path: String(path), data: toBase64(data) }).then(function () {});
+      }
+    }
+  };
+  var freeze = function (o) {
+    Object.keys(o).forEach(function (k) { if (o[k] && typeof o[k] === 'object') freeze(o[k]); });
+    return Object.freeze(o);
+  };
+  Object.defineProperty(window, '__VELMORA__', { value: freeze(api), enumerable: true });
+})();
+)JS";
+
+std::string js_string(const std::string& text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+QString page_api_script() {
+  QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QString client;
+  if (channel.open(QIODevice::ReadOnly)) client = QString::fromUtf8(channel.readAll());
+  return QString::fromUtf8(kScript).arg(client);
+}
+
+QString event_delivery_script(const std::string& event, const std::string& payload_json) {
+  std::string script = "(function(){if(location.origin==='velmora://localhost'&&window.__velmora_deliver)"
+                       "window.__velmora_deliver(" +
+                       js_string(event) + "," + js_string(payload_json) + ");})();";
+  return QString::fromStdString(script);
+}
+
+}  // namespace velmora::fw::qt

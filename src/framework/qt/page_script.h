@@ -1,0 +1,17 @@
+// The script every frame gets at document creation. It defines the page API
+// object (window.__VELMORA__) only in frames of our own origin; the top frame
+// holds the bridge to the native side, framed pages of our origin reach it
+// through window.top.
+#pragma once
+
+#include <QString>
+
+namespace velmora::fw::qt {
+
+// The whole script, with Qt's channel client (qwebchannel.js) inside.
+QString page_api_script();
+
+// A script that hands one event to every listening frame of our origin in a page.
+QString event_delivery_script(const std::string& event, const std::string& payload_json);
+
+}  // namespace velmora::fw::qt

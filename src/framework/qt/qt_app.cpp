@@ -1,0 +1,555 @@
+#include "framework/qt/qt_app.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QSystemTrayIcon>
+#include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "framework/autostart.h"
+#include "framework/qt/host_window.h"
+#include "framework/qt/page_script.h"
+#include "framework/qt/schemes.h"
+#include "framework/qt/web_page.h"
+#include "framework/urls.h"
+
+namespace velmora::fw::qt {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QIcon icon_of(const Icon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return {};
+  }
+  QImage image(icon.rgba.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
+  return QIcon(QPixmap::fromImage(image.copy()));
+}
+
+void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const std::string&)>& chosen) {
+  for (const auto& item : menu.items) {
+    if (item.separator) {
+      auto* sep = new QAction(target);
+      sep->setSeparator(true);
+      target->addAction(sep);
+      continue;
+    }
+    auto* action = new QAction(q(item.text), target);
+    action->setEnabled(item.enabled);
+    std::string id = item.id;
+    QObject::connect(action, &QAction::triggered, target, [chosen, id] { chosen(id); });
+    target->addAction(action);
+  }
+}
+
+// A window handle: the window's id, reached on the loop thread through the gate.
+class QtWindow : public Window {
+ public:
+  QtWindow(std::shared_ptr<LoopGate> gate, QtApp* app, std::uint64_t id, std::string label)
+      : gate_(std::move(gate)), app_(app), id_(id), label_(std::move(label)) {}
+
+  const std::string& label() const override { return label_; }
+  Status show() override {
+    return with([&](QtApp::Entry& e) { app_->show_window(e); });
+  }
+  Status hide() override {
+    return with([](QtApp::Entry& e) { e.host->hide(); });
+  }
+  Status unminimize() override {
+    return with([](QtApp::Entry& e) {
+      e.host->setWindowState(e.host->windowState() & ~Qt::WindowMinimized);
+    });
+  }
+  Status set_focus() override {
+    return with([](QtApp::Entry& e) {
+      e.host->raise();
+      e.host->activateWindow();
+      e.view->setFocus();
+    });
+  }
+  Status close() override {
+    return with([&](QtApp::Entry& e) { app_->close_window(e.id); });
+  }
+  Status destroy() override {
+    return with([&](QtApp::Entry& e) { app_->destroy_window(e.id); });
+  }
+  Status set_always_on_top(bool on) override {
+    return with([on](QtApp::Entry& e) {
+      bool visible = e.host->isVisible();
+      e.flags_changing = true;
+      e.host->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+      if (visible) e.host->show();  // changing the flags hides the window
+      e.flags_changing = false;
+    });
+  }
+  Status set_position(Position p) override {
+    return with([p](QtApp::Entry& e) { e.host->move(p.x, p.y); });
+  }
+  Status set_size(Size s) override {
+    return with([s](QtApp::Entry& e) {
+      e.host->resize(static_cast<int>(s.width), static_cast<int>(s.height));
+    });
+  }
+  Status set_title(const std::string& title) override {
+    return with([&](QtApp::Entry& e) { e.host->setWindowTitle(q(title)); });
+  }
+  Result<bool> is_visible() override {
+    bool visible = false;
+    Status s = with([&](QtApp::Entry& e) { visible = e.host->isVisible(); });
+    if (!s) return err(s.error());
+    return visible;
+  }
+  Result<std::string> url() override {
+    std::string url;
+    Status s = with([&](QtApp::Entry& e) { url = e.page->url().toString().toStdString(); });
+    if (!s) return err(s.error());
+    return url;
+  }
+  Status navigate(const std::string& url) override {
+    return with([&](QtApp::Entry& e) { app_->navigate(e, url); });
+  }
+  Status eval(const std::string& script) override {
+    return with([&](QtApp::Entry& e) { e.page->runJavaScript(q(script)); });
+  }
+  Result<std::intptr_t> native_handle() override {
+    std::intptr_t handle = 0;
+    Status s = with([&](QtApp::Entry& e) {
+#ifdef _WIN32
+      handle = static_cast<std::intptr_t>(e.host->winId());
+#else
+      handle = e.handle;
+#endif
+    });
+    if (!s) return err(s.error());
+    return handle;
+  }
+
+ private:
+  Status with(const std::function<void(QtApp::Entry&)>& fn) {
+    bool found = false;
+    bool ran = gate_->run([&] {
+      if (QtApp::Entry* e = app_->entry(id_)) {
+        found = true;
+        fn(*e);
+      }
+    });
+    if (!ran || !found) return err("window not found");
+    return {};
+  }
+
+  std::shared_ptr<LoopGate> gate_;
+  QtApp* app_;
+  std::uint64_t id_;
+  std::string label_;
+};
+
+}  // namespace
+
+QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
+    : spec_(spec),
+      context_(std::move(context)),
+      gate_(std::move(gate)),
+      dialogs_([this](const std::string& label) -> QWidget* {
+        for (auto& [id, e] : windows_) {
+          if (e->config.label == label) return e->host;
+        }
+        return nullptr;
+      }),
+      calls_(spec_, context_.capability, dialogs_) {
+  // One named profile on disk for every window: the pages share their storage,
+  // and it survives restarts (the default profile is off the record).
+  profile_ = new QWebEngineProfile(QStringLiteral("velmora"), qApp);
+  profile_->installUrlSchemeHandler("velmora", new AppSchemeHandler(context_.assets, profile_));
+  profile_->installUrlSchemeHandler("asset", new AssetSchemeHandler(profile_));
+  auto* settings = profile_->settings();
+  settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+  QWebEngineScript script;
+  script.setName(QStringLiteral("velmora-page-api"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  script.setSourceCode(page_api_script());
+  profile_->scripts()->insert(script);
+  QIcon icon = icon_of(context_.default_icon);
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+QtApp::~QtApp() {
+  std::vector<std::uint64_t> ids;
+  for (auto& [id, e] : windows_) ids.push_back(id);
+  for (auto id : ids) destroy_window(id);
+  delete tray_;
+  delete tray_menu_;
+  // Pages must be gone before their profile.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete profile_;
+}
+
+Status QtApp::start() {
+  if (spec_.setup) {
+    Status s = spec_.setup(*this);
+    if (!s) return s;
+  }
+  RunEvent ready{RunEventKind::Ready, std::nullopt};
+  if (spec_.on_run_event) spec_.on_run_event(*this, ready);
+  return {};
+}
+
+QtApp::Entry* QtApp::entry(std::uint64_t id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<Window> QtApp::handle_for(const Entry& e) {
+  return std::make_shared<QtWindow>(gate_, this, e.id, e.config.label);
+}
+
+Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
+  std::shared_ptr<Window> built;
+  std::string error;
+  bool ran = gate_->run([&] {
+    for (auto& [id, e] : windows_) {
+      if (e->config.label == config.label) {
+        error = "a window with label `" + config.label + "` already exists";
+        return;
+      }
+    }
+    auto e = std::make_unique<Entry>();
+    e->id = next_id_++;
+    e->config = config;
+    std::uint64_t id = e->id;
+
+    e->host = new HostWindow();
+    e->host->setAttribute(Qt::WA_DeleteOnClose, false);
+    Qt::WindowFlags flags = e->host->windowFlags();
+    if (!config.decorations) flags |= Qt::FramelessWindowHint;
+    if (config.skip_taskbar) flags |= Qt::Tool;
+    e->host->setWindowFlags(flags);
+    if (config.transparent) e->host->setAttribute(Qt::WA_TranslucentBackground);
+    if (config.title) e->host->setWindowTitle(q(*config.title));
+    if (config.min_inner_size) {
+      e->host->setMinimumSize(static_cast<int>(config.min_inner_size->width),
+                              static_cast<int>(config.min_inner_size->height));
+    }
+    if (config.inner_size) {
+      e->host->resize(static_cast<int>(config.inner_size->width),
+                      static_cast<int>(config.inner_size->height));
+    }
+    if (config.center) {
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        e->host->move(area.center() - e->host->rect().center());
+      }
+    }
+
+    e->view = new QWebEngineView(e->host);
+    e->page = new WebPage(
+        profile_,
+        [this, id](const QUrl& url, bool by_program, bool main_frame) {
+          Entry* w = entry(id);
+          if (!w) return false;
+          std::string to = url.toString(QUrl::FullyEncoded).toStdString();
+          std::string from = w->page->url().toString(QUrl::FullyEncoded).toStdString();
+          if (!by_program && !page_may_navigate(from, to)) return false;
+          if (main_frame && w->config.on_navigation &&
+              w->config.on_navigation(to) == Navigation::Deny) {
+            return false;
+          }
+          return true;
+        },
+        e->view);
+    if (config.transparent) {
+      e->page->setBackgroundColor(Qt::transparent);
+      e->view->setAttribute(Qt::WA_TranslucentBackground);
+    }
+    QObject::connect(e->page, &QWebEnginePage::newWindowRequested, e->page,
+                     [this, id](QWebEngineNewWindowRequest& request) {
+                       Entry* w = entry(id);
+                       if (w && w->config.on_new_window) {
+                         w->config.on_new_window(
+                             request.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
+                       }
+                     });
+    e->bridge = new PageBridge(
+        [this, id](const QString& call_id, const QString& name, const QString& args) {
+          page_call(id, call_id, name, args);
+        },
+        e->page);
+    auto* channel = new QWebChannel(e->page);
+    channel->registerObject(QStringLiteral("velmora"), e->bridge);
+    e->page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    e->view->setPage(e->page);
+    e->host->setCentralWidget(e->view);
+
+    if (config.menu) {
+      fill_menu(e->host->menuBar(), *config.menu, [this, id](const std::string& item) {
+        Entry* w = entry(id);
+        if (w && w->config.on_menu_event) {
+          auto handle = handle_for(*w);
+          w->config.on_menu_event(*this, *handle, item);
+        }
+      });
+    }
+    if (config.devtools) {
+      auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
+      QObject::connect(shortcut, &QShortcut::activated, e->host, [this, id] {
+        Entry* w = entry(id);
+        if (!w) return;
+        if (!w->devtools) {
+          w->devtools = new QWebEngineView();
+          w->devtools->setAttribute(Qt::WA_DeleteOnClose, false);
+          w->page->setDevToolsPage(w->devtools->page());
+          w->devtools->resize(1000, 700);
+        }
+        w->devtools->show();
+      });
+    }
+
+    e->host->on_close_request = [this, id] {
+      Entry* w = entry(id);
+      if (!w) return true;
+      bool prevented = false;
+      window_event(*w, WindowEventKind::CloseRequested, &prevented);
+      if (prevented) return false;
+      // Destroyed after the close event has finished with the widget.
+      gate_->post([this, id] { destroy_window(id); });
+      return true;
+    };
+    e->host->on_change = [this, id](QEvent::Type type) { changed(id, type); };
+
+    const auto& hooks = native_window_hooks();
+    e->handle = hooks.created ? hooks.created(config.label) : 0;
+    Entry& ref = *e;
+    windows_[id] = std::move(e);
+    navigate(ref, config.url);
+    if (config.visible) show_window(ref);
+    built = handle_for(ref);
+  });
+  if (!ran) return err("the event loop has ended");
+  if (!error.empty()) return err(error);
+  return built;
+}
+
+void QtApp::navigate(Entry& e, const std::string& url) {
+  e.page->load(QUrl(q(page_url(url))));
+}
+
+void QtApp::show_window(Entry& e) {
+  if (e.config.fullscreen) {
+    e.host->showFullScreen();
+  } else {
+    e.host->show();
+  }
+}
+
+void QtApp::changed(std::uint64_t id, int qt_event) {
+  Entry* e = entry(id);
+  if (!e) return;
+  switch (qt_event) {
+    case QEvent::Show:
+    case QEvent::Hide: {
+      if (e->flags_changing) return;
+      bool visible = e->host->isVisible();
+      if (visible == e->reported_visible) return;
+      e->reported_visible = visible;
+      const auto& hooks = native_window_hooks();
+      if (e->handle && hooks.visibility_changed) hooks.visibility_changed(e->handle, visible);
+      return;
+    }
+    case QEvent::Resize:
+      return window_event(*e, WindowEventKind::Resized, nullptr);
+    case QEvent::Move:
+      return window_event(*e, WindowEventKind::Moved, nullptr);
+    case QEvent::WindowActivate:
+      return window_event(*e, WindowEventKind::Focused, nullptr);
+    default:
+      return;
+  }
+}
+
+void QtApp::window_event(Entry& e, WindowEventKind kind, bool* prevented) {
+  if (!spec_.on_window_event) return;
+  auto handle = handle_for(e);
+  WindowEvent event{kind, false};
+  spec_.on_window_event(*this, *handle, event);
+  if (prevented) *prevented = event.prevent_close;
+}
+
+void QtApp::close_window(std::uint64_t id) {
+  if (Entry* e = entry(id)) e->host->close();
+}
+
+void QtApp::destroy_window(std::uint64_t id) {
+  auto it = windows_.find(id);
+  if (it == windows_.end()) return;
+  std::unique_ptr<Entry> e = std::move(it->second);
+  windows_.erase(it);
+  e->host->on_close_request = nullptr;
+  e->host->on_change = nullptr;
+  e->host->hide();
+  const auto& hooks = native_window_hooks();
+  if (e->handle && hooks.destroyed) hooks.destroyed(e->handle);
+  if (spec_.on_window_event) {
+    // The handle already reports "window not found": the window is gone.
+    QtWindow handle(gate_, this, e->id, e->config.label);
+    WindowEvent event{WindowEventKind::Destroyed, false};
+    spec_.on_window_event(*this, handle, event);
+  }
+  delete e->devtools;
+  e->host->deleteLater();
+}
+
+std::shared_ptr<Window> QtApp::get_window(const std::string& label) {
+  std::shared_ptr<Window> found;
+  gate_->run([&] {
+    for (auto& [id, e] : windows_) {
+      if (e->config.label == label) found = handle_for(*e);
+    }
+  });
+  return found;
+}
+
+std::vector<std::string> QtApp::window_labels() {
+  std::vector<std::string> labels;
+  gate_->run([&] {
+    for (auto& [id, e] : windows_) labels.push_back(e->config.label);
+  });
+  return labels;
+}
+
+void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& name,
+                      const QString& args) {
+  Entry* e = entry(id);
+  if (!e) return;
+  // Outside pages get the channel transport too, but never the page API: anything
+  // they send is forged and dropped unanswered.
+  if (!is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) return;
+  PageCall call{e->config.label, true, name.toStdString(), args.toStdString()};
+  QPointer<PageBridge> bridge = e->bridge;
+  auto gate = gate_;
+  auto invoke = std::make_shared<PageInvoke>(call, [gate, bridge, call_id](bool ok, std::string text) {
+    auto send = [bridge, call_id, ok, text = q(text)] {
+      if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
+    };
+    if (gate->on_loop_thread()) {
+      send();
+    } else {
+      gate->post(send);
+    }
+  });
+  calls_.dispatch(*this, call, invoke);
+}
+
+void QtApp::emit(const std::string& event, const std::string& payload_json) {
+  QString script = event_delivery_script(event, payload_json);
+  gate_->post([this, script] {
+    for (auto& [id, e] : windows_) {
+      if (is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) {
+        e->page->runJavaScript(script);
+      }
+    }
+  });
+}
+
+void QtApp::exit(int code) {
+  gate_->post([this, code] { finish_exit(code); });
+}
+
+void QtApp::finish_exit(int code) {
+  if (exiting_) return;
+  exiting_ = true;
+  RunEvent requested{RunEventKind::ExitRequested, code};
+  if (spec_.on_run_event) spec_.on_run_event(*this, requested);
+  std::vector<std::uint64_t> ids;
+  for (auto& [id, e] : windows_) ids.push_back(id);
+  for (auto id : ids) destroy_window(id);
+  if (tray_) tray_->hide();
+  RunEvent done{RunEventKind::Exit, code};
+  if (spec_.on_run_event) spec_.on_run_event(*this, done);
+  exit_code_ = code;
+  QCoreApplication::exit(code);
+}
+
+void QtApp::post(std::function<void()> fn) { gate_->post(std::move(fn)); }
+void QtApp::run_on_loop(std::function<void()> fn) { gate_->run(std::move(fn)); }
+bool QtApp::on_loop_thread() const { return gate_->on_loop_thread(); }
+
+Status QtApp::create_tray(TrayConfig config) {
+  std::string error;
+  bool ran = gate_->run([&] {
+    QIcon icon = icon_of(context_.default_icon);
+    if (icon.isNull()) {
+      error = "the application has no default window icon for the tray";
+      return;
+    }
+    delete tray_;
+    delete tray_menu_;
+    tray_config_ = std::move(config);
+    tray_menu_ = new QMenu();
+    fill_menu(tray_menu_, tray_config_.menu, [this](const std::string& id) {
+      if (tray_config_.on_menu_event) tray_config_.on_menu_event(*this, id);
+    });
+    // Where the desktop has no tray host the icon simply stays invisible.
+    tray_ = new QSystemTrayIcon(icon);
+    if (!tray_config_.tooltip.empty()) tray_->setToolTip(q(tray_config_.tooltip));
+    tray_->setContextMenu(tray_menu_);
+    QObject::connect(tray_, &QSystemTrayIcon::activated, tray_,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                       TrayIconEvent event{TrayIconEventKind::Click, MouseButton::Left, true};
+                       switch (reason) {
+                         case QSystemTrayIcon::Trigger:
+                           if (tray_config_.menu_on_left_click) tray_menu_->popup(QCursor::pos());
+                           break;
+                         case QSystemTrayIcon::DoubleClick:
+                           event.kind = TrayIconEventKind::DoubleClick;
+                           break;
+                         case QSystemTrayIcon::Context:
+                           event = {TrayIconEventKind::RightClick, MouseButton::Right, true};
+                           break;
+                         case QSystemTrayIcon::MiddleClick:
+                           event.button = MouseButton::Middle;
+                           break;
+                         default:
+                           return;
+                       }
+                       if (tray_config_.on_icon_event) tray_config_.on_icon_event(*this, event);
+                     });
+    tray_->show();
+  });
+  if (!ran) return err("the event loop has ended");
+  if (!error.empty()) return err(error);
+  return {};
+}
+
+Status QtApp::autostart_enable() {
+  if (!spec_.autostart_args) return err("the autostart plugin is not registered");
+  return autostart::enable(autostart::current_executable(), *spec_.autostart_args);
+}
+Status QtApp::autostart_disable() {
+  if (!spec_.autostart_args) return err("the autostart plugin is not registered");
+  return autostart::disable();
+}
+Result<bool> QtApp::autostart_is_enabled() {
+  if (!spec_.autostart_args) return err("the autostart plugin is not registered");
+  return autostart::is_enabled();
+}
+
+StateStore& QtApp::state() { return spec_.state; }
+
+}  // namespace velmora::fw::qt

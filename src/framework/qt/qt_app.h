@@ -1,0 +1,96 @@
+// The App of the Qt backend: windows with web views on one shared profile, the
+// page bridge, events to every page of our origin, the tray, the exit request.
+// Everything Qt here lives on the event-loop thread; other threads come in
+// through the loop gate.
+#pragma once
+
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "framework/app_spec.h"
+#include "framework/context.h"
+#include "framework/framework.h"
+#include "framework/page_calls.h"
+#include "framework/qt/dialogs.h"
+#include "framework/qt/loop_gate.h"
+
+class QMenu;
+class QSystemTrayIcon;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace velmora::fw::qt {
+
+class HostWindow;
+class PageBridge;
+class WebPage;
+
+class QtApp : public App {
+ public:
+  QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate);
+  ~QtApp() override;
+
+  // On the loop thread: setup, then the Ready run event.
+  Status start();
+  // The process's exit code once the exit sequence has run.
+  int exit_code() const { return exit_code_; }
+
+  Result<std::shared_ptr<Window>> build_window(WindowConfig config) override;
+  std::shared_ptr<Window> get_window(const std::string& label) override;
+  std::vector<std::string> window_labels() override;
+  void emit(const std::string& event, const std::string& payload_json) override;
+  void exit(int code) override;
+  void post(std::function<void()> fn) override;
+  void run_on_loop(std::function<void()> fn) override;
+  bool on_loop_thread() const override;
+  Status create_tray(TrayConfig config) override;
+  Status autostart_enable() override;
+  Status autostart_disable() override;
+  Result<bool> autostart_is_enabled() override;
+  StateStore& state() override;
+
+  struct Entry {
+    std::uint64_t id = 0;
+    WindowConfig config;
+    HostWindow* host = nullptr;
+    QWebEngineView* view = nullptr;
+    WebPage* page = nullptr;
+    PageBridge* bridge = nullptr;
+    QWebEngineView* devtools = nullptr;
+    std::intptr_t handle = 0;
+    bool reported_visible = false;
+    // Set while a change of the window flags hides and shows the window again.
+    bool flags_changing = false;
+  };
+  // On the loop thread; nullptr once the window is gone.
+  Entry* entry(std::uint64_t id);
+  void close_window(std::uint64_t id);
+  void destroy_window(std::uint64_t id);
+  void show_window(Entry& e);
+  void navigate(Entry& e, const std::string& url);
+
+ private:
+  std::shared_ptr<Window> handle_for(const Entry& e);
+  void window_event(Entry& e, WindowEventKind kind, bool* prevented);
+  void changed(std::uint64_t id, int qt_event);
+  void page_call(std::uint64_t id, const QString& call_id, const QString& name, const QString& args);
+  void finish_exit(int code);
+
+  AppSpec& spec_;
+  AppContext context_;
+  std::shared_ptr<LoopGate> gate_;
+  QtDialogs dialogs_;
+  PageCalls calls_;
+  QWebEngineProfile* profile_ = nullptr;
+  std::map<std::uint64_t, std::unique_ptr<Entry>> windows_;
+  std::uint64_t next_id_ = 1;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMenu* tray_menu_ = nullptr;
+  TrayConfig tray_config_;
+  bool exiting_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace velmora::fw::qt

@@ -1,0 +1,55 @@
+#include "framework/urls.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/http.h"
+
+namespace velmora::fw {
+namespace {
+
+std::string scheme_of(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme(url.substr(0, colon));
+  bool valid = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+               std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+                 return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+               });
+  if (!valid) return {};
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme;
+}
+
+bool starts_with_origin(std::string_view url, std::string_view origin) {
+  if (url.size() < origin.size()) return false;
+  for (std::size_t i = 0; i < origin.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != origin[i]) return false;
+  }
+  return url.size() == origin.size() || url[origin.size()] == '/' || url[origin.size()] == '?' ||
+         url[origin.size()] == '#';
+}
+
+}  // namespace
+
+std::string page_url(std::string_view url) {
+  if (!scheme_of(url).empty()) return std::string(url);
+  while (!url.empty() && url.front() == '/') url.remove_prefix(1);
+  return std::string(kOrigin) + "/" + std::string(url);
+}
+
+bool is_own_origin(std::string_view url) { return starts_with_origin(url, kOrigin); }
+
+std::string asset_url(std::string_view file_path) {
+  return std::string(kAssetOrigin) + "/" + http::encode_component(file_path);
+}
+
+bool page_may_navigate(std::string_view from, std::string_view to) {
+  if (is_own_origin(from)) return true;
+  std::string scheme = scheme_of(to);
+  return scheme != kScheme && scheme != kAssetScheme && scheme != "file" &&
+         scheme != "javascript";
+}
+
+}  // namespace velmora::fw

@@ -1,0 +1,30 @@
+// Addresses of our own pages and local files, and which navigations a page may make.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora::fw {
+
+inline constexpr std::string_view kScheme = "velmora";
+inline constexpr std::string_view kOrigin = "velmora://localhost";
+inline constexpr std::string_view kAssetScheme = "asset";
+inline constexpr std::string_view kAssetOrigin = "asset://localhost";
+
+// A window's page: a path inside the embedded front-end ("control/index.html")
+// becomes "velmora://localhost/control/index.html"; an address with a scheme is
+// kept as it is.
+std::string page_url(std::string_view url);
+
+// Whether the address belongs to our own origin (the embedded pages).
+bool is_own_origin(std::string_view url);
+
+// The asset-scheme address of a local file: the whole path encoded as one URI
+// component behind the asset origin.
+std::string asset_url(std::string_view file_path);
+
+// Whether a page showing `from` may navigate a frame to `to`. Outside pages may
+// not reach our own scheme, the asset scheme, file: or javascript:.
+bool page_may_navigate(std::string_view from, std::string_view to);
+
+}  // namespace velmora::fw

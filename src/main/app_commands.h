@@ -1,0 +1,10 @@
+// The rows of the commands the application core answers itself (eighteen).
+#pragma once
+
+#include "main/ipc/command_table.h"
+
+namespace velmora::core {
+
+void add_app_commands(ipc::CommandTable& table);
+
+}  // namespace velmora::core

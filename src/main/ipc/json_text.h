@@ -1,0 +1,62 @@
+// Writing JSON text the way the program's records and results are written, and
+// the reader's descriptions of a value of the wrong kind.
+//
+// Numbers: 32-bit floats as the shortest decimal that reads back as the same
+// float, plain when the leading digit's power of ten is within -6..12, else
+// exponent notation ("1e+13", "1.5e-7"); 64-bit floats the same with -5..15;
+// a whole float gets ".0"; a non-finite float is null. Texts escape only the
+// quotation mark, the backslash and U+0000..U+001F. Object members come in
+// ascending byte order of their keys (as Json holds them).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace velmora::ipc {
+
+std::string format_f32(float value);
+std::string format_f64(double value);
+// The quoted, escaped form of a text.
+std::string quote(std::string_view text);
+
+// Compact (no white space) or pretty (two-space indentation, one member or
+// element per line, "{}" and "[]" when empty) JSON text, written piece by piece.
+class JsonWriter {
+ public:
+  explicit JsonWriter(bool pretty) : pretty_(pretty) {}
+  JsonWriter& begin_object();
+  JsonWriter& end_object();
+  JsonWriter& begin_array();
+  JsonWriter& end_array();
+  JsonWriter& key(std::string_view name);
+  JsonWriter& string(std::string_view text);
+  JsonWriter& null();
+  JsonWriter& f32(float value);
+  JsonWriter& value(const Json& value);
+  const std::string& text() const { return out_; }
+
+ private:
+  void before_value();
+  void open(char bracket);
+  void close(char bracket);
+  void newline(std::size_t level);
+
+  bool pretty_;
+  bool after_key_ = false;
+  std::string out_;
+  std::vector<std::size_t> counts_;  // members written so far, per open level
+};
+
+std::string write_json(const Json& value);
+std::string write_json_pretty(const Json& value);
+
+// How the reader names a value it did not expect: "null", "boolean `true`",
+// "integer `5`", "floating point `1.5`", "string \"abc\"", "sequence", "map".
+std::string describe_found(const Json& value);
+// The Rust-style debug form of a text used inside "string \"…\"".
+std::string describe_text(std::string_view text);
+
+}  // namespace velmora::ipc

@@ -1,0 +1,20 @@
+// Gives every framework window a window on the desktop the wallpaper host works
+// on. On Windows the framework reads the real HWND and nothing needs registering;
+// elsewhere each window gets a window of the simulated desktop (a host window of
+// this process with a web view's chain of child windows) whose visibility follows
+// the real one, and which goes away with it.
+#pragma once
+
+#include "framework/framework.h"
+
+namespace velmora::win32 {
+
+#ifndef _WIN32
+// The hooks themselves (what register_framework_windows installs).
+fw::NativeWindowHooks simulated_window_hooks();
+#endif
+
+// Called once by main before the event loop runs.
+void register_framework_windows();
+
+}  // namespace velmora::win32

@@ -1,0 +1,212 @@
+#include "video_downloader/download_run.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <system_error>
+
+#include "main/ipc/json_text.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "video_downloader/text.h"
+#include "video_downloader/tool_args.h"
+#include "video_downloader/tool_lookup.h"
+
+namespace velmora::video_downloader {
+namespace {
+
+// A decimal number by the usual rules (sign, digits, point, exponent, inf, nan),
+// nothing else around it.
+std::optional<double> parse_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                   std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Still a number, only beyond what a double holds: zero or infinity.
+    auto negative = text.front() == '-';
+    std::string_view digits = negative ? text.substr(1) : text;
+    auto exponent = digits.find_first_of("eE");
+    bool tiny = exponent != std::string_view::npos
+                    ? exponent + 1 < digits.size() && digits[exponent + 1] == '-'
+                    : digits.front() == '0' || digits.front() == '.';
+    value = tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  if (end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string debug_text(const std::optional<std::filesystem::path>& file) {
+  return file ? "Some(" + ipc::describe_text(utf8_lossy(file->string())) + ")" : "None";
+}
+
+class Run {
+ public:
+  Run(fw::App& app, const RunRequest& request) : app_(app), r_(request) {}
+
+  void go() {
+    auto tool = find_ytdlp();
+    log::line("[下载开始] 任务 " + r_.task_id + ": " + r_.url);
+    write([](GenericDownloadTask& t) { t.status = GenericDownloadStatus::Parsing; });
+
+    std::string title_out, title_err;
+    std::mutex collected;
+    auto title_run = r_.control->spawn(
+        {tool, {"--print", "title", "--no-playlist", "--no-warnings", "--user-agent",
+                kBrowserUserAgent, kEndOfOptions, r_.url}},
+        [&](const std::string& line) {
+          std::lock_guard lock(collected);
+          title_out += line + "\n";
+        },
+        [&](const std::string& line) {
+          std::lock_guard lock(collected);
+          title_err += line + "\n";
+        });
+    if (!title_run) return stopped() ? end_stopped() : fail("获取视频信息失败: " + title_run.error());
+    int title_code = (*title_run)->wait();
+    r_.control->release();
+    if (stopped()) return end_stopped();
+    std::string title;
+    if (title_code != 0) {
+      log::line("[警告] 获取标题失败: " + utf8_lossy(title_err));
+      title = "未知视频";
+    } else {
+      title = trim_unicode(utf8_lossy(title_out));
+    }
+    write([&](GenericDownloadTask& t) {
+      t.title = title;
+      t.status = GenericDownloadStatus::Downloading;
+    });
+
+    std::string safe_title = sanitize_title(title);
+    std::string output = output_template(r_.downloads_dir, safe_title);
+    log::line("[下载路径] " + output);
+    bool reading = true;  // a line that is not UTF-8 ends what is read of the output
+    auto download = r_.control->spawn(
+        {tool, {"--format", r_.format_id, "--output", output, "--newline", "--no-playlist",
+                "--no-warnings", "--progress", "--user-agent", kBrowserUserAgent, "--add-headers",
+                kAcceptLanguageHeader, kEndOfOptions, r_.url}},
+        [&](const std::string& line) {
+          if (!reading || !is_valid_utf8(line)) {
+            reading = false;
+            return;
+          }
+          on_line(line);
+        },
+        [](const std::string& line) { log::error_line(utf8_lossy(line)); });
+    if (!download) return stopped() ? end_stopped() : fail("启动下载失败: " + download.error());
+    int code = (*download)->wait();
+    r_.control->release();
+    if (stopped()) return end_stopped();
+    if (code != 0) return fail("下载失败");
+
+    auto found = find_downloaded_file(r_.downloads_dir, safe_title);
+    std::optional<std::string> found_text;
+    if (found) found_text = utf8_lossy(found->string());
+    write([&](GenericDownloadTask& t) {
+      t.status = GenericDownloadStatus::Completed;
+      t.progress = 100.0;
+      t.speed = "完成";
+      t.file_path = found_text;
+    });
+    log::line("[下载完成] 任务 " + r_.task_id + " 完成，文件: " + debug_text(found));
+    app_.emit("generic-download-completed", ipc::quote(r_.task_id));
+  }
+
+ private:
+  // Under the table's write lock; skipped once the entry is gone, replaced or
+  // stopped.
+  void write(const std::function<void(GenericDownloadTask&)>& change) {
+    std::unique_lock lock(r_.tasks->lock);
+    auto it = r_.tasks->entries.find(r_.task_id);
+    if (it == r_.tasks->entries.end() || it->second.control != r_.control || r_.control->stopped()) return;
+    change(it->second.task);
+  }
+
+  bool stopped() const { return r_.control->stopped(); }
+
+  void on_line(const std::string& line) {
+    log::line("[yt-dlp] " + line);
+    if (auto update = parse_progress_line(line)) {
+      write([&](GenericDownloadTask& t) {
+        t.progress = update->progress;
+        if (update->speed) t.speed = *update->speed;
+      });
+    }
+    app_.emit("generic-download-progress",
+              ipc::write_json(Json::array({r_.task_id, line})));
+  }
+
+  void fail(const std::string& text) {
+    log::line("[下载错误] 任务 " + r_.task_id + ": " + text);
+    write([&](GenericDownloadTask& t) {
+      t.status = GenericDownloadStatus::Error;
+      t.error = text;
+    });
+  }
+
+  // The command that stopped the run has already set what the entry shows.
+  void end_stopped() { log::line("[下载取消] 任务 " + r_.task_id); }
+
+  fw::App& app_;
+  RunRequest r_;
+};
+
+}  // namespace
+
+std::optional<ProgressUpdate> parse_progress_line(std::string_view line) {
+  auto percent = line.find('%');
+  if (percent == std::string_view::npos) return std::nullopt;
+  std::string_view before = line.substr(0, percent);
+  constexpr std::string_view kTag = "[download]";
+  if (before.substr(0, kTag.size()) == kTag) before.remove_prefix(kTag.size());
+  auto number = parse_number(trim_unicode(before));
+  if (!number) return std::nullopt;
+  ProgressUpdate update;
+  update.progress = std::isnan(*number) ? 99.0 : std::min(*number, 99.0);
+  auto at = line.find("at ");
+  if (at != std::string_view::npos) {
+    std::string_view rest = line.substr(at + 3);
+    auto begin = rest.find_first_not_of(' ');  // the tool pads the figure to a fixed width
+    if (begin != std::string_view::npos) {
+      rest.remove_prefix(begin);
+      auto space = rest.find(' ');
+      if (space != std::string_view::npos) {
+        std::string speed(rest.substr(0, space));
+        if (speed.size() < 2 || speed.compare(speed.size() - 2, 2, "/s") != 0) speed += "/s";
+        update.speed = speed;
+      }
+    }
+  }
+  return update;
+}
+
+std::string output_template(const std::filesystem::path& downloads_dir, const std::string& safe_title) {
+  std::string literal = utf8_lossy((downloads_dir / safe_title).string());
+  std::string out;
+  for (char ch : literal) {
+    if (ch == '%') out.push_back('%');
+    out.push_back(ch);
+  }
+  return out + ".%(ext)s";
+}
+
+std::optional<std::filesystem::path> find_downloaded_file(const std::filesystem::path& downloads_dir,
+                                                          const std::string& safe_title) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(downloads_dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    auto stem = it->path().stem();
+    if (stem.empty()) continue;
+    if (utf8_lossy(stem.string()) == safe_title) return it->path();
+  }
+  return std::nullopt;
+}
+
+void run_generic_download(fw::App& app, const RunRequest& request) { Run(app, request).go(); }
+
+}  // namespace velmora::video_downloader

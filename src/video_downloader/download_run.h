@@ -1,0 +1,49 @@
+// One download task: the tool asked for the title, then run into the downloads
+// folder with every output line reported as an event and read for progress.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/framework.h"
+#include "video_downloader/run_control.h"
+#include "video_downloader/task_table.h"
+
+namespace velmora::video_downloader {
+
+struct ProgressUpdate {
+  double progress = 0;
+  std::optional<std::string> speed;
+};
+
+// What one output line says about the download: nothing, or a percentage (at most
+// 99.0) and maybe a speed. The tool's "[download]" tag in front is skipped.
+std::optional<ProgressUpdate> parse_progress_line(std::string_view line);
+
+// The tool's output template: <folder>/<safe title>.%(ext)s, with "%" in the
+// folder and the title written as "%%" so the tool takes them literally.
+std::string output_template(const std::filesystem::path& downloads_dir, const std::string& safe_title);
+
+// The first entry of the folder whose stem is the safe title.
+std::optional<std::filesystem::path> find_downloaded_file(const std::filesystem::path& downloads_dir,
+                                                          const std::string& safe_title);
+
+struct RunRequest {
+  std::string task_id;
+  std::string url;
+  std::string format_id;
+  std::filesystem::path downloads_dir;
+  std::shared_ptr<TaskTable> tasks;
+  // The entry's control: the run writes only while it is the entry's, and stops
+  // with its tool when a command stops it.
+  std::shared_ptr<RunControl> control;
+};
+
+// Runs to the end on the calling thread; the task's entry, the log and the events
+// are its only outputs.
+void run_generic_download(fw::App& app, const RunRequest& request);
+
+}  // namespace velmora::video_downloader

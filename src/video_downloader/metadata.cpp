@@ -1,0 +1,123 @@
+#include "video_downloader/metadata.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "main/ipc/json_text.h"
+#include "platform/log.h"
+#include "platform/process.h"
+#include "video_downloader/text.h"
+#include "video_downloader/tool_args.h"
+#include "video_downloader/tool_lookup.h"
+
+namespace velmora::video_downloader {
+namespace {
+
+struct ErrorRow {
+  std::vector<std::string_view> needles;
+  const char* message;
+};
+
+const std::vector<ErrorRow>& error_rows() {
+  static const std::vector<ErrorRow> rows = {
+      {{"Unsupported URL"}, "不支持的链接格式。请检查链接是否正确，或该网站需要登录才能访问。"},
+      {{"HTTP Error 403", "Forbidden"}, "访问被拒绝（403）。该网站可能需要登录或启用了反爬机制。"},
+      {{"HTTP Error 404", "Not Found"}, "视频不存在（404）。请检查链接是否正确。"},
+      {{"Sign in", "login", "cookie"}, "该视频需要登录才能访问。请尝试其他视频或使用浏览器 cookies。"},
+      {{"Private video", "video is private"}, "该视频是私密的，无法访问。"},
+      {{"geo", "region", "unavailable"}, "该视频在您所在地区不可用（地区限制）。"},
+      {{"age", "restricted"}, "该视频有年龄限制。"},
+  };
+  return rows;
+}
+
+// A key of another type counts as missing.
+std::optional<std::string> string_field(const Json& description, const char* key) {
+  if (description.is_object()) {
+    auto it = description.find(key);
+    if (it != description.end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<FormatOption>& format_options() {
+  static const std::vector<FormatOption> options = {
+      {"best", "最佳质量", "自动选择"},
+      {"best[height<=?1080]", "1080P", "1920x1080"},
+      {"best[height<=?720]", "720P", "1280x720"},
+      {"best[height<=?480]", "480P", "854x480"},
+  };
+  return options;
+}
+
+Json format_option_json(const FormatOption& option) {
+  return Json{{"format_id", option.format_id}, {"label", option.label}, {"resolution", option.resolution}};
+}
+
+std::string map_ytdlp_error(std::string_view stderr_bytes) {
+  std::string text = utf8_lossy(stderr_bytes);
+  for (const auto& row : error_rows()) {
+    for (auto needle : row.needles) {
+      if (text.find(needle) != std::string::npos) return row.message;
+    }
+  }
+  return "解析失败: " + (text.empty() ? std::string("未知错误") : first_line(text));
+}
+
+std::optional<std::string> duration_text(const Json& duration) {
+  if (!duration.is_number()) return std::nullopt;
+  double seconds = duration.get<double>();
+  if (!(seconds > 0)) return std::nullopt;
+  std::int64_t whole = seconds >= 9.2233720368547758e18 ? std::numeric_limits<std::int64_t>::max()
+                                                         : static_cast<std::int64_t>(seconds);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld", static_cast<long long>(whole / 60),
+                static_cast<long long>(whole % 60));
+  return std::string(buf);
+}
+
+Json video_info_json(const std::string& url, const Json& description) {
+  Json info = Json::object();
+  info["url"] = url;
+  info["title"] = string_field(description, "title").value_or("未知标题");
+  auto thumbnail = string_field(description, "thumbnail");
+  info["thumbnail"] = thumbnail ? Json(*thumbnail) : Json(nullptr);
+  info["platform"] = string_field(description, "extractor")
+                         .value_or(string_field(description, "extractor_key").value_or("未知平台"));
+  std::optional<std::string> duration;
+  if (description.is_object() && description.contains("duration")) {
+    duration = duration_text(description["duration"]);
+  }
+  info["duration"] = duration ? Json(*duration) : Json(nullptr);
+  Json qualities = Json::array();
+  for (const auto& option : format_options()) qualities.push_back(format_option_json(option));
+  info["qualities"] = qualities;
+  return info;
+}
+
+Result<std::string> parse_generic_video(const std::string& url) {
+  create_video_downloader();
+  log::line("[解析视频] URL: " + url);
+  process::Command command{find_ytdlp(),
+                           {"--dump-json", "--no-playlist", "--no-warnings", "--user-agent",
+                            kBrowserUserAgent, "--add-headers", kAcceptLanguageHeader,
+                            kEndOfOptions, url}};
+  auto run = process::run(command);
+  if (!run) return err("运行 yt-dlp 失败: " + run.error());
+  if (!run->success()) return err(map_ytdlp_error(run->err));
+  std::string text = utf8_lossy(run->out);
+  if (trim_unicode(text).empty()) return err("无法获取视频信息，请检查链接是否有效。");
+  Json description;
+  try {
+    description = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    return err(std::string("解析视频数据失败: ") + e.what());
+  }
+  return ipc::write_json(video_info_json(url, description));
+}
+
+}  // namespace velmora::video_downloader

@@ -1,0 +1,35 @@
+// A video's metadata read through the downloader tool, and the format choices
+// offered for it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/result.h"
+#include "video_downloader/task_table.h"
+
+namespace velmora::video_downloader {
+
+// The four fixed choices, best first. "<=?" keeps formats of unknown height
+// (direct links) selectable.
+const std::vector<FormatOption>& format_options();
+Json format_option_json(const FormatOption& option);
+
+// The tool's standard error turned into a sentence for the user.
+std::string map_ytdlp_error(std::string_view stderr_bytes);
+
+// "MM:SS" (minutes not folded into hours) of a positive JSON number of seconds;
+// none for anything else.
+std::optional<std::string> duration_text(const Json& duration);
+
+// Builds the video information from the tool's JSON description.
+Json video_info_json(const std::string& url, const Json& description);
+
+// Runs the tool in its metadata mode; the JSON text of the video information, or
+// the user-facing error.
+Result<std::string> parse_generic_video(const std::string& url);
+
+}  // namespace velmora::video_downloader

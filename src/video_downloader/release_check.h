@@ -1,0 +1,46 @@
+// Verifies a downloaded tool against its maker's signed checksum list of the
+// same release, fetched from the release host (never from a mirror).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace velmora::video_downloader {
+
+// The armored public key the checksum list must be signed with: the file named by
+// the "ytdlp_signing_key" setting, else the key built into the program.
+Result<std::string> signing_key();
+
+// The binary key packets of an ASCII-armored OpenPGP block.
+Result<std::string> dearmor(std::string_view armored);
+
+// Checks a detached signature of data with gpgv against a keyring holding only key.
+Status verify_signature(const std::string& data, const std::string& signature,
+                        const std::string& armored_key);
+
+// The SHA-256 of file_name in a "<hex>  <name>" checksum list.
+std::optional<std::string> listed_digest(std::string_view sums, std::string_view file_name);
+
+// Lower-case hex SHA-256 of a file.
+Result<std::string> file_sha256(const std::filesystem::path& path);
+
+// The checksum list of one installation: fetched and its signature checked on the
+// first use, kept for the later sources of the same installation.
+class ReleaseReference {
+ public:
+  // Error texts begin with "校验失败: ".
+  Status verify(const std::filesystem::path& file, std::string_view file_name);
+
+ private:
+  Result<std::string> fetch_checked_sums();
+  std::optional<std::string> sums_;
+};
+
+// "<release host>/yt-dlp/yt-dlp/releases/latest/download/<asset>".
+std::string release_asset_url(std::string_view asset);
+
+}  // namespace velmora::video_downloader

@@ -1,0 +1,70 @@
+#include "video_downloader/task_commands.h"
+
+#include <mutex>
+
+#include "platform/async_runtime.h"
+#include "video_downloader/download_run.h"
+#include "video_downloader/tool_lookup.h"
+
+namespace velmora::video_downloader {
+
+void start_generic_download(fw::App& app, const std::string& task_id, const std::string& url,
+                            const std::string& platform, const std::string& format_id) {
+  auto downloader = create_video_downloader();
+  GenericDownloadTask task;
+  task.id = task_id;
+  task.url = url;
+  task.platform = platform;
+  task.quality = format_id;
+  auto control = std::make_shared<RunControl>();
+  std::shared_ptr<RunControl> replaced;
+  {
+    std::unique_lock lock(downloader.tasks->lock);
+    auto& entry = downloader.tasks->entries[task_id];
+    replaced = std::move(entry.control);
+    entry = TaskEntry{std::move(task), control};
+  }
+  if (replaced) replaced->stop();
+  RunRequest request{task_id, url, format_id, downloader.downloads_dir, downloader.tasks, control};
+  runtime::spawn([&app, request] { run_generic_download(app, request); });
+}
+
+Status cancel_generic_download(const std::string& task_id) {
+  auto downloader = create_video_downloader();
+  std::shared_ptr<RunControl> control;
+  {
+    std::unique_lock lock(downloader.tasks->lock);
+    auto it = downloader.tasks->entries.find(task_id);
+    if (it == downloader.tasks->entries.end()) return err("任务不存在");
+    it->second.task.status = GenericDownloadStatus::Cancelled;
+    control = it->second.control;
+  }
+  if (control) control->stop();
+  return {};
+}
+
+void remove_generic_task(const std::string& task_id) {
+  auto downloader = create_video_downloader();
+  std::shared_ptr<RunControl> control;
+  {
+    std::unique_lock lock(downloader.tasks->lock);
+    auto it = downloader.tasks->entries.find(task_id);
+    if (it == downloader.tasks->entries.end()) return;
+    control = std::move(it->second.control);
+    downloader.tasks->entries.erase(it);
+  }
+  if (control) control->stop();
+}
+
+std::string get_generic_download_tasks() {
+  auto downloader = create_video_downloader();
+  std::vector<GenericDownloadTask> copies;
+  {
+    std::shared_lock lock(downloader.tasks->lock);
+    copies.reserve(downloader.tasks->entries.size());
+    for (const auto& [id, entry] : downloader.tasks->entries) copies.push_back(entry.task);
+  }
+  return serialize_generic_tasks(copies);
+}
+
+}  // namespace velmora::video_downloader

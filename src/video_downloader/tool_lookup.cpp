@@ -1,0 +1,58 @@
+#include "video_downloader/tool_lookup.h"
+
+#include <system_error>
+
+#include "platform/known_folder.h"
+#include "platform/process.h"
+#include "video_downloader/text.h"
+
+namespace velmora::video_downloader {
+
+VideoDownloader create_video_downloader() {
+  VideoDownloader downloader;
+  downloader.downloads_dir = known_folder::velmora_dir() / "downloads";
+  std::error_code ignored;
+  std::filesystem::create_directories(downloader.downloads_dir, ignored);
+  downloader.ytdlp_path = find_ytdlp();
+  downloader.tasks = generic_task_table();
+  return downloader;
+}
+
+const char* tool_file_name() {
+#ifdef _WIN32
+  return "yt-dlp.exe";
+#else
+  return "yt-dlp";
+#endif
+}
+
+std::filesystem::path installed_tool_path() { return known_folder::velmora_dir() / tool_file_name(); }
+
+std::filesystem::path find_ytdlp() {
+  const std::filesystem::path candidates[] = {
+      installed_tool_path(),
+      known_folder::velmora_dir() / "bin" / tool_file_name(),
+  };
+  for (const auto& candidate : candidates) {
+    std::error_code ec;
+    if (std::filesystem::exists(candidate, ec)) return candidate;
+  }
+  if (auto found = process::find_on_path(tool_file_name())) return *found;
+  return tool_file_name();
+}
+
+std::string sanitize_title(std::string_view title) {
+  std::string out = first_code_points(title, 100);
+  for (char& ch : out) {
+    switch (ch) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        ch = '_';
+        break;
+      default:
+        break;
+    }
+  }
+  return trim_unicode(out);
+}
+
+}  // namespace velmora::video_downloader

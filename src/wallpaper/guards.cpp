@@ -1,0 +1,153 @@
+#include "wallpaper/guards.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/win32/win32.h"
+#include "wallpaper/attach.h"
+#include "wallpaper/saved_state.h"
+#include "wallpaper/wallpaper_window.h"
+
+namespace velmora::wallpaper {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kMonitorPeriod = 3s;
+// How long a rebuild waits for the old window's Destroyed event.
+constexpr auto kDestroyedWait = 2000ms;
+constexpr auto kDestroyedPoll = 10ms;
+
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+std::atomic<int> monitors_running{0};
+
+struct DestroyedWallpapers {
+  std::mutex mutex;
+  std::uint64_t count = 0;
+};
+DestroyedWallpapers destroyed_wallpapers;
+
+std::uint64_t destroyed_count() {
+  std::lock_guard lock(destroyed_wallpapers.mutex);
+  return destroyed_wallpapers.count;
+}
+
+// Polled through the program's sleeper so that tests can shorten the wait.
+bool wait_destroyed_after(std::uint64_t seen) {
+  for (auto waited = 0ms; waited < kDestroyedWait; waited += kDestroyedPoll) {
+    if (destroyed_count() > seen) return true;
+    clock::sleep_for(kDestroyedPoll);
+  }
+  return destroyed_count() > seen;
+}
+
+// Visible to the framework and, where the window manager can say, on the desktop
+// too: a window whose shell went away is hidden there while the framework still
+// thinks it shown.
+bool shown(fw::Window& window) {
+  auto visible = window.is_visible();
+  if (!visible || !*visible) return false;
+  auto native = window.native_handle();
+  if (native && *native) return win32::IsWindowVisible(win32::from_handle_value(*native));
+  return true;
+}
+
+}  // namespace
+
+void setup_attach_thread(fw::App& app, std::shared_ptr<fw::Window> window) {
+  clock::sleep_for(500ms);
+  attach_wallpaper_window(*window);
+  log::line("壁纸窗口设置完成");
+  start_wallpaper_monitor(app);
+}
+
+void show_attach_thread(std::shared_ptr<fw::Window> window) {
+  clock::sleep_for(100ms);
+  attach_wallpaper_window(*window);
+}
+
+void reset_attach_thread(std::shared_ptr<fw::Window> window) {
+  clock::sleep_for(500ms);
+  attach_wallpaper_window(*window);
+  log::line("[复位] 新壁纸窗口已设置为桌面背景");
+}
+
+void start_wallpaper_monitor(fw::App& app) {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  MONITOR_STOP_FLAG.set(flag);  // an older monitor can no longer be stopped
+  ++monitors_running;
+  try {
+    std::thread([&app, flag] { wallpaper_monitor_thread(app, flag); }).detach();
+  } catch (const std::system_error& e) {
+    --monitors_running;
+    log::line(std::string("[定时检查] 无法启动监控线程: ") + e.what());
+  }
+}
+
+void wallpaper_monitor_thread(fw::App& app, std::shared_ptr<std::atomic<bool>> stop) {
+  log::line("[定时检查] 启动壁纸窗口监控任务");
+  for (;;) {
+    clock::sleep_for(kMonitorPeriod);
+    if (stop->load()) {
+      log::line("[定时检查] 收到停止信号，退出监控线程");
+      break;
+    }
+    // Looked up afresh each pass: after a reset the new window is the one guarded.
+    auto window = app.get_window(kWallpaperLabel);
+    if (!window || shown(*window)) continue;
+    log::line("[定时检查] 壁纸窗口不可见，尝试恢复...");
+    (void)window->show();
+    attach_wallpaper_window(*window);
+    log::line("[定时检查] 壁纸窗口已恢复");
+  }
+  --monitors_running;
+}
+
+void stop_wallpaper_monitor() {
+  auto flag = MONITOR_STOP_FLAG.get();
+  if (!flag) return;
+  (*flag)->store(true);
+  log::line("[监控] 已发送停止信号");
+}
+
+int running_monitors() { return monitors_running.load(); }
+
+void notify_window_destroyed(const std::string& label) {
+  if (label != kWallpaperLabel) return;
+  std::lock_guard lock(destroyed_wallpapers.mutex);
+  ++destroyed_wallpapers.count;
+}
+
+Status reset_wallpaper_window(fw::App& app) {
+  log::line("[复位] 开始复位壁纸窗口...");
+  if (auto old = app.get_window(kWallpaperLabel)) {
+    log::line("[复位] 正在关闭现有壁纸窗口...");
+    auto seen = destroyed_count();
+    if (old->close() && !wait_destroyed_after(seen))
+      log::line("[复位] 等待现有壁纸窗口销毁超时");
+    log::line("[复位] 现有壁纸窗口已关闭");
+  }
+  log::line("[复位] 正在创建新的壁纸窗口...");
+  auto built = app.build_window(wallpaper_window_config());
+  if (!built) return err("创建壁纸窗口失败: " + built.error());
+  std::shared_ptr<fw::Window> window = *built;
+  if (auto shown_now = window->show(); !shown_now)
+    log::line("[复位] 显示新壁纸窗口失败: " + shown_now.error());
+  else
+    log::line("[复位] 新壁纸窗口已显示");
+  try {
+    std::thread(reset_attach_thread, window).detach();
+  } catch (const std::system_error& e) {
+    log::line(std::string("[复位] 无法启动附加线程: ") + e.what());
+  }
+  log::line("[复位] 壁纸窗口复位完成");
+  return {};
+}
+
+}  // namespace velmora::wallpaper

@@ -1,0 +1,333 @@
+'use strict';
+// Drives a real build of the program over the DevTools protocol: starts the binary
+// under the current display with remote debugging on a free port and a temporary
+// HOME, finds each window's page in /json, and talks the raw protocol to it
+// (evaluate, click, read the DOM, screenshot). Qt WebEngine offers one "page"
+// target per web view and no browser-context management, so Playwright's CDP
+// connection does not apply; this small client does.
+
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const WebSocket = require('ws');
+
+const REPO = path.resolve(__dirname, '../../..');
+
+// The build folder the tests run against: $VELMORA_BUILD, else build/.
+function buildDir() {
+  return path.resolve(REPO, process.env.VELMORA_BUILD || 'build');
+}
+
+// The real program.
+function programPath() {
+  return path.join(buildDir(), 'src/main/velmora-desktop');
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function getJson(url) {
+  return new Promise((resolve, reject) => {
+    const req = http.get(url, (res) => {
+      let body = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => { body += chunk; });
+      res.on('end', () => {
+        try { resolve(JSON.parse(body)); } catch (e) { reject(e); }
+      });
+    });
+    req.on('error', reject);
+    req.setTimeout(2000, () => req.destroy(new Error('timed out: ' + url)));
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function matcher(match) {
+  if (typeof match === 'function') return match;
+  if (match instanceof RegExp) return (text) => match.test(text);
+  return (text) => text.includes(match);
+}
+
+// One DevTools session with one page.
+class Page {
+  constructor(target, socket) {
+    this.target = target;
+    this.url = target.url;
+    this._socket = socket;
+    this._next = 1;
+    this._pending = new Map();
+    this._listeners = new Map();
+    socket.on('message', (data) => this._receive(JSON.parse(String(data))));
+    socket.on('close', () => {
+      for (const { reject } of this._pending.values()) reject(new Error('DevTools connection closed'));
+      this._pending.clear();
+    });
+  }
+
+  static async connect(target) {
+    const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false });
+    await new Promise((resolve, reject) => {
+      socket.once('open', resolve);
+      socket.once('error', reject);
+    });
+    const page = new Page(target, socket);
+    await page.send('Runtime.enable');
+    await page.send('Page.enable');
+    return page;
+  }
+
+  _receive(message) {
+    if (message.id && this._pending.has(message.id)) {
+      const { resolve, reject } = this._pending.get(message.id);
+      this._pending.delete(message.id);
+      if (message.error) reject(new Error(message.error.message + (message.error.data ? ': ' + message.error.data : '')));
+      else resolve(message.result);
+      return;
+    }
+    for (const handler of this._listeners.get(message.method) || []) handler(message.params);
+  }
+
+  // A raw protocol call.
+  send(method, params = {}) {
+    const id = this._next++;
+    return new Promise((resolve, reject) => {
+      this._pending.set(id, { resolve, reject });
+      this._socket.send(JSON.stringify({ id, method, params }));
+    });
+  }
+
+  // Protocol events ("Runtime.consoleAPICalled", …).
+  on(method, handler) {
+    if (!this._listeners.has(method)) this._listeners.set(method, []);
+    this._listeners.get(method).push(handler);
+  }
+
+  // The value of an expression, or of a function called with JSON arguments;
+  // promises are awaited. A thrown error rejects with its description.
+  async evaluate(code, ...args) {
+    const expression = typeof code === 'function'
+      ? `(${code.toString()})(...${JSON.stringify(args)})`
+      : String(code);
+    const result = await this.send('Runtime.evaluate', {
+      expression, awaitPromise: true, returnByValue: true, userGesture: true,
+    });
+    if (result.exceptionDetails) {
+      const e = result.exceptionDetails;
+      throw new Error((e.exception && (e.exception.description || e.exception.value)) || e.text);
+    }
+    return result.result.value;
+  }
+
+  // Waits until the expression is truthy in the page; its value.
+  async waitFor(code, { timeout = 10000, interval = 100 } = {}) {
+    const until = Date.now() + timeout;
+    let last;
+    for (;;) {
+      try {
+        last = await this.evaluate(code);
+        if (last) return last;
+      } catch (e) {
+        last = e;
+      }
+      if (Date.now() > until) throw new Error(`timed out waiting for ${code} (last: ${last})`);
+      await sleep(interval);
+    }
+  }
+
+  // A real mouse click at the centre of the element the selector finds.
+  async click(selector) {
+    const box = await this.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      if (!el) return null;
+      el.scrollIntoView({ block: 'center', inline: 'center' });
+      const r = el.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, selector);
+    if (!box) throw new Error('no element for ' + selector);
+    const common = { x: box.x, y: box.y, button: 'left', clickCount: 1 };
+    await this.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: box.x, y: box.y });
+    await this.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...common });
+    await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...common });
+  }
+
+  // The text content of the element the selector finds (null when there is none).
+  text(selector) {
+    return this.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      return el ? el.textContent : null;
+    }, selector);
+  }
+
+  // The outer HTML of the element the selector finds, else of the document.
+  html(selector) {
+    return this.evaluate((sel) => {
+      const el = sel ? document.querySelector(sel) : document.documentElement;
+      return el ? el.outerHTML : null;
+    }, selector || null);
+  }
+
+  // A PNG of the page as the window shows it.
+  async screenshot() {
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+    return Buffer.from(data, 'base64');
+  }
+
+  close() {
+    this._socket.close();
+  }
+}
+
+// A running program.
+class App {
+  constructor(child, port, home, ownHome) {
+    this.child = child;
+    this.port = port;
+    this.home = home;
+    this.dataDir = path.join(home, '.config');
+    this.stdout = [];
+    this.stderr = [];
+    this._ownHome = ownHome;
+    this._waiters = [];
+    this._pages = [];
+    this.exited = new Promise((resolve) => {
+      child.on('exit', (code, signal) => resolve({ code, signal }));
+    });
+    this._lines(child.stdout, this.stdout, true);
+    this._lines(child.stderr, this.stderr, false);
+  }
+
+  _lines(stream, into, isStdout) {
+    let rest = '';
+    stream.setEncoding('utf8');
+    stream.on('data', (chunk) => {
+      rest += chunk;
+      const parts = rest.split('\n');
+      rest = parts.pop();
+      for (const line of parts) this._line(line, into, isStdout);
+    });
+    stream.on('end', () => {
+      if (rest) this._line(rest, into, isStdout);
+      rest = '';
+    });
+  }
+
+  _line(line, into, isStdout) {
+    into.push(line);
+    if (process.env.VELMORA_E2E_ECHO) process.stderr.write((isStdout ? '[out] ' : '[err] ') + line + '\n');
+    if (!isStdout) return;
+    this._waiters = this._waiters.filter((w) => {
+      if (!w.test(line)) return true;
+      w.resolve(line);
+      return false;
+    });
+  }
+
+  // Waits for a line on the program's standard output (a substring, a RegExp or
+  // a predicate); lines already printed count.
+  waitForLine(match, { timeout = 15000 } = {}) {
+    const test = matcher(match);
+    const seen = this.stdout.find(test);
+    if (seen !== undefined) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const waiter = { test, resolve };
+      this._waiters.push(waiter);
+      const timer = setTimeout(() => {
+        this._waiters = this._waiters.filter((w) => w !== waiter);
+        reject(new Error(`timed out waiting for the line ${match}\nstdout:\n${this.stdout.join('\n')}\nstderr:\n${this.stderr.slice(-40).join('\n')}`));
+      }, timeout);
+      waiter.resolve = (line) => {
+        clearTimeout(timer);
+        resolve(line);
+      };
+    });
+  }
+
+  // The DevTools targets (one "page" per web view).
+  async targets() {
+    const list = await getJson(`http://127.0.0.1:${this.port}/json`);
+    return list.filter((t) => t.type === 'page');
+  }
+
+  // Connects to the first page whose address matches (a substring, a RegExp or a
+  // predicate), waiting for it to appear.
+  async page(match, { timeout = 20000 } = {}) {
+    const test = matcher(match);
+    const until = Date.now() + timeout;
+    let last = [];
+    for (;;) {
+      try {
+        last = await this.targets();
+        const target = last.find((t) => test(t.url));
+        if (target) {
+          const page = await Page.connect(target);
+          this._pages.push(page);
+          return page;
+        }
+      } catch (e) {
+        // The DevTools server is not up yet.
+      }
+      if (Date.now() > until) {
+        throw new Error(`no page matching ${match}; targets: ${last.map((t) => t.url).join(', ')}`);
+      }
+      await sleep(200);
+    }
+  }
+
+  // Ends the program (SIGTERM, then SIGKILL) unless it has ended already; removes
+  // the temporary home it was started with. The exit code and signal.
+  async stop({ timeout = 5000 } = {}) {
+    for (const page of this._pages) page.close();
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.child.kill('SIGTERM');
+      const timer = setTimeout(() => this.child.kill('SIGKILL'), timeout);
+      await this.exited;
+      clearTimeout(timer);
+    }
+    const result = await this.exited;
+    if (this._ownHome) fs.rmSync(this.home, { recursive: true, force: true });
+    return result;
+  }
+}
+
+// Starts a binary (the real program by default) under the current display.
+// Options: binary, args, env (added to the environment), home (reuse a home, e.g.
+// for a restart; otherwise a new temporary one), cwd.
+async function launch({ binary = programPath(), args = [], env = {}, home, cwd } = {}) {
+  if (!fs.existsSync(binary)) throw new Error('not built: ' + binary);
+  const port = await freePort();
+  const ownHome = !home;
+  const homeDir = home || fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-'));
+  fs.mkdirSync(path.join(homeDir, '.config'), { recursive: true });
+  const childEnv = {
+    ...process.env,
+    HOME: homeDir,
+    XDG_CONFIG_HOME: path.join(homeDir, '.config'),
+    QTWEBENGINE_REMOTE_DEBUGGING: String(port),
+    QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS || '--disable-gpu --disable-background-networking',
+    ...env,
+  };
+  if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  // Without a display the program runs off screen (screenshots may come out blank).
+  if (!childEnv.DISPLAY && !childEnv.WAYLAND_DISPLAY) childEnv.QT_QPA_PLATFORM = 'offscreen';
+  const child = spawn(binary, args, { env: childEnv, cwd: cwd || homeDir, stdio: ['ignore', 'pipe', 'pipe'] });
+  await new Promise((resolve, reject) => {
+    child.once('spawn', resolve);
+    child.once('error', reject);
+  });
+  return new App(child, port, homeDir, ownHome);
+}
+
+module.exports = { launch, programPath, buildDir, freePort, Page, App, REPO };

@@ -1,0 +1,171 @@
+'use strict';
+// The control and wallpaper pages inside the real program: they load from the binary,
+// closing the wallpaper in the control page reaches config.json and the wallpaper window,
+// the theme button saves the theme without touching the wallpaper, and both windows draw.
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const test = require('node:test');
+const { launch } = require('../lib/devtools');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Pixels of a screenshot (8-bit RGB or RGBA, not interlaced, as the engine writes them).
+function decodePng(png) {
+  let pos = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (pos < png.length) {
+    const length = png.readUInt32BE(pos);
+    const type = png.toString('latin1', pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'bit depth');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels, 'colour type ' + body[9]);
+      assert.equal(body[12], 0, 'interlace');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    pos += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = v & 0xff;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+// A drawn page has many colours and no colour covering nearly all of it.
+function drawn(png) {
+  const { width, height, channels, pixels } = decodePng(png);
+  const counts = new Map();
+  for (let i = 0; i < width * height; i += 7) {
+    const o = i * channels;
+    const key = (pixels[o] << 16) | (pixels[o + 1] << 8) | pixels[o + 2];
+    counts.set(key, (counts.get(key) || 0) + 1);
+  }
+  const samples = Math.ceil((width * height) / 7);
+  const top = Math.max(...counts.values());
+  return { colours: counts.size, topShare: top / samples };
+}
+
+function readConfig(home) {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(home, '.config/VelmoraDesktop/config.json'), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+async function until(cond, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await cond();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(100);
+  }
+}
+
+test('the control and wallpaper pages in the program', async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-pages-'));
+  const configDir = path.join(home, '.config/VelmoraDesktop');
+  fs.mkdirSync(configDir, { recursive: true });
+  fs.writeFileSync(path.join(configDir, 'config.json'), JSON.stringify({
+    version: '1.0.0',
+    theme: 'dark',
+    wallpaper_type: 'clock',
+    wallpaper_url: '../about.html',
+    components: [],
+    background: { type_: 'color', value: '#1A1A1D' },
+    startup_behavior: 'show_control',
+  }, null, 2));
+  const app = await launch({ home });
+  try {
+    const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');
+    const control = await app.page('velmora://localhost/control/index.html');
+    await wallpaper.waitFor('document.readyState === "complete"');
+    await control.waitFor('document.readyState === "complete"');
+
+    // The stored wallpaper is the about page, framed from the embedded set.
+    await wallpaper.waitFor(`(() => {
+      const f = document.getElementById('wallpaper-iframe');
+      return getComputedStyle(f).display === 'block' && f.contentDocument && f.contentDocument.title === '关于 - Velmora';
+    })()`);
+    assert.equal(await control.evaluate('document.title'), 'Velmora');
+    assert.equal(await control.evaluate('document.documentElement.getAttribute("data-theme")'), 'dark');
+    await control.waitFor('document.querySelectorAll(".card")[8].style.opacity === "1"');
+
+    for (const [name, page] of [['control', control], ['wallpaper', wallpaper]]) {
+      const look = drawn(await page.screenshot());
+      assert.ok(look.colours > 20 && look.topShare < 0.97, `${name} window drawn: ${JSON.stringify(look)}`);
+    }
+
+    // The theme button saves the theme; the wallpaper window keeps its document and frame.
+    await wallpaper.evaluate(() => {
+      window.__unchanged = true;
+      document.getElementById('wallpaper-iframe').contentWindow.__unchanged = true;
+    });
+    await control.click('#themeToggle');
+    await until(() => (readConfig(home) || {}).theme === 'light', 'the light theme in config.json');
+    assert.equal(await control.evaluate('document.documentElement.hasAttribute("data-theme")'), false);
+    await sleep(500);
+    assert.deepEqual(await wallpaper.evaluate(() => [
+      window.__unchanged === true,
+      document.getElementById('wallpaper-iframe').contentWindow.__unchanged === true,
+    ]), [true, true]);
+
+    // Closing the wallpaper writes the blank record and brings the welcome screen.
+    await control.click('#settingsBtn');
+    await control.waitFor('document.getElementById("settingsPanel").classList.contains("open")');
+    await control.click('#closeWallpaperItem');
+    const saved = await until(() => {
+      const c = readConfig(home);
+      return c && c.wallpaper_url === null ? c : null;
+    }, 'the closed wallpaper in config.json');
+    assert.equal(saved.theme, 'light');
+    assert.equal(saved.wallpaper_type, 'clock');
+    assert.deepEqual(saved.components, []);
+    assert.equal(saved.startup_behavior, 'show_control');
+    await control.waitFor('document.getElementById("toast") && document.getElementById("toast").textContent === "壁纸已关闭"');
+    await wallpaper.waitFor(`getComputedStyle(document.getElementById('welcomePage')).display === 'flex' &&
+      getComputedStyle(document.getElementById('wallpaper-iframe')).display === 'none'`);
+
+    // The welcome screen is drawn once its cycle has brought the title in.
+    await wallpaper.waitFor(`Number(getComputedStyle(document.querySelector('.welcome-title')).opacity) > 0.95 &&
+      Number(getComputedStyle(document.getElementById('welcomePage')).opacity) > 0.95`, { timeout: 12000, interval: 50 });
+    const welcome = drawn(await wallpaper.screenshot());
+    assert.ok(welcome.colours > 20 && welcome.topShare < 0.99, `welcome screen drawn: ${JSON.stringify(welcome)}`);
+  } finally {
+    await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,167 @@
+'use strict';
+// A test double of the page API that the program injects at document creation into every
+// frame of its own origin (and into nothing else). Calls from every frame reach one Node-side
+// object that records them and answers with the program's contract: a command resolves with
+// a JSON value or rejects with a plain string; event handlers get {event, payload}; listeners
+// are kept per frame, so a frame that is reloaded has to listen again.
+
+function pageSide(origin) {
+  if (location.origin !== origin) return;
+  const listeners = new Map();
+  const call = (kind, name, args) =>
+    window.__velmoraTestCall(kind, name, args === undefined ? null : args).then((answer) => {
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  window.__velmoraTestDeliver = (name, payload) => {
+    for (const handler of [...(listeners.get(name) || [])]) {
+      handler({ event: name, id: 0, payload });
+    }
+    return (listeners.get(name) || []).length;
+  };
+  const api = {
+    core: {
+      invoke: (cmd, args) => call('invoke', String(cmd), args === undefined || args === null ? {} : args),
+      convertFileSrc: (path) => {
+        if (window.__velmoraTestConvertThrows) throw new Error(window.__velmoraTestConvertThrows);
+        return 'asset://localhost/' + encodeURIComponent(path);
+      },
+    },
+    event: {
+      listen: (name, handler) =>
+        call('builtin', 'event.listen', { event: name }).then(() => {
+          if (!listeners.has(name)) listeners.set(name, []);
+          listeners.get(name).push(handler);
+          return () => api.event.unlisten(name, handler);
+        }),
+      unlisten: (name, handler) =>
+        call('builtin', 'event.unlisten', { event: name }).then(() => {
+          const list = listeners.get(name) || [];
+          const i = list.indexOf(handler);
+          if (i >= 0) list.splice(i, 1);
+        }),
+    },
+    // Arguments go over the wire in the program's own form: dialog options filled in,
+    // file bytes as Base64.
+    dialog: {
+      open: (o) => {
+        o = o && typeof o === 'object' ? o : {};
+        return call('builtin', 'dialog.open', {
+          multiple: !!o.multiple, directory: !!o.directory, filters: o.filters || [],
+          defaultPath: o.defaultPath || null, title: o.title || null,
+        });
+      },
+      save: (o) => {
+        o = o && typeof o === 'object' ? o : {};
+        return call('builtin', 'dialog.save', { filters: o.filters || [], defaultPath: o.defaultPath || null, title: o.title || null });
+      },
+      confirm: (message, o) => {
+        o = typeof o === 'string' ? { title: o } : o && typeof o === 'object' ? o : {};
+        return call('builtin', 'dialog.message', { message: String(message), title: o.title || null, kind: o.kind || 'info', confirm: true });
+      },
+    },
+    fs: {
+      readFile: (path) =>
+        call('builtin', 'fs.read_file', { path: String(path) }).then((text) =>
+          Uint8Array.from(atob(text), (c) => c.charCodeAt(0)),
+        ),
+      writeFile: (path, data) => {
+        let bytes;
+        if (typeof data === 'string') bytes = new TextEncoder().encode(data);
+        else if (ArrayBuffer.isView(data)) bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+        else bytes = new Uint8Array(data || []);
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        return call('builtin', 'fs.write_file', { path: String(path), data: btoa(text) }).then(() => undefined);
+      },
+    },
+  };
+  const freeze = (o) => {
+    Object.values(o).forEach((v) => v && typeof v === 'object' && freeze(v));
+    return Object.freeze(o);
+  };
+  Object.defineProperty(window, '__VELMORA__', { value: freeze(api), enumerable: true });
+}
+
+const BUILTIN_DEFAULTS = {
+  'event.listen': null,
+  'event.unlisten': null,
+  'dialog.open': null,
+  'dialog.save': null,
+  'dialog.message': false,
+  'fs.read_file': '', // Base64 of the file's bytes
+  'fs.write_file': null,
+};
+
+class Rejection {
+  constructor(text) {
+    this.text = text;
+  }
+}
+
+class PageApi {
+  // answers: command name -> a JSON value, a PageApi.reject(text), or a function
+  // (args, call) returning either (or a promise of either). Unknown own commands are
+  // refused the way the program refuses them.
+  constructor(page, origin, answers = {}) {
+    this.page = page;
+    this.origin = origin;
+    this.answers = { ...answers };
+    this.calls = [];
+  }
+
+  static reject(text) {
+    return new Rejection(text);
+  }
+
+  async install() {
+    await this.page.exposeBinding('__velmoraTestCall', async (source, kind, name, args) => {
+      const call = { kind, name, args, frameUrl: source.frame.url(), at: this.calls.length };
+      this.calls.push(call);
+      let answer = Object.prototype.hasOwnProperty.call(this.answers, name)
+        ? this.answers[name]
+        : kind === 'builtin'
+          ? BUILTIN_DEFAULTS[name]
+          : new Rejection(`Command ${name} not found`);
+      try {
+        if (typeof answer === 'function') answer = await answer(args, call);
+      } catch (e) {
+        answer = new Rejection(String(e && e.message ? e.message : e));
+      }
+      if (answer instanceof Rejection) return { ok: false, error: answer.text };
+      return { ok: true, value: answer === undefined ? null : answer };
+    });
+    await this.page.addInitScript(pageSide, this.origin);
+  }
+
+  answer(name, value) {
+    this.answers[name] = value;
+  }
+
+  commands(name) {
+    return this.calls.filter((c) => c.kind === 'invoke' && (name === undefined || c.name === name));
+  }
+
+  listens(event) {
+    return this.calls.filter((c) => c.name === 'event.listen' && (event === undefined || c.args.event === event));
+  }
+
+  // Emits to every frame of the page, as the native side emits to every window; answers
+  // how many handlers ran.
+  async emit(name, payload) {
+    let delivered = 0;
+    for (const frame of this.page.frames()) {
+      try {
+        delivered += await frame.evaluate(
+          ([n, p]) => (window.__velmoraTestDeliver ? window.__velmoraTestDeliver(n, p) : 0),
+          [name, payload],
+        );
+      } catch {
+        // a frame that is navigating away has no listeners left
+      }
+    }
+    return delivered;
+  }
+}
+
+module.exports = { PageApi };

@@ -1,0 +1,70 @@
+'use strict';
+// Serves frontend/ (and the test fixtures under /__fixtures__/) on 127.0.0.1, the way the
+// program's scheme handler serves the embedded table: exact paths, no directory listing.
+const http = require('node:http');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const FRONTEND = path.resolve(__dirname, '../../../frontend');
+const FIXTURES = path.resolve(__dirname, '../fixtures');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ico': 'image/vnd.microsoft.icon',
+  '.json': 'application/json',
+  '.mp4': 'video/mp4',
+};
+
+function resolveFile(urlPath) {
+  let decoded;
+  try {
+    decoded = decodeURIComponent(urlPath);
+  } catch {
+    return null;
+  }
+  let root = FRONTEND;
+  if (decoded.startsWith('/__fixtures__/')) {
+    root = FIXTURES;
+    decoded = decoded.slice('/__fixtures__'.length);
+  }
+  const file = path.resolve(root, '.' + decoded);
+  if (file !== root && !file.startsWith(root + path.sep)) return null;
+  return file;
+}
+
+function startStaticServer() {
+  const server = http.createServer((req, res) => {
+    const urlPath = new URL(req.url, 'http://127.0.0.1').pathname;
+    const file = resolveFile(urlPath);
+    fs.stat(file || '', (err, st) => {
+      if (!file || err || !st.isFile()) {
+        res.writeHead(404, { 'Content-Type': 'text/plain' });
+        res.end('asset not found: ' + urlPath);
+        return;
+      }
+      res.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      fs.createReadStream(file).pipe(res);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const origin = `http://127.0.0.1:${server.address().port}`;
+      resolve({
+        origin,
+        close: () => new Promise((r) => {
+          server.closeAllConnections();
+          server.close(r);
+        }),
+      });
+    });
+  });
+}
+
+module.exports = { startStaticServer, FRONTEND };

@@ -1,0 +1,165 @@
+'use strict';
+const { describe, it, before, after, beforeEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { startEnv, until } = require('../support/browser');
+const { PageApi } = require('../support/page-api');
+const { appConfig } = require('../support/records');
+const { startAccountService } = require('../support/account-service');
+
+let env;
+let service;
+before(async () => {
+  env = await startEnv();
+  service = await startAccountService({ pageOrigin: env.origin });
+});
+after(async () => {
+  await service.close();
+  await env.close();
+});
+beforeEach(() => {
+  for (const k of Object.keys(service.overrides)) delete service.overrides[k];
+  service.requests.length = 0;
+});
+
+// A blank page of our origin with one of the shared scripts loaded.
+async function withScript(script, options = {}) {
+  const opened = await env.open('__fixtures__/blank.html', options);
+  await opened.page.addScriptTag({ url: `/shared/${script}` });
+  return opened;
+}
+
+const DEFAULT_WEB_CONFIG = {
+  version: '1.0.0',
+  theme: 'dark',
+  wallpaper_type: 'clock',
+  wallpaper_url: null,
+  components: [],
+  background: { type_: 'color', value: '#1A1A1D' },
+};
+
+describe('shared/storage.js', () => {
+  it('on the desktop goes through get_config, save_config and save_theme', async () => {
+    const record = appConfig({ theme: 'light' });
+    const { page, api, context } = await withScript('storage.js', { answers: { get_config: record, save_config: null, save_theme: null } });
+    assert.deepEqual(await page.evaluate(() => getConfig()), record);
+    assert.equal(await page.evaluate(() => getTheme()), 'light');
+    await page.evaluate((r) => saveConfig(r), record);
+    await page.evaluate(() => setTheme('dark'));
+    assert.deepEqual(api.commands('save_config')[0].args, { newConfig: record });
+    assert.deepEqual(api.commands('save_theme')[0].args, { theme: 'dark' });
+    await context.close();
+  });
+
+  it('on the desktop a failure is logged and falls back to the default record', async () => {
+    const fail = PageApi.reject('poisoned lock: another task failed inside');
+    const { page, logs, context } = await withScript('storage.js', { answers: { get_config: fail, save_config: fail, save_theme: fail } });
+    assert.deepEqual(await page.evaluate(() => getConfig()), DEFAULT_WEB_CONFIG);
+    await page.evaluate(() => saveConfig({}));
+    await page.evaluate(() => setTheme('light'));
+    await until(() => ['获取配置失败:', '保存配置失败:', '保存主题失败:'].every((p) => logs.some((l) => l.startsWith(p))));
+    await context.close();
+  });
+
+  it('in a browser keeps the copy in "velmora-config"', async () => {
+    const { page, context } = await withScript('storage.js', { desktop: false });
+    assert.equal(await page.evaluate(() => isDesktop), false);
+    assert.deepEqual(await page.evaluate(() => getConfig()), DEFAULT_WEB_CONFIG);
+    assert.equal(await page.evaluate(() => getTheme()), 'dark');
+    await page.evaluate(() => setTheme('light'));
+    assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('velmora-config'))), { ...DEFAULT_WEB_CONFIG, theme: 'light' });
+    assert.equal(await page.evaluate(() => getTheme()), 'light');
+    await context.close();
+  });
+});
+
+describe('shared/api-config.js', () => {
+  it('takes the base address from the override key, else the product service', async () => {
+    const set = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': 'http://127.0.0.1:9/' } });
+    assert.equal(await set.page.evaluate(() => getApiUrl(API_CONFIG.endpoints.login)), 'http://127.0.0.1:9/api/login');
+    await set.context.close();
+    const unset = await withScript('api-config.js', { desktop: false });
+    assert.equal(await unset.page.evaluate(() => API_CONFIG.BASE_URL), 'https://api.velmora.app');
+    assert.equal(await unset.page.evaluate(() => API_CONFIG.endpoints.wallpaper('a/../b')), '/api/wallpapers/a%2F..%2Fb');
+    await unset.context.close();
+  });
+
+  const FAILURES = [
+    { name: 'the answer\'s message', answer: () => ({ status: 400, body: { success: false, message: '参数错误' } }), text: '参数错误' },
+    { name: 'the status without a message', answer: () => ({ status: 500, body: { success: false } }), text: 'HTTP 500' },
+    { name: '请求失败 for an answer that is not JSON', answer: () => ({ status: 502, body: '<html>bad gateway</html>' }), text: '请求失败' },
+  ];
+  for (const c of FAILURES) {
+    it(`apiFetch of a refused request throws ${c.name}`, async () => {
+      service.overrides['GET /api/me'] = c.answer;
+      const { page, context } = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': service.base } });
+      assert.equal(await page.evaluate(() => api.getMe().then(() => 'resolved', (e) => e.message)), c.text);
+      await context.close();
+    });
+  }
+
+  it('apiFetch sends JSON with credentials; the caller\'s headers are added', async () => {
+    service.addUser({ username: 'api', email: 'api@e.cn', password: 'pw1234' });
+    const { page, context } = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': service.base } });
+    const login = await page.evaluate(() => api.login({ username: 'api', password: 'pw1234' }));
+    assert.equal(login.user.username, 'api');
+    assert.equal(service.requests.find((r) => r.path === '/api/login' && r.method === 'POST').contentType, 'application/json');
+    const check = await page.evaluate(() => api.checkAuth());
+    assert.equal(check.isLoggedIn, true);
+    assert.equal(await page.evaluate(() => apiFetch('/api/check-auth', { headers: { 'Content-Type': 'text/plain' } }).then((a) => a.isLoggedIn)), true);
+    await context.close();
+  });
+
+  it('the wallpaper calls: a form upload, the raw download, a delete', async () => {
+    service.overrides['POST /api/wallpapers'] = () => ({ status: 413, body: { success: false, message: '文件过大' } });
+    service.overrides['GET /api/wallpapers/w1'] = () => ({ status: 200, body: 'VELMORA-BYTES' });
+    service.overrides['DELETE /api/wallpapers/w1'] = () => ({ body: { success: true } });
+    const { page, context } = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': service.base } });
+    const saved = await page.evaluate(() => {
+      const form = new FormData();
+      form.append('name', '我的壁纸');
+      form.append('file', new Blob(['{}']), '我的壁纸.velmora');
+      return api.saveWallpaper(form);
+    });
+    assert.deepEqual(saved, { success: false, message: '文件过大' });
+    assert.match(service.requests.find((r) => r.method === 'POST').contentType, /^multipart\/form-data/);
+    assert.deepEqual(await page.evaluate(() => api.getWallpaper('w1').then((r) => Promise.all([r.ok, r.text()]))), [true, 'VELMORA-BYTES']);
+    assert.deepEqual(await page.evaluate(() => api.deleteWallpaper('w1')), { success: true });
+    await context.close();
+  });
+});
+
+describe('shared/desktop-adapter.js', () => {
+  it('in a browser only says so', async () => {
+    const { page, logs, context } = await withScript('desktop-adapter.js', { desktop: false });
+    assert.ok(logs.includes('运行在 Web 端模式'));
+    assert.equal(await page.evaluate(() => typeof window.DesktopStorage), 'undefined');
+    await context.close();
+  });
+
+  it('on the desktop applies the theme and follows config-changed', async () => {
+    const { page, api, logs, context } = await withScript('desktop-adapter.js', { answers: { get_config: appConfig({ theme: 'dark' }), close_control_window: null } });
+    assert.ok(logs.includes('运行在桌面端模式'));
+    await until(() => page.evaluate(() => document.documentElement.getAttribute('data-theme') === 'dark'));
+    await until(() => api.listens('config-changed').length === 1);
+    await api.emit('config-changed', appConfig({ theme: 'light' }));
+    assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-theme')), null);
+    await page.evaluate(() => window.DesktopStorage.onConfigChange((c) => (window.seen = c.wallpaper_type)));
+    await api.emit('config-changed', appConfig({ wallpaper_type: 'weather' }));
+    assert.equal(await page.evaluate(() => window.seen), 'weather');
+    await page.evaluate(() => window.DesktopStorage.closeControlWindow());
+    await page.evaluate(() => window.DesktopStorage.openControlWindow());
+    assert.deepEqual(api.commands().map((c) => c.name), ['get_config', 'close_control_window', 'open_control_window']);
+    assert.equal(api.listens('config-changed').length, 2);
+    await until(() => logs.some((l) => l.startsWith('打开窗口失败:')));
+    await context.close();
+  });
+
+  it('a failed get_config gives null and leaves the theme as it was', async () => {
+    const { page, logs, context } = await withScript('desktop-adapter.js', { answers: { get_config: PageApi.reject('x'), save_config: PageApi.reject('y') } });
+    assert.equal(await page.evaluate(() => window.DesktopStorage.getConfig()), null);
+    await page.evaluate(() => window.DesktopStorage.saveConfig({}));
+    await until(() => logs.some((l) => l.startsWith('保存配置失败:')));
+    assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-theme')), null);
+    await context.close();
+  });
+});

@@ -1,0 +1,236 @@
+#include "video_downloader/download_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/async_runtime.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+#include "video_downloader/task_commands.h"
+#include "video_downloader/test_tools.h"
+#include "video_downloader/tool_lookup.h"
+
+using namespace velmora;
+using namespace velmora::video_downloader;
+
+namespace {
+
+const std::string kUa =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/120.0.0.0 Safari/537.36";
+
+class DownloadRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tool.install_at(installed_tool_path());
+    downloads = home.data() / "Velmora" / "downloads";
+  }
+  void TearDown() override { runtime::wait_idle(); }
+
+  std::optional<GenericDownloadTask> task(const std::string& id) {
+    auto table = generic_task_table();
+    std::shared_lock lock(table->lock);
+    auto it = table->entries.find(id);
+    if (it == table->entries.end()) return std::nullopt;
+    return it->second.task;
+  }
+  void lines(const std::vector<std::string>& all) {
+    std::string text;
+    for (const auto& l : all) text += l + "\n";
+    tool.set("download.lines", text);
+  }
+  std::vector<Json> progress_events() { return app.payloads("generic-download-progress"); }
+
+  test::TempHome home;
+  test::PathGuard path{(home.home() / "no-tools-here").string()};
+  test::FakeTool tool{home.home() / "tool-state"};
+  test::RecordingApp app;
+  std::filesystem::path downloads;
+};
+
+}  // namespace
+
+TEST(ProgressLine, NumbersBeforeThePercentSignAndTheSpeedAfterAt) {
+  struct Case {
+    std::string line;
+    std::optional<double> progress;
+    std::optional<std::string> speed;
+  } cases[] = {
+      {"[download]  45.3% of   10.00MiB at    2.00MiB/s ETA 00:03", 45.3, "2.00MiB/s"},
+      {" 45.3 % at 2.00MiB and more", 45.3, "2.00MiB/s"},
+      {"[download] 100% of 1.00MiB in 00:00:00 at 3.5MiB/s", 99.0, std::nullopt},
+      {"[info] 45.3% done", std::nullopt, std::nullopt},
+      {"about 45% at 1MiB/s x", std::nullopt, std::nullopt},
+      {"% at 1MiB/s x", std::nullopt, std::nullopt},
+      {"no sign at 1MiB/s x", std::nullopt, std::nullopt},
+      {"150%", 99.0, std::nullopt},
+      {"-5%", -5.0, std::nullopt},
+      {"+7.5e0%", 7.5, std::nullopt},
+      {"inf%", 99.0, std::nullopt},
+      {"NaN%", 99.0, std::nullopt},
+      {"1e999%", 99.0, std::nullopt},
+      {"1e-999%", 0.0, std::nullopt},
+      {"50% at ", 50.0, std::nullopt},
+      {"50% at 1MiB/s", 50.0, std::nullopt},
+      {"50% cat x y", 50.0, "x/s"},
+  };
+  for (const auto& c : cases) {
+    auto update = parse_progress_line(c.line);
+    ASSERT_EQ(update.has_value(), c.progress.has_value()) << c.line;
+    if (!update) continue;
+    EXPECT_DOUBLE_EQ(update->progress, *c.progress) << c.line;
+    EXPECT_EQ(update->speed, c.speed) << c.line;
+  }
+}
+
+TEST(OutputTemplate, PercentSignsAreTakenLiterally) {
+  EXPECT_EQ(output_template("/d/100%", "a%(title)s"), "/d/100%%/a%%(title)s.%(ext)s");
+  EXPECT_EQ(output_template("/d", ""), "/d/.%(ext)s");
+}
+
+TEST(FindDownloadedFile, ComparesTheStemOnly) {
+  test::TempHome home;
+  auto dir = home.home() / "d";
+  test::write_file(dir / "Clip.f137.mp4", "");
+  test::write_file(dir / ".mp4", "");
+  EXPECT_EQ(find_downloaded_file(dir, "Clip"), std::nullopt);
+  EXPECT_EQ(find_downloaded_file(dir, ""), std::nullopt);
+  std::filesystem::create_directories(dir / "Clip");
+  EXPECT_EQ(find_downloaded_file(dir, "Clip"), dir / "Clip");
+  EXPECT_EQ(find_downloaded_file(home.home() / "missing", "Clip"), std::nullopt);
+}
+
+TEST_F(DownloadRun, RunsTitleThenDownloadWritingProgressAndEveryLineAsAnEvent) {
+  test::LogCapture log;
+  tool.set("title.out", "  My: Video 100%\n");
+  lines({"[generic] Extracting URL: https://v.example/a.mp4",
+         "[download] Destination: x",
+         "[download]  45.3% of   10.00MiB at    2.00MiB/s ETA 00:03",
+         "@wait",
+         "[download] 100% of   10.00MiB in 00:00:05 at 2.00MiB/s"});
+  tool.set("download.create", "");
+  start_generic_download(app, "run-1", "-https://v.example/a.mp4", "site", "best[height<=?720]");
+
+  ASSERT_TRUE(tool.wait_paused());
+  // The tool has printed its third line; the run reads it on its own thread.
+  for (int waited = 0; progress_events().size() < 3 && waited < 5000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(progress_events().size(), 3u);
+  auto mid = task("run-1");
+  ASSERT_TRUE(mid);
+  EXPECT_EQ(mid->status, GenericDownloadStatus::Downloading);
+  EXPECT_EQ(mid->title, "My: Video 100%");
+  EXPECT_DOUBLE_EQ(mid->progress, 45.3);
+  EXPECT_EQ(mid->speed, "2.00MiB/s");
+  tool.release();
+  runtime::wait_idle();
+
+  auto done = task("run-1");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
+  EXPECT_DOUBLE_EQ(done->progress, 100.0);
+  EXPECT_EQ(done->speed, "完成");
+  auto file = downloads / "My_ Video 100%.mp4";
+  EXPECT_EQ(done->file_path, file.string());
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(done->platform, "site");
+  EXPECT_EQ(done->quality, "best[height<=?720]");
+
+  auto calls = tool.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  std::vector<std::string> title_args = {"--print", "title", "--no-playlist", "--no-warnings",
+                                         "--user-agent", kUa, "--", "-https://v.example/a.mp4"};
+  EXPECT_EQ(calls[0], title_args);
+  std::string output = (downloads / "My_ Video 100%%").string() + ".%(ext)s";
+  std::vector<std::string> download_args = {
+      "--format", "best[height<=?720]", "--output", output, "--newline", "--no-playlist",
+      "--no-warnings", "--progress", "--user-agent", kUa, "--add-headers",
+      "Accept-Language:zh-CN,zh;q=0.9,en;q=0.8", "--", "-https://v.example/a.mp4"};
+  EXPECT_EQ(calls[1], download_args);
+
+  auto events = app.events();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0].payload, Json::array({"run-1", "[generic] Extracting URL: https://v.example/a.mp4"}));
+  EXPECT_EQ(events[2].payload, Json::array({"run-1", "[download]  45.3% of   10.00MiB at    2.00MiB/s ETA 00:03"}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(events[i].name, "generic-download-progress");
+  EXPECT_EQ(events[4].name, "generic-download-completed");
+  EXPECT_EQ(events[4].payload, "run-1");
+
+  EXPECT_TRUE(log.contains("[下载开始] 任务 run-1: -https://v.example/a.mp4"));
+  EXPECT_TRUE(log.contains("[下载路径] " + output));
+  EXPECT_TRUE(log.contains("[yt-dlp] [download] Destination: x"));
+  EXPECT_TRUE(log.contains("[下载完成] 任务 run-1 完成，文件: Some(\"" + file.string() + "\")"));
+}
+
+TEST_F(DownloadRun, TitleRunFailingGivesTheUnknownTitle) {
+  test::LogCapture log;
+  tool.set("title.err", "ERROR: no title\n");
+  tool.set("title.code", "1");
+  tool.set("download.create", "");
+  start_generic_download(app, "run-2", "u", "p", "best");
+  runtime::wait_idle();
+  auto done = task("run-2");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->title, "未知视频");
+  EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
+  EXPECT_EQ(done->file_path, (downloads / "未知视频.mp4").string());
+  EXPECT_TRUE(log.contains("[警告] 获取标题失败: ERROR: no title\n"));
+}
+
+TEST_F(DownloadRun, EmptyTitleCompletesWithoutAFile) {
+  test::LogCapture log;
+  tool.set("title.out", " \n");
+  tool.set("download.create", "");
+  start_generic_download(app, "run-3", "u", "p", "best");
+  runtime::wait_idle();
+  auto done = task("run-3");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
+  EXPECT_EQ(done->file_path, std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(downloads / ".mp4"));
+  EXPECT_TRUE(log.contains("[下载完成] 任务 run-3 完成，文件: None"));
+  EXPECT_EQ(app.payloads("generic-download-completed").size(), 1u);
+}
+
+TEST_F(DownloadRun, Failures) {
+  // The download run exits with an error: progress stays as last written.
+  test::LogCapture log;
+  tool.set("title.out", "T\n");
+  lines({"[download]  12.5% of 1MiB at 1.00KiB/s ETA 01:00"});
+  tool.set("download.code", "1");
+  start_generic_download(app, "run-4", "u", "p", "best");
+  runtime::wait_idle();
+  auto failed = task("run-4");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, GenericDownloadStatus::Error);
+  EXPECT_EQ(failed->error, "下载失败");
+  EXPECT_DOUBLE_EQ(failed->progress, 12.5);
+  EXPECT_EQ(failed->speed, "1.00KiB/s");
+  EXPECT_TRUE(log.contains("[下载错误] 任务 run-4: 下载失败"));
+  EXPECT_TRUE(app.payloads("generic-download-completed").empty());
+
+  // No tool at all: the title run cannot start and nothing more is tried.
+  std::filesystem::remove(installed_tool_path());
+  start_generic_download(app, "run-5", "u", "p", "best");
+  runtime::wait_idle();
+  auto missing = task("run-5");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, GenericDownloadStatus::Error);
+  ASSERT_TRUE(missing->error);
+  EXPECT_EQ(missing->error->rfind("获取视频信息失败: ", 0), 0u) << *missing->error;
+  EXPECT_EQ(missing->title, "");
+  EXPECT_DOUBLE_EQ(missing->progress, 0.0);
+}
+
+TEST_F(DownloadRun, ALineThatIsNotUtf8EndsWhatIsRead) {
+  tool.set("title.out", "T\n");
+  lines({"[download]  10.0% of 1MiB at 1KiB/s x", "bad \xFF line", "[download]  90.0% of 1MiB at 9KiB/s x"});
+  start_generic_download(app, "run-6", "u", "p", "best");
+  runtime::wait_idle();
+  auto done = task("run-6");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
+  EXPECT_EQ(progress_events().size(), 1u);
+}

@@ -1,0 +1,357 @@
+#include "video_downloader/installer.h"
+
+#include "platform/endpoints.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/fake_server.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+#include "video_downloader/test_tools.h"
+#include "video_downloader/tool_lookup.h"
+
+using namespace velmora;
+using namespace velmora::video_downloader;
+
+namespace {
+
+constexpr const char* kReleasePath = "/yt-dlp/yt-dlp/releases/latest/download/";
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+Handler serve(std::string bytes) {
+  return [bytes](const httplib::Request&, httplib::Response& res) {
+    res.set_content(bytes, "application/octet-stream");
+  };
+}
+
+Handler serve_chunked(std::string bytes) {
+  return [bytes](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [bytes](size_t, httplib::DataSink& sink) {
+                                       sink.write(bytes.data(), bytes.size());
+                                       sink.done();
+                                       return true;
+                                     });
+  };
+}
+
+Handler not_found() {
+  return [](const httplib::Request&, httplib::Response& res) { res.status = 404; };
+}
+
+// A release host and three mirrors on 127.0.0.1, the tool they serve being a fake
+// tool whose checksum list is signed with the test's own key.
+class Installer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tool_bytes = tool.script() + "# " + std::string(3 * 1024 * 1024, 'x') + "\n";
+    tool.set("version.out", "2099.01.01\n");
+    sums = "0000000000000000000000000000000000000000000000000000000000000000  yt-dlp.exe\n" +
+           test::sha256_hex(tool_bytes) + "  yt-dlp\n";
+    release_tool = serve(tool_bytes);
+    for (auto& m : mirror) m = not_found();
+    release.server().Get(std::string(kReleasePath) + "yt-dlp",
+                         [this](const httplib::Request& q, httplib::Response& s) {
+                           ++release_requests;
+                           release_tool(q, s);
+                         });
+    release.server().Get(std::string(kReleasePath) + "SHA2-256SUMS",
+                         [this](const httplib::Request&, httplib::Response& s) { s.set_content(sums, "text/plain"); });
+    release.server().Get(std::string(kReleasePath) + "SHA2-256SUMS.sig",
+                         [this](const httplib::Request&, httplib::Response& s) {
+                           s.set_content(test::TestSigner::instance().sign(signed_text.value_or(sums)),
+                                         "application/octet-stream");
+                         });
+    mirrors.server().Get(R"(/m(\d)/(.*))", [this](const httplib::Request& q, httplib::Response& s) {
+      ++mirror_requests;
+      mirror_paths.push_back(q.matches[2]);
+      mirror[std::stoi(q.matches[1]) - 1](q, s);
+    });
+    release.start();
+    mirrors.start();
+    set_endpoints(release.base());
+  }
+
+  void set_endpoints(const std::string& release_base, const std::string& key_file = "") {
+    std::string m = mirrors.base();
+    Json e = {{"ytdlp_release", release_base},
+              {"ytdlp_mirrors", {m + "/m1/", m + "/m2/", m + "/m3/"}},
+              {"ytdlp_signing_key",
+               key_file.empty() ? test::TestSigner::instance().public_key_file().string() : key_file},
+              {"gpgv", "/usr/bin/gpgv"}};
+    home.set_endpoints(e.dump());
+  }
+
+  ProgressReporter reporter() { return progress_reporter(app); }
+
+  std::vector<std::pair<double, std::string>> events() {
+    std::vector<std::pair<double, std::string>> out;
+    for (const auto& p : app.payloads("ytdlp-download-progress")) {
+      EXPECT_EQ(p.size(), 2u);
+      out.emplace_back(p["progress"].get<double>(), p["message"].get<std::string>());
+    }
+    return out;
+  }
+
+  // Every file of the data folder but endpoints.json and the downloads folder.
+  std::vector<std::string> installed_files() {
+    std::vector<std::string> out;
+    auto dir = home.data() / "Velmora";
+    if (!std::filesystem::is_directory(dir)) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      auto name = entry.path().filename().string();
+      if (name != "endpoints.json" && name != "downloads") out.push_back(name);
+    }
+    return out;
+  }
+
+  test::TempHome home;
+  test::PathGuard path{(home.home() / "no-tools-here").string()};
+  test::FakeTool tool{home.home() / "tool-state"};
+  test::RecordingApp app;
+  test::FakeServer release, mirrors;
+  std::string tool_bytes, sums;
+  std::optional<std::string> signed_text;  // what the signature covers, when not sums
+  Handler release_tool;
+  Handler mirror[3];
+  std::atomic<int> release_requests{0}, mirror_requests{0};
+  std::vector<std::string> mirror_paths;
+};
+
+}  // namespace
+
+TEST_F(Installer, MirrorAnswering404IsSkippedAndTheNextOneInstallsTheVerifiedTool) {
+  test::LogCapture log;
+  test::write_file(installed_tool_path(), "old copy");
+  mirror[1] = serve(tool_bytes);
+
+  auto answer = download_ytdlp(reporter());
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, "2099.01.01");
+  EXPECT_EQ(test::read_file(installed_tool_path()), tool_bytes);
+  auto perms = std::filesystem::status(installed_tool_path()).permissions();
+  EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+  EXPECT_EQ(installed_files(), std::vector<std::string>{"yt-dlp"});  // no temporary file left
+  // Each mirror is asked for the whole release address.
+  ASSERT_EQ(mirror_paths.size(), 2u);
+  EXPECT_EQ(mirror_paths[0], release.base() + kReleasePath + "yt-dlp");
+
+  auto ev = events();
+  std::vector<std::pair<double, std::string>> head = {
+      {0, "准备下载..."}, {5, "尝试下载源 1..."}, {10, "连接服务器..."},
+      {5, "下载源 1 失败，尝试下一个..."}, {5, "尝试下载源 2..."}, {10, "连接服务器..."},
+      {15, "文件大小: 3.0 MB"}};
+  ASSERT_GT(ev.size(), head.size() + 3);
+  EXPECT_EQ(std::vector(ev.begin(), ev.begin() + head.size()), head);
+  // Per chunk: rising progress up to 95 with the sizes in MB.
+  double last = 15;
+  for (std::size_t i = head.size(); i < ev.size() - 2; ++i) {
+    EXPECT_GT(ev[i].first, last);
+    EXPECT_EQ(ev[i].second.rfind("已下载: ", 0), 0u) << ev[i].second;
+    last = ev[i].first;
+  }
+  EXPECT_DOUBLE_EQ(last, 95);
+  EXPECT_EQ(ev[ev.size() - 3].second.rfind("已下载: 3.0 / 3.0 MB (", 0), 0u) << ev[ev.size() - 3].second;
+  EXPECT_EQ(ev[ev.size() - 2], std::make_pair(95.0, std::string("保存文件...")));
+  EXPECT_EQ(ev.back(), std::make_pair(100.0, std::string("下载完成")));
+
+  EXPECT_TRUE(log.contains("[yt-dlp] 开始下载到: " + installed_tool_path().string()));
+  EXPECT_TRUE(log.contains("[yt-dlp] 下载源 1 失败: 下载失败: HTTP 404 Not Found"));
+  EXPECT_TRUE(log.contains("[yt-dlp] 下载成功！"));
+}
+
+TEST_F(Installer, AllSourcesUnreachable) {
+  std::string m = "http://127.0.0.1:1/";
+  home.set_endpoints(Json{{"ytdlp_release", "http://127.0.0.1:1"},
+                          {"ytdlp_mirrors", {m, m, m}},
+                          {"gpgv", "/usr/bin/gpgv"}}
+                         .dump());
+  auto answer = download_ytdlp(reporter());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("所有下载源都失败: 下载请求失败: ", 0), 0u) << answer.error();
+
+  std::vector<std::pair<double, std::string>> expected = {{0, "准备下载..."}};
+  for (int n = 1; n <= 4; ++n) {
+    expected.push_back({5, "尝试下载源 " + std::to_string(n) + "..."});
+    expected.push_back({10, "连接服务器..."});
+    expected.push_back({5, "下载源 " + std::to_string(n) + " 失败，尝试下一个..."});
+  }
+  EXPECT_EQ(events(), expected);
+
+  auto checked = check_ytdlp(reporter());
+  ASSERT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error().rfind("yt-dlp 未安装且自动下载失败: 所有下载源都失败: 下载请求失败: ", 0), 0u)
+      << checked.error();
+  EXPECT_TRUE(installed_files().empty());
+}
+
+TEST_F(Installer, AnswerWithoutContentLengthShowsZeroSizeAndNoChunkEvents) {
+  mirror[0] = serve_chunked(tool_bytes);
+  auto answer = download_ytdlp(reporter());
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  std::vector<std::pair<double, std::string>> expected = {
+      {0, "准备下载..."}, {5, "尝试下载源 1..."}, {10, "连接服务器..."}, {15, "文件大小: 0.0 MB"},
+      {95, "保存文件..."}, {100, "下载完成"}};
+  EXPECT_EQ(events(), expected);
+  EXPECT_EQ(test::read_file(installed_tool_path()), tool_bytes);
+}
+
+TEST_F(Installer, TamperedFileFromAMirrorIsNeverInstalled) {
+  test::LogCapture log;
+  mirror[0] = serve(tool_bytes + "rm -rf ~\n");
+  // Alone it fails every source and leaves nothing behind.
+  release_tool = not_found();
+  auto answer = download_ytdlp(reporter());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_TRUE(log.contains("[yt-dlp] 下载源 1 失败: 校验失败: SHA-256 不符"));
+  EXPECT_TRUE(installed_files().empty());
+  EXPECT_EQ(check_ytdlp_exists().error(), "yt-dlp 未找到");
+
+  // The genuine file from a later source is taken.
+  release_tool = serve(tool_bytes);
+  auto again = download_ytdlp(reporter());
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(test::read_file(installed_tool_path()), tool_bytes);
+}
+
+TEST_F(Installer, TransferCutOffMidwayLeavesNoPartialFile) {
+  test::LogCapture log;
+  mirror[0] = [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(tool_bytes.size(), "application/octet-stream",
+                             [this](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;  // the connection drops
+                               sink.write(tool_bytes.data(), 65536);
+                               return true;
+                             });
+  };
+  release_tool = not_found();
+  auto answer = download_ytdlp(reporter());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_TRUE(log.contains("[yt-dlp] 下载源 1 失败: 下载数据错误: ")) << answer.error();
+  EXPECT_TRUE(installed_files().empty());
+}
+
+TEST_F(Installer, ChecksumListNotSignedByTheTrustedKeyFailsEverySource) {
+  mirror[0] = serve(tool_bytes);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      // No key setting: the maker's key built into the program, which did not sign.
+      {"built-in key",
+       [this] {
+         home.set_endpoints(Json{{"ytdlp_release", release.base()},
+                                 {"ytdlp_mirrors", {mirrors.base() + "/m1/"}},
+                                 {"gpgv", "/usr/bin/gpgv"}}
+                                .dump());
+       }},
+      // The list served differs from the one that was signed.
+      {"altered list", [this] { signed_text = sums + "# added later\n"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    test::LogCapture log;
+    auto answer = download_ytdlp(reporter());
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "所有下载源都失败: 校验失败: SHA2-256SUMS 签名无效");
+    EXPECT_TRUE(log.contains("[yt-dlp] 下载源 1 失败: 校验失败: SHA2-256SUMS 签名无效"));
+    EXPECT_TRUE(installed_files().empty());
+  }
+}
+
+TEST_F(Installer, WorkingToolIsOnlyProbed) {
+  tool.install_at(installed_tool_path());
+  auto answer = check_ytdlp(reporter());
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, "2099.01.01");
+  std::vector<std::pair<double, std::string>> expected = {{0, "检查 yt-dlp..."}, {100, "yt-dlp 已就绪"}};
+  EXPECT_EQ(events(), expected);
+  EXPECT_EQ(release_requests + mirror_requests, 0);
+  EXPECT_EQ(check_ytdlp_exists().value(), "2099.01.01");
+}
+
+TEST_F(Installer, ProbeFailures) {
+  // No tool anywhere: the bare name cannot be started.
+  EXPECT_EQ(check_ytdlp_exists().error(), "yt-dlp 未找到");
+  EXPECT_TRUE(app.events().empty());
+
+  // A tool that runs but fails: the probe says missing, check installs, and the
+  // installed copy (the same failing tool) is reported.
+  tool.set("version.code", "1");
+  tool.install_at(installed_tool_path());
+  EXPECT_EQ(check_ytdlp_exists().error(), "yt-dlp 未找到");
+  mirror[0] = serve(tool_bytes);
+  test::LogCapture log;
+  auto answer = check_ytdlp(reporter());
+  EXPECT_EQ(answer.error(), "下载的 yt-dlp 无法运行");
+  EXPECT_TRUE(log.contains("[yt-dlp] 未找到或无法运行，尝试自动下载..."));
+  auto ev = events();
+  ASSERT_GE(ev.size(), 3u);
+  EXPECT_EQ(ev[0], std::make_pair(0.0, std::string("检查 yt-dlp...")));
+  EXPECT_EQ(ev[1], std::make_pair(0.0, std::string("未找到 yt-dlp，开始自动下载...")));
+  EXPECT_EQ(ev[2], std::make_pair(0.0, std::string("准备下载...")));
+}
+
+TEST_F(Installer, FolderThatCannotBeCreatedStopsBeforeAnyRequest) {
+  std::filesystem::remove_all(home.data() / "Velmora");
+  test::write_file(home.data() / "Velmora", "a file");
+  endpoints::reload();
+  auto answer = download_ytdlp(reporter());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("创建目录失败: ", 0), 0u) << answer.error();
+  std::vector<std::pair<double, std::string>> expected = {{0, "准备下载..."}};
+  EXPECT_EQ(events(), expected);
+  EXPECT_EQ(release_requests + mirror_requests, 0);
+}
+
+TEST_F(Installer, InstallationsRunOneAtATime) {
+  std::atomic<int> in_flight{0}, most{0};
+  release_tool = [&](const httplib::Request& q, httplib::Response& s) {
+    int now = ++in_flight;
+    most = std::max(most.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    serve(tool_bytes)(q, s);
+    --in_flight;
+  };
+  Result<std::string> first = err(""), second = err("");
+  std::thread a([&] { first = download_ytdlp(reporter()); });
+  std::thread b([&] { second = download_ytdlp(reporter()); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(first.ok()) << first.error();
+  EXPECT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_EQ(release_requests.load(), 2);
+}
+
+TEST(ChecksumList, FindsExactlyTheNamedAsset) {
+  std::string a(64, 'a'), b(64, 'B'), c(64, 'c');
+  std::string sums = a + "  yt-dlp_linux\r\n" + b + " *yt-dlp\r\n" + c + "  yt-dlp.exe\n";
+  EXPECT_EQ(listed_digest(sums, "yt-dlp"), std::string(64, 'b'));
+  EXPECT_EQ(listed_digest(sums, "yt-dlp.exe"), c);
+  EXPECT_EQ(listed_digest(sums, "yt-dlp_macos"), std::nullopt);
+  EXPECT_EQ(listed_digest("abc  yt-dlp\n", "yt-dlp"), std::nullopt);  // not a SHA-256
+}
+
+TEST(SigningKey, TheBuiltInKeyIsTheMakersPublicKey) {
+  test::TempHome home;  // no setting: the key compiled into the program
+  auto key = signing_key();
+  ASSERT_TRUE(key.ok()) << key.error();
+  auto packets = dearmor(*key);
+  ASSERT_TRUE(packets.ok()) << packets.error();
+  auto dir = test::make_temp_dir("velmora-key");
+  test::write_file(dir / "key.gpg", *packets);
+  auto shown = process::run({"/usr/bin/gpg", {"--homedir", dir.string(), "--batch", "--with-colons",
+                                              "--show-keys", (dir / "key.gpg").string()}});
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(shown.ok()) << shown.error();
+  EXPECT_NE(shown->out.find("fpr:::::::::AC0CBBE6848D6A873464AF4E57CF65933B5A7581:"), std::string::npos)
+      << shown->out << shown->err;
+  EXPECT_FALSE(dearmor("not a key").ok());
+}

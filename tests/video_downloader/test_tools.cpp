@@ -1,0 +1,194 @@
+#include "video_downloader/test_tools.h"
+
+#include <openssl/evp.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/process.h"
+
+namespace velmora::test {
+
+std::vector<RecordingApp::Event> RecordingApp::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<Json> RecordingApp::payloads(const std::string& name) const {
+  std::vector<Json> out;
+  for (const auto& e : events())
+    if (e.name == name) out.push_back(e.payload);
+  return out;
+}
+
+void RecordingApp::emit(const std::string& event, const std::string& payload_json) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({event, Json::parse(payload_json)});
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string sha256_hex(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 15]);
+  }
+  return out;
+}
+
+std::filesystem::path make_temp_dir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+FakeTool::FakeTool(const std::filesystem::path& folder) : state_(folder) {
+  std::filesystem::create_directories(state_ / "calls");
+}
+
+std::string FakeTool::script() const {
+  std::string s = state_.string();
+  return "#!/bin/bash\n"
+         "PATH=/usr/bin:/bin\n"
+         "S='" + s + "'\n"
+         "printf '%s\\0' \"$@\" > \"$S/calls/$(date +%s%N)-$$\"\n"
+         "code() { cat \"$S/$1.code\" 2>/dev/null || echo 0; }\n"
+         "pause() { : > \"$S/paused\"; while [ ! -f \"$S/go\" ]; do sleep 0.02; done; }\n"
+         "case \"$1\" in\n"
+         "  --version) cat \"$S/version.out\" 2>/dev/null; exit $(code version);;\n"
+         "  --dump-json) cat \"$S/dump.out\" 2>/dev/null; cat \"$S/dump.err\" >&2 2>/dev/null;"
+         " exit $(code dump);;\n"
+         "  --print) [ -f \"$S/title.wait\" ] && pause; cat \"$S/title.out\" 2>/dev/null;"
+         " cat \"$S/title.err\" >&2 2>/dev/null; exit $(code title);;\n"
+         "  --format)\n"
+         "    out=''; prev=''\n"
+         "    for a in \"$@\"; do [ \"$prev\" = --output ] && out=\"$a\"; prev=\"$a\"; done\n"
+         "    if [ -f \"$S/download.lines\" ]; then\n"
+         "      while IFS= read -r line; do\n"
+         "        if [ \"$line\" = '@wait' ]; then pause; else printf '%s\\n' \"$line\"; fi\n"
+         "      done < \"$S/download.lines\"\n"
+         "    fi\n"
+         "    if [ -f \"$S/download.create\" ]; then\n"
+         "      f=\"${out//\"%(ext)s\"/mp4}\"; f=\"${f//\"%%\"/%}\"; : > \"$f\"\n"
+         "    fi\n"
+         "    exit $(code download);;\n"
+         "esac\n"
+         "exit 2\n";
+}
+
+void FakeTool::install_at(const std::filesystem::path& path) const {
+  write_file(path, script());
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+void FakeTool::set(const std::string& file, const std::string& content) const {
+  write_file(state_ / file, content);
+}
+
+void FakeTool::clear(const std::string& file) const { std::filesystem::remove(state_ / file); }
+
+std::vector<std::vector<std::string>> FakeTool::calls() const {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(state_ / "calls"))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::vector<std::string>> out;
+  for (const auto& f : files) {
+    std::string raw = read_file(f);
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\0') {
+        args.push_back(raw.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    out.push_back(args);
+  }
+  return out;
+}
+
+bool FakeTool::wait_paused(int timeout_ms) const {
+  for (int waited = 0; waited < timeout_ms; waited += 10) {
+    if (std::filesystem::exists(state_ / "paused")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TestSigner& TestSigner::instance() {
+  static TestSigner signer;
+  return signer;
+}
+
+TestSigner::TestSigner() : home_(make_temp_dir("velmora-gpg")) {
+  auto gen = process::run({"/usr/bin/gpg",
+                           {"--homedir", home_.string(), "--batch", "--passphrase", "",
+                            "--pinentry-mode", "loopback", "--quick-gen-key",
+                            "Velmora Test Signer <signer@test.invalid>", "ed25519", "sign", "never"}});
+  if (!gen || !gen->success()) throw std::runtime_error("gpg key generation failed");
+  auto exported = process::run({"/usr/bin/gpg", {"--homedir", home_.string(), "--batch", "--armor", "--export"}});
+  if (!exported || !exported->success()) throw std::runtime_error("gpg export failed");
+  key_file_ = home_ / "public.asc";
+  write_file(key_file_, exported->out);
+}
+
+TestSigner::~TestSigner() {
+  (void)process::run({"/usr/bin/gpgconf", {"--homedir", home_.string(), "--kill", "gpg-agent"}});
+  // The agent removes its sockets as it goes, which can race the first attempt.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+    if (!ec && !std::filesystem::exists(home_)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::string TestSigner::sign(const std::string& data) const {
+  auto dir = make_temp_dir("velmora-sign");
+  write_file(dir / "data", data);
+  auto signed_ = process::run({"/usr/bin/gpg",
+                               {"--homedir", home_.string(), "--batch", "--yes", "--pinentry-mode",
+                                "loopback", "--passphrase", "", "--detach-sign", "--output",
+                                (dir / "data.sig").string(), (dir / "data").string()}});
+  std::string sig = read_file(dir / "data.sig");
+  std::filesystem::remove_all(dir);
+  if (!signed_ || !signed_->success()) throw std::runtime_error("gpg signing failed");
+  return sig;
+}
+
+PathGuard::PathGuard(const std::string& value) {
+  if (const char* old = std::getenv("PATH")) old_ = old;
+  setenv("PATH", value.c_str(), 1);
+}
+
+PathGuard::~PathGuard() {
+  if (old_) {
+    setenv("PATH", old_->c_str(), 1);
+  } else {
+    unsetenv("PATH");
+  }
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,104 @@
+// What the downloader tests share: an App that records events, a fake downloader
+// tool, a signer with a key of its own, and a PATH of the test's choosing.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "platform/json.h"
+
+namespace velmora::test {
+
+// The App interface with nothing behind it but a record of emit() calls.
+class RecordingApp : public fw::App {
+ public:
+  struct Event {
+    std::string name;
+    Json payload;
+  };
+  std::vector<Event> events() const;
+  std::vector<Json> payloads(const std::string& name) const;
+
+  Result<std::shared_ptr<fw::Window>> build_window(fw::WindowConfig) override { return err("no windows"); }
+  std::shared_ptr<fw::Window> get_window(const std::string&) override { return nullptr; }
+  std::vector<std::string> window_labels() override { return {}; }
+  void emit(const std::string& event, const std::string& payload_json) override;
+  void exit(int) override {}
+  void post(std::function<void()> fn) override { fn(); }
+  void run_on_loop(std::function<void()> fn) override { fn(); }
+  bool on_loop_thread() const override { return true; }
+  Status create_tray(fw::TrayConfig) override { return {}; }
+  Status autostart_enable() override { return {}; }
+  Status autostart_disable() override { return {}; }
+  Result<bool> autostart_is_enabled() override { return false; }
+  fw::StateStore& state() override { return state_; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Event> events_;
+  fw::StateStore state_;
+};
+
+// A shell script standing in for the downloader tool. It records every call's
+// arguments and answers from files in its state folder:
+//   version.out / version.code           for --version
+//   dump.out / dump.err / dump.code      for --dump-json
+//   title.out / title.err / title.code   for --print (title.wait: pause first)
+//   download.lines / download.code       for --format; a line "@wait" pauses the
+//   download.create                      output; with download.create it writes
+//                                        the file its --output names (ext "mp4").
+// A pause creates "paused" and waits for "go".
+class FakeTool {
+ public:
+  explicit FakeTool(const std::filesystem::path& folder);
+  // The script's text, to place anywhere (a release host serves it too).
+  std::string script() const;
+  // Writes the script to path (executable).
+  void install_at(const std::filesystem::path& path) const;
+  void set(const std::string& file, const std::string& content) const;
+  void clear(const std::string& file) const;
+  // Every call's arguments, oldest first.
+  std::vector<std::vector<std::string>> calls() const;
+  bool wait_paused(int timeout_ms = 10000) const;
+  void release() const { set("go", ""); }
+  const std::filesystem::path& state() const { return state_; }
+
+ private:
+  std::filesystem::path state_;
+};
+
+// Generates a signing key of its own once per test program.
+class TestSigner {
+ public:
+  static TestSigner& instance();
+  ~TestSigner();
+  const std::filesystem::path& public_key_file() const { return key_file_; }
+  std::string sign(const std::string& data) const;  // a detached binary signature
+
+ private:
+  TestSigner();
+  std::filesystem::path home_;
+  std::filesystem::path key_file_;
+};
+
+// PATH for one test; restored afterwards.
+class PathGuard {
+ public:
+  explicit PathGuard(const std::string& value);
+  ~PathGuard();
+
+ private:
+  std::optional<std::string> old_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
+std::string sha256_hex(const std::string& data);
+// A fresh empty folder under the system's temporary folder.
+std::filesystem::path make_temp_dir(const std::string& prefix);
+
+}  // namespace velmora::test

@@ -1,0 +1,118 @@
+#include "desktop_fixture.h"
+
+#include <sstream>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/win32/framework_windows.h"
+#include "wallpaper/commands.h"
+#include "wallpaper/guards.h"
+#include "wallpaper/saved_state.h"
+#include "wallpaper/wallpaper_window.h"
+
+namespace velmora::test {
+
+void WallpaperTest::SetUp() {
+  win32::sim::reset();
+  wallpaper::reset_saved_state();
+  fw::set_native_window_hooks(win32::simulated_window_hooks());
+  clock::set_sleeper([this](std::chrono::milliseconds d) {
+    slept_ms_ += d.count();
+    std::this_thread::sleep_for(d / 100);
+  });
+  log_ = std::make_unique<LogCapture>();
+  wallpaper::add_wallpaper_commands(table_);
+  spec_.invoke_handler = [this](fw::App& a, fw::InvokePtr invoke) {
+    return table_.dispatch(a, invoke);
+  };
+  spec_.on_window_event = [this](fw::App&, fw::Window& w, fw::WindowEvent& e) {
+    if (extra_window_event_) extra_window_event_(w, e);
+    if (e.kind == fw::WindowEventKind::Destroyed) wallpaper::notify_window_destroyed(w.label());
+  };
+}
+
+void WallpaperTest::TearDown() {
+  wallpaper::stop_wallpaper_monitor();
+  for (int i = 0; i < 500 && wallpaper::running_monitors() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(wallpaper::running_monitors(), 0);
+  // Attach threads still sleeping find the loop stopped and the handle gone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  app_.reset();
+  log_.reset();
+  clock::set_sleeper(nullptr);
+  fw::set_native_window_hooks({});
+}
+
+void WallpaperTest::desktop_on(win32::DWORD build) {
+  win32::sim::DesktopOptions options;
+  if (build == 0)
+    options.version.kind = win32::sim::VersionAnswer::Kind::CallFails;
+  else
+    options.version.build = build;
+  win32::sim::reset(options);
+}
+
+fw::headless::HeadlessApp& WallpaperTest::app() {
+  if (!app_) {
+    app_ = std::make_unique<fw::headless::HeadlessApp>(spec_);
+    EXPECT_TRUE(app_->start().ok());
+    // The page that calls the commands.
+    EXPECT_TRUE(app_->build_window({.label = "control", .url = "control/index.html"}).ok());
+  }
+  return *app_;
+}
+
+std::shared_ptr<fw::Window> WallpaperTest::wallpaper() {
+  auto built = app().build_window(wallpaper::wallpaper_window_config());
+  EXPECT_TRUE(built.ok()) << (built.ok() ? "" : built.error());
+  if (!built) return nullptr;
+  EXPECT_TRUE((*built)->show().ok());
+  return *built;
+}
+
+fw::headless::CallOutcome WallpaperTest::call(const std::string& name, const std::string& args) {
+  return app().call("control", name, args);
+}
+
+win32::HWND WallpaperTest::hwnd_of(fw::Window& window) {
+  auto h = window.native_handle();
+  return h ? win32::from_handle_value(*h) : nullptr;
+}
+
+win32::HWND WallpaperTest::wallpaper_hwnd() {
+  auto w = app().get_window("wallpaper");
+  return w ? hwnd_of(*w) : nullptr;
+}
+
+std::vector<std::string> WallpaperTest::take_lines() {
+  auto all = log_->lines();
+  std::vector<std::string> out(all.begin() + std::ptrdiff_t(std::min(taken_, all.size())), all.end());
+  taken_ = all.size();
+  return out;
+}
+
+bool WallpaperTest::logged(const std::string& line) const {
+  for (const auto& l : log_->lines())
+    if (l == line) return true;
+  return false;
+}
+
+bool WallpaperTest::wait_for_line(const std::string& fragment, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (log_->contains(fragment)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return log_->contains(fragment);
+}
+
+std::string WallpaperTest::shell_tree() {
+  std::istringstream in(win32::sim::describe_tree());
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find(" shell ") != std::string::npos) out += line + "\n";
+  return out;
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,60 @@
+// A simulated desktop, a headless application with the wallpaper host's command
+// rows, and a sleeper that runs the host's waits at a hundredth of their length.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/headless/headless_app.h"
+#include "main/ipc/command_table.h"
+#include "platform/win32/simulated_desktop.h"
+#include "support/log_capture.h"
+
+namespace velmora::test {
+
+class WallpaperTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Fresh desktop on that build (0: the version call fails).
+  void desktop_on(win32::DWORD build);
+  // The headless application, started, with a `control` window; on_window_event
+  // forwards Destroyed events.
+  fw::headless::HeadlessApp& app();
+  // Builds and shows the `wallpaper` window as setup does.
+  std::shared_ptr<fw::Window> wallpaper();
+  win32::HWND hwnd_of(fw::Window& window);
+  // A page of the `control` window calls a command.
+  fw::headless::CallOutcome call(const std::string& name, const std::string& args = "{}");
+  win32::HWND wallpaper_hwnd();
+
+  // Lines logged since the last call (or the start).
+  std::vector<std::string> take_lines();
+  bool logged(const std::string& line) const;
+  // Waits (real time, bounded) until a line containing fragment was logged.
+  bool wait_for_line(const std::string& fragment,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // The host's waits asked of the sleeper so far, added up.
+  std::chrono::milliseconds slept() const { return std::chrono::milliseconds(slept_ms_.load()); }
+  // Shell windows only, as indented class lines.
+  static std::string shell_tree();
+
+  ipc::CommandTable table_;
+  fw::AppSpec spec_;
+  std::function<void(fw::Window&, fw::WindowEvent&)> extra_window_event_;
+
+ private:
+  std::unique_ptr<LogCapture> log_;
+  std::unique_ptr<fw::headless::HeadlessApp> app_;
+  std::size_t taken_ = 0;
+  std::atomic<long long> slept_ms_{0};
+};
+
+}  // namespace velmora::test
