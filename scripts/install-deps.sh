@@ -10,9 +10,11 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libre2-dev libsecret-1-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
+  xdotool x11-utils
   ffmpeg yt-dlp xdg-utils
   gpgv gnupg
   openssl
+  fonts-noto-cjk
   chromium nodejs
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "bili_download/http_status.h"
 #include "bili_download/site_request.h"
 #include "platform/endpoints.h"
+#include "platform/http_status.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
@@ -29,10 +29,10 @@ Result<std::string> proxy_image(std::string url, const std::optional<std::string
   site.request.url = url;
   site.request.timeout_ms = 10000;
   site.request.max_body_bytes = kImageBodyLimit;
-  site.request.headers = {{"User-Agent", BROWSER_USER_AGENT},
-                          {"Referer", site_home_url()},
-                          {"Accept", "image/webp,image/apng,image/*,*/*;q=0.8"},
-                          {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8"}};
+  site.request.headers = browser_headers(site_home_url());
+  site.request.headers.insert(site.request.headers.end(),
+                              {{"Accept", "image/webp,image/apng,image/*,*/*;q=0.8"},
+                               {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8"}});
   site.request.on_response = [refused, head_seen](long status, const http::Headers&) {
     *head_seen = true;
     if (status >= 200 && status <= 299) return true;
@@ -42,7 +42,7 @@ Result<std::string> proxy_image(std::string url, const std::optional<std::string
   site.cookie = cookie;
   site.allow_url = image_address_allowed;
   auto response = site_send(std::move(site));
-  if (*refused) return err("获取图片失败: HTTP " + http_status_text(**refused));
+  if (*refused) return err("获取图片失败: HTTP " + http::status_text(**refused));
   if (!response) {
     return err((*head_seen ? "读取图片数据失败: " : "获取图片失败: ") + response.error());
   }

@@ -32,7 +32,7 @@ Result<PlayUrlInfo> choose_from_dash(const Json& data, std::int32_t requested) {
   auto url = stream_base_url(choice.entry);
   if (!url) return err("无法获取视频URL");
   auto actual = static_cast<std::int32_t>(
-      json_int(member(*choice.entry, "id")).value_or(requested));
+      as_int64(member(*choice.entry, "id")).value_or(requested));
   log::line("[选择清晰度] 请求: " + std::to_string(requested) + ", 实际: " + std::to_string(actual));
   return PlayUrlInfo{*url, actual};
 }
@@ -45,7 +45,7 @@ Result<BiliVideoInfo> fetch_video_info(const std::string& bvid,
   if (!response) return err("请求失败: " + response.error());
   auto answer = parse_answer(*response);
   if (!answer) return err(answer.error());
-  if (!answer_ok(*answer)) return err("API错误: " + answer_message(*answer));
+  if (!is_success(*answer)) return err("API错误: " + answer_message(*answer));
   BiliVideoInfo info = video_fields(member(*answer, "data"), bvid);
   const auto& all = download_qualities();
   info.qualities.assign(all.begin(), cookie ? all.end() : all.begin() + 1);
@@ -59,10 +59,10 @@ Result<PlayUrlInfo> fetch_play_url(const std::string& bvid, std::int32_t request
   if (!view) return err("获取视频信息失败: " + view.error());
   auto info = parse_answer(*view);
   if (!info) return err(info.error());
-  if (!answer_ok(*info)) return err("获取视频信息失败");
-  auto cid = json_int(member(member(*info, "data"), "cid"));
+  if (!is_success(*info)) return err("获取视频信息失败");
+  auto cid = as_int64(member(member(*info, "data"), "cid"));
   if (!cid) return err("无法获取cid");
-  auto aid = json_int(member(member(*info, "data"), "aid"));
+  auto aid = as_int64(member(member(*info, "data"), "aid"));
   if (!aid) return err("无法获取aid");
 
   int qn = cookie ? 127 : 64;
@@ -74,16 +74,16 @@ Result<PlayUrlInfo> fetch_play_url(const std::string& bvid, std::int32_t request
   site.request.url = site_api_url() + "/x/player/playurl?avid=" + std::to_string(*aid) +
                      "&cid=" + std::to_string(*cid) + "&qn=" + std::to_string(qn) +
                      "&fnver=0&fnval=" + std::to_string(fnval) + "&fourk=1";
-  site.request.headers = {{"User-Agent", BROWSER_USER_AGENT}, {"Referer", site_home_url()}};
+  site.request.headers = browser_headers(site_home_url());
   site.cookie = cookie;
   auto play = site_send(std::move(site));
   if (!play) return err("获取播放地址失败: " + play.error());
   auto answer = parse_answer(*play);
   if (!answer) return err(answer.error());
-  if (!answer_ok(*answer)) return err("获取播放地址失败: " + answer_message(*answer));
+  if (!is_success(*answer)) return err("获取播放地址失败: " + answer_message(*answer));
 
   const Json& data = member(*answer, "data");
-  auto returned = static_cast<std::int32_t>(json_int(member(data, "quality")).value_or(0));
+  auto returned = static_cast<std::int32_t>(as_int64(member(data, "quality")).value_or(0));
   log::line("[清晰度返回] 请求: " + std::to_string(requested) + ", 实际: " + std::to_string(returned));
   if (data.is_object() && data.contains("dash")) return choose_from_dash(data, requested);
   if (data.is_object() && data.contains("durl")) {

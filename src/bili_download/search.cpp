@@ -42,7 +42,7 @@ std::string serialize_search_results(const std::vector<BiliSearchResult>& result
 }
 
 std::string count_text(const Json& value) {
-  std::int64_t n = json_int(value).value_or(0);
+  std::int64_t n = as_int64(value).value_or(0);
   if (n < 10000) return std::to_string(n);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f万", static_cast<double>(n) / 10000.0);
@@ -63,7 +63,7 @@ Result<std::vector<BiliSearchResult>> read_search_answer(const std::string& text
     return err(std::string("解析搜索结果失败: ") + e.what() +
                " - 响应: " + std::string(utf8_prefix(text, 100)));
   }
-  if (!answer_ok(answer)) return err("搜索失败: " + answer_message(answer));
+  if (!is_success(answer)) return err("搜索失败: " + answer_message(answer));
   const Json& groups = member(member(answer, "data"), "result");
   if (!groups.is_array()) return err(missing_search_results_error());
   std::vector<BiliSearchResult> hits;
@@ -96,10 +96,10 @@ Result<std::vector<BiliSearchResult>> search_bili_videos(const std::string& keyw
                      "&pagesize=20";
   site.request.timeout_ms = 30000;
   site.request.connect_timeout_ms = 10000;
-  site.request.headers = {{"User-Agent", BROWSER_USER_AGENT},
-                          {"Referer", site_search_url()},
-                          {"Accept", "application/json, text/plain, */*"},
-                          {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8"}};
+  site.request.headers = browser_headers(site_search_url());
+  site.request.headers.insert(site.request.headers.end(),
+                              {{"Accept", "application/json, text/plain, */*"},
+                               {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8"}});
   // The answer head has arrived once the body starts: a later failure is the body's.
   auto head_seen = std::make_shared<bool>(false);
   site.request.on_response = [head_seen](long, const http::Headers&) { return *head_seen = true; };

@@ -32,6 +32,10 @@ std::string site_home_url() { return without_trailing_slash(endpoints::get("bili
 std::string site_search_url() { return without_trailing_slash(endpoints::get("bili_search")); }
 std::string site_api_url() { return without_trailing_slash(endpoints::get("bili_api")); }
 
+http::Headers browser_headers(std::string referer) {
+  return {{"User-Agent", std::string(BROWSER_USER_AGENT)}, {"Referer", std::move(referer)}};
+}
+
 bool cookie_allowed(std::string_view url) {
   auto scheme = http::scheme_of(url);
   auto schemes = endpoints::list("bili_cookie_schemes");

@@ -10,17 +10,18 @@
 
 #include "platform/http.h"
 #include "platform/result.h"
+#include "platform/user_agent.h"
 
 namespace velmora::bili_download {
-
-inline constexpr const char* BROWSER_USER_AGENT =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/120.0.0.0 Safari/537.36";
 
 // Scheme and host, no trailing slash.
 std::string site_home_url();
 std::string site_search_url();
 std::string site_api_url();
+
+// What a desktop browser sends with a request made from the page at referer:
+// BROWSER_USER_AGENT and the Referer, in that order.
+http::Headers browser_headers(std::string referer);
 
 // True when the address's scheme may carry the cookie and its host lies within
 // one of the site's domains.

@@ -7,7 +7,7 @@
 namespace velmora::bili_download {
 namespace {
 std::int64_t id_or(const Json* entry, std::int64_t fallback) {
-  return json_int(member(*entry, "id")).value_or(fallback);
+  return as_int64(member(*entry, "id")).value_or(fallback);
 }
 }  // namespace
 

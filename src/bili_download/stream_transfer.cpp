@@ -6,22 +6,18 @@
 #include <cstring>
 #include <memory>
 
-#include "bili_download/http_status.h"
 #include "bili_download/site_request.h"
+#include "platform/http_status.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
 namespace {
 
-http::Headers stream_headers() {
-  return {{"User-Agent", BROWSER_USER_AGENT}, {"Referer", site_home_url()}};
-}
-
 std::uint64_t announced_size(const std::string& url, const std::optional<std::string>& cookie) {
   SiteRequest head;
   head.request.method = "HEAD";
   head.request.url = url;
-  head.request.headers = stream_headers();
+  head.request.headers = browser_headers(site_home_url());
   head.cookie = cookie;
   auto r = site_send(std::move(head));
   if (!r) return 0;
@@ -70,7 +66,7 @@ Status download_stream(const TaskRef& ref, const std::string& url,
 
   SiteRequest get;
   get.request.url = url;
-  get.request.headers = stream_headers();
+  get.request.headers = browser_headers(site_home_url());
   get.cookie = cookie;
   get.request.on_response = [&](long status, const http::Headers& headers) {
     if (status < 200 || status > 299) {
@@ -104,7 +100,7 @@ Status download_stream(const TaskRef& ref, const std::string& url,
 
   auto r = site_send(std::move(get));
   if (ref.run->stopped()) return err(kCancelledText);
-  if (refused_status) return err("下载请求失败: HTTP " + http_status_text(*refused_status));
+  if (refused_status) return err("下载请求失败: HTTP " + http::status_text(*refused_status));
   if (!file_error.empty()) return err(file_error);
   if (!r) {
     return err((answered ? "下载数据错误: " : "下载请求失败: ") + r.error());

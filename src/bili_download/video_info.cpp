@@ -28,7 +28,7 @@ BiliVideoInfo video_fields(const Json& data, std::string bvid) {
   info.title = json_text(member(data, "title")).value_or("未知标题");
   info.cover = json_text(member(data, "pic")).value_or("");
   info.author = json_text(member(member(data, "owner"), "name")).value_or("未知UP主");
-  info.duration = duration_text(json_int(member(data, "duration")).value_or(0));
+  info.duration = duration_text(as_int64(member(data, "duration")).value_or(0));
   return info;
 }
 
@@ -36,7 +36,7 @@ Result<http::Response> request_video_view(std::string_view bvid,
                                           const std::optional<std::string>& cookie) {
   SiteRequest site;
   site.request.url = site_api_url() + "/x/web-interface/view?bvid=" + bvid_query_value(bvid);
-  site.request.headers = {{"User-Agent", BROWSER_USER_AGENT}, {"Referer", site_home_url()}};
+  site.request.headers = browser_headers(site_home_url());
   site.cookie = cookie;
   return site_send(std::move(site));
 }
@@ -51,13 +51,13 @@ Result<BiliVideoInfo> parse_bili_video(const std::string& bvid,
   } catch (const std::exception& e) {
     return err(std::string("解析失败: ") + e.what());
   }
-  if (!answer_ok(answer)) return err("API错误: " + answer_message(answer));
+  if (!is_success(answer)) return err("API错误: " + answer_message(answer));
   const Json& data = member(answer, "data");
   BiliVideoInfo info = video_fields(data, bvid);
   const Json& accepted = member(data, "accept_quality");
   if (accepted.is_array()) {
     for (const auto& code : accepted)
-      if (auto n = json_int(code)) info.qualities.push_back(video_quality_option(*n));
+      if (auto n = as_int64(code)) info.qualities.push_back(video_quality_option(*n));
   }
   if (info.qualities.empty()) {
     if (cookie) {

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "bili_download/quality.h"
-#include "bili_download/utf8_text.h"
 #include "main/ipc/json_text.h"
 #include "platform/async_runtime.h"
 #include "platform/endpoints.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 
 namespace velmora::bili_download {
 namespace {
@@ -44,8 +44,6 @@ std::string cover_address() {
   while (!host.empty() && host.back() == '/') host.pop_back();
   return host + "/280x157/FB7299/FFFFFF?text=Video";
 }
-
-bool is_valid_utf8(const std::string& text) { return utf8_repaired(text) == text; }
 
 }  // namespace
 

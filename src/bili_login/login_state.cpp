@@ -1,16 +1,16 @@
 #include "bili_login/login_state.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <mutex>
 #include <system_error>
 
+#include "bili_login/account.h"
 #include "bili_login/base64.h"
-#include "bili_login/private_file.h"
+#include "platform/atomic_file.h"
 #include "platform/data_protection.h"
 #include "platform/known_folder.h"
 #include "platform/log.h"
+#include "platform/text_file.h"
+#include "platform/utf8.h"
 
 namespace velmora::bili_login {
 namespace {
@@ -25,62 +25,18 @@ SharedLoginState& BILI_LOGIN_STATE() {
   return state;
 }
 
-std::string os_error(int code) {
-  return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t extra;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-#ifdef _WIN32
-  std::FILE* raw = _wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* raw = std::fopen(path.c_str(), "rb");
+// The folder with every missing level, the folder itself readable by the user
+// only. Errors are reported, the caller decides.
+Status make_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return err(ec.message());
+#ifndef _WIN32
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) return err(ec.message());
 #endif
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(raw, &std::fclose);
-  if (!file) return err(os_error(errno));
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, n);
-    if (n < sizeof buffer) {
-      if (std::ferror(file.get())) return err(os_error(errno));
-      break;
-    }
-  }
-  if (!valid_utf8(text)) return err("stream did not contain valid UTF-8");
-  return text;
+  return {};
 }
 
 // A cookie that is not Base64, or that does not open, is a plain cookie text
@@ -89,7 +45,7 @@ std::string open_cookie(const std::string& stored) {
   auto sealed = base64_decode(stored);
   if (!sealed) return stored;
   auto plain = data_protection::unprotect(*sealed);
-  if (!plain || !valid_utf8(*plain)) return stored;
+  if (!plain || !is_valid_utf8(*plain)) return stored;
   return *plain;
 }
 
@@ -113,7 +69,7 @@ void load_login_state() {
   std::error_code ec;
   auto metadata = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(metadata)) return;  // no file: nothing to load
-  auto text = read_text_file(path);
+  auto text = text_file::read(path);
   if (!text) {
     log::line("[登录状态] 读取文件失败: " + text.error());
     return;
@@ -149,7 +105,7 @@ void save_login_state(const LoginStatus& status) {
     }
     stored.cookie = base64_encode(*sealed);
   }
-  if (write_private_file(path, to_json_pretty(stored))) {
+  if (atomic_file::write(path, to_json_pretty(stored), atomic_file::Access::OwnerOnly)) {
     log::line("[登录状态] 已保存到: " + quoted(path));
   }
 }
@@ -186,6 +142,14 @@ LoginStatus complete_login(fw::App& app, const LoginStatus& status) {
   save_login_state(status);
   app.emit("bili-login-success", to_json(status));
   return status;
+}
+
+Result<LoginStatus> finish_login(fw::App& app, const std::string& cookie) {
+  if (cookie.empty()) return err("未能获取到登录Cookie");
+  auto status = fetch_bili_user_info(cookie);
+  if (!status) return err(status.error());
+  if (!status->logged_in) return err("Cookie验证失败");
+  return complete_login(app, *status);
 }
 
 }  // namespace velmora::bili_login

@@ -12,6 +12,7 @@
 
 #include "bili_login/login_status.h"
 #include "framework/framework.h"
+#include "platform/result.h"
 
 namespace velmora::bili_login {
 
@@ -41,5 +42,10 @@ void logout_bili();
 // replaced, the file written, "bili-login-success" sent to every window, the
 // record handed back as the command's result.
 LoginStatus complete_login(fw::App& app, const LoginStatus& status);
+
+// How the password, SMS and polled QR logins end with the cookie they collected:
+// the account check confirms it, then complete_login. Errors: "未能获取到登录Cookie"
+// (no cookie), the check's own, "Cookie验证失败" (the site does not know it).
+Result<LoginStatus> finish_login(fw::App& app, const std::string& cookie);
 
 }  // namespace velmora::bili_login

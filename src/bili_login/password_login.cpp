@@ -80,12 +80,7 @@ Result<LoginStatus> pwd_login_bili(fw::App& app, const PasswordLogin& login) {
       }
     }
   }
-  if (cookie.empty()) return err("未能获取到登录Cookie");
-
-  auto status = fetch_bili_user_info(cookie);
-  if (!status) return err(status.error());
-  if (!status->logged_in) return err("Cookie验证失败");
-  return complete_login(app, *status);
+  return finish_login(app, cookie);
 }
 
 }  // namespace velmora::bili_login

@@ -169,11 +169,7 @@ Result<LoginStatus> poll_qr_code_status(fw::App& app, const std::string& key) {
         *polled, {"[二维码轮询] 从poll响应获取到 ", " 个Cookie",
                   "[二维码轮询] 从poll响应未获取到Cookie，尝试跳转URL...",
                   "[二维码轮询] 从跳转URL获取到Cookie", "[二维码轮询] 从跳转URL获取Cookie失败: "});
-    if (cookie.empty()) return err("未能获取到登录Cookie");
-    auto status = fetch_bili_user_info(cookie);
-    if (!status) return err(status.error());
-    if (!status->logged_in) return err("Cookie验证失败");
-    return complete_login(app, *status);
+    return finish_login(app, cookie);
   }
   return err("登录超时，请重试");
 }

@@ -12,13 +12,12 @@
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/result.h"
+#include "platform/user_agent.h"
 
 namespace velmora::bili_login {
 
-inline constexpr std::string_view BROWSER_USER_AGENT =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/120.0.0.0 Safari/537.36";
-// A constant of its own, not cut from the long one at run time.
+// BROWSER_USER_AGENT (platform/user_agent.h) is the long one; the short one is a
+// constant of its own, not cut from the long one at run time.
 inline constexpr std::string_view SHORT_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36";
 

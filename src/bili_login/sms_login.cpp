@@ -1,6 +1,5 @@
 #include "bili_login/sms_login.h"
 
-#include "bili_login/account.h"
 #include "bili_login/login_state.h"
 #include "bili_login/site_http.h"
 #include "platform/log.h"
@@ -104,12 +103,7 @@ Result<LoginStatus> sms_login_bili(fw::App& app, const SmsLogin& login) {
 
   if (!is_success(*answer)) return err("登录失败: " + answer_message(*answer));
   std::string cookie = cookie_text(cookies);
-  if (cookie.empty()) return err("未能获取到登录Cookie");
-
-  auto status = fetch_bili_user_info(cookie);
-  if (!status) return err(status.error());
-  if (!status->logged_in) return err("Cookie验证失败");
-  return complete_login(app, *status);
+  return finish_login(app, cookie);
 }
 
 }  // namespace velmora::bili_login

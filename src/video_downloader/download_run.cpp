@@ -57,7 +57,7 @@ class Run {
     std::mutex collected;
     auto title_run = r_.control->spawn(
         {tool, {"--print", "title", "--no-playlist", "--no-warnings", "--user-agent",
-                kBrowserUserAgent, kEndOfOptions, r_.url}},
+                std::string(BROWSER_USER_AGENT), kEndOfOptions, r_.url}},
         [&](const std::string& line) {
           std::lock_guard lock(collected);
           title_out += line + "\n";
@@ -88,8 +88,8 @@ class Run {
     bool reading = true;  // a line that is not UTF-8 ends what is read of the output
     auto download = r_.control->spawn(
         {tool, {"--format", r_.format_id, "--output", output, "--newline", "--no-playlist",
-                "--no-warnings", "--progress", "--user-agent", kBrowserUserAgent, "--add-headers",
-                kAcceptLanguageHeader, kEndOfOptions, r_.url}},
+                "--no-warnings", "--progress", "--user-agent", std::string(BROWSER_USER_AGENT),
+                "--add-headers", kAcceptLanguageHeader, kEndOfOptions, r_.url}},
         [&](const std::string& line) {
           if (!reading || !is_valid_utf8(line)) {
             reading = false;

@@ -11,10 +11,10 @@
 #include "main/ipc/json_text.h"
 #include "platform/endpoints.h"
 #include "platform/http.h"
+#include "platform/http_status.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/process.h"
-#include "video_downloader/http_status.h"
 #include "video_downloader/release_check.h"
 #include "video_downloader/text.h"
 #include "video_downloader/tool_lookup.h"
@@ -140,17 +140,11 @@ Status download_from_source(const std::string& url, const std::filesystem::path&
   std::uint64_t total = 0, written = 0;
   std::chrono::steady_clock::time_point start;
 
-  http::Request request;
-  request.url = url;
-  request.headers = {{"User-Agent", "Velmora/1.0"}};
-  request.timeout_ms = kDownloadTimeoutMs;
-  request.max_redirects = 10;
-  request.protocols = endpoints::get("http_protocols");
-  request.ca_bundle = endpoints::get("ca_bundle");
+  http::Request request = release_request(url, kDownloadTimeoutMs);
   request.on_response = [&](long status, const http::Headers& headers) {
     head_seen = true;
     if (status < 200 || status > 299) {
-      failure = "下载失败: HTTP " + http_status_text(status);
+      failure = "下载失败: HTTP " + http::status_text(status);
       return false;
     }
     http::Response head;

@@ -104,7 +104,7 @@ Result<std::string> parse_generic_video(const std::string& url) {
   log::line("[解析视频] URL: " + url);
   process::Command command{find_ytdlp(),
                            {"--dump-json", "--no-playlist", "--no-warnings", "--user-agent",
-                            kBrowserUserAgent, "--add-headers", kAcceptLanguageHeader,
+                            std::string(BROWSER_USER_AGENT), "--add-headers", kAcceptLanguageHeader,
                             kEndOfOptions, url}};
   auto run = process::run(command);
   if (!run) return err("运行 yt-dlp 失败: " + run.error());

@@ -10,9 +10,9 @@
 
 #include "platform/endpoints.h"
 #include "platform/http.h"
+#include "platform/http_status.h"
 #include "platform/process.h"
 #include "video_downloader/builtin_signing_key.h"
-#include "video_downloader/http_status.h"
 
 namespace velmora::video_downloader {
 namespace {
@@ -54,18 +54,12 @@ bool write_file(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 Result<std::string> fetch(const std::string& url) {
-  http::Request request;
-  request.url = url;
-  request.headers = {{"User-Agent", "Velmora/1.0"}};
-  request.timeout_ms = kReferenceTimeoutMs;
-  request.max_redirects = 10;
-  request.protocols = endpoints::get("http_protocols");
-  request.ca_bundle = endpoints::get("ca_bundle");
+  http::Request request = release_request(url, kReferenceTimeoutMs);
   request.max_body_bytes = kMaxReferenceBytes;
   auto response = http::send(request);
   if (!response) return err(response.error());
   if (response->status < 200 || response->status > 299) {
-    return err("HTTP " + http_status_text(response->status));
+    return err("HTTP " + http::status_text(response->status));
   }
   return std::move(response->body);
 }
@@ -82,6 +76,17 @@ std::string to_lower(std::string text) {
 std::string release_asset_url(std::string_view asset) {
   return endpoints::get("ytdlp_release") + "/yt-dlp/yt-dlp/releases/latest/download/" +
          std::string(asset);
+}
+
+http::Request release_request(std::string url, long timeout_ms) {
+  http::Request request;
+  request.url = std::move(url);
+  request.headers = {{"User-Agent", "Velmora/1.0"}};
+  request.timeout_ms = timeout_ms;
+  request.max_redirects = 10;
+  request.protocols = endpoints::get("http_protocols");
+  request.ca_bundle = endpoints::get("ca_bundle");
+  return request;
 }
 
 Result<std::string> signing_key() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http.h"
 #include "platform/result.h"
 
 namespace velmora::video_downloader {
@@ -42,5 +43,9 @@ class ReleaseReference {
 
 // "<release host>/yt-dlp/yt-dlp/releases/latest/download/<asset>".
 std::string release_asset_url(std::string_view asset);
+
+// A GET of a release address: the program's own user agent, the time-out, up to
+// 10 redirects, the "http_protocols" setting and the CA bundle.
+http::Request release_request(std::string url, long timeout_ms);
 
 }  // namespace velmora::video_downloader

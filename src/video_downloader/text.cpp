@@ -2,38 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace velmora::video_downloader {
 namespace {
-
-// Length of the valid sequence at the front of bytes, 0 when it is not one.
-std::size_t valid_sequence(std::string_view bytes, std::uint32_t* code_point) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  if (bytes.empty()) return 0;
-  unsigned char lead = b(0);
-  if (lead < 0x80) {
-    *code_point = lead;
-    return 1;
-  }
-  std::size_t len;
-  std::uint32_t cp, min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2, cp = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3, cp = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < len) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  *code_point = cp;
-  return len;
-}
 
 // How many bytes one replacement covers: the longest prefix of a sequence that
 // could still have been valid (the "maximal subpart" rule), at least one byte.
@@ -69,7 +41,7 @@ std::string utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   while (!bytes.empty()) {
     std::uint32_t cp;
-    if (std::size_t n = valid_sequence(bytes, &cp)) {
+    if (std::size_t n = utf8_sequence_length(bytes, &cp)) {
       out.append(bytes.substr(0, n));
       bytes.remove_prefix(n);
     } else {
@@ -80,23 +52,13 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::uint32_t cp;
-    std::size_t n = valid_sequence(bytes, &cp);
-    if (!n) return false;
-    bytes.remove_prefix(n);
-  }
-  return true;
-}
-
 std::string trim_unicode(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool seen = false;
   for (std::size_t pos = 0; pos < text.size();) {
     std::uint32_t cp = 0xFFFD;
-    std::size_t n = valid_sequence(text.substr(pos), &cp);
+    std::size_t n = utf8_sequence_length(text.substr(pos), &cp);
     if (!n) n = 1;
     if (!is_white_space(cp)) {
       if (!seen) begin = pos;
@@ -120,7 +82,7 @@ std::string first_code_points(std::string_view text, std::size_t count) {
   std::size_t pos = 0;
   for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken) {
     std::uint32_t cp;
-    std::size_t n = valid_sequence(text.substr(pos), &cp);
+    std::size_t n = utf8_sequence_length(text.substr(pos), &cp);
     pos += n ? n : 1;
   }
   return std::string(text.substr(0, pos));

@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace velmora::video_downloader {
 
 // Invalid sequences become U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
+using velmora::is_valid_utf8;
 // Removes Unicode White_Space characters at both ends of valid UTF-8 text.
 std::string trim_unicode(std::string_view text);
 // Up to the first line feed, a carriage return just before it dropped too.

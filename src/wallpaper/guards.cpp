@@ -1,8 +1,6 @@
 #include "wallpaper/guards.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -23,20 +21,12 @@ constexpr auto kMonitorPeriod = 3s;
 constexpr auto kDestroyedWait = 2000ms;
 constexpr auto kDestroyedPoll = 10ms;
 
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
-
 std::atomic<int> monitors_running{0};
 
-struct DestroyedWallpapers {
-  std::mutex mutex;
-  std::uint64_t count = 0;
-};
-DestroyedWallpapers destroyed_wallpapers;
+// Destroyed events of `wallpaper` windows so far.
+std::atomic<std::uint64_t> wallpapers_destroyed{0};
 
-std::uint64_t destroyed_count() {
-  std::lock_guard lock(destroyed_wallpapers.mutex);
-  return destroyed_wallpapers.count;
-}
+std::uint64_t destroyed_count() { return wallpapers_destroyed.load(); }
 
 // Polled through the program's sleeper so that tests can shorten the wait.
 bool wait_destroyed_after(std::uint64_t seen) {
@@ -119,9 +109,7 @@ void stop_wallpaper_monitor() {
 int running_monitors() { return monitors_running.load(); }
 
 void notify_window_destroyed(const std::string& label) {
-  if (label != kWallpaperLabel) return;
-  std::lock_guard lock(destroyed_wallpapers.mutex);
-  ++destroyed_wallpapers.count;
+  if (label == kWallpaperLabel) ++wallpapers_destroyed;
 }
 
 Status reset_wallpaper_window(fw::App& app) {

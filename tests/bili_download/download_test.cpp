@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "bili_download/download_task.h"
@@ -16,6 +15,7 @@
 #include "platform/async_runtime.h"
 #include "platform/process.h"
 #include "platform/win32/simulated_desktop.h"
+#include "support/files.h"
 #include "support/log_capture.h"
 
 namespace velmora::bili_download {
@@ -25,12 +25,7 @@ namespace fs = std::filesystem;
 using test::Answer;
 using Kind = BiliDownloadStatus::Kind;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::read_file;
 
 struct Media {
   fs::path dir;

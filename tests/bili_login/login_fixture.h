@@ -7,11 +7,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bili_login/login_state.h"
+#include "support/files.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 
@@ -28,17 +27,9 @@ class LoginFixture : public ::testing::Test {
   std::filesystem::path velmora_dir() const { return home.data() / "Velmora"; }
   std::filesystem::path state_file() const { return velmora_dir() / "bili_login.json"; }
 
-  void write_state_file(const std::string& bytes) const {
-    std::filesystem::create_directories(velmora_dir());
-    std::ofstream(state_file(), std::ios::binary) << bytes;
-  }
+  void write_state_file(const std::string& bytes) const { test::write_file(state_file(), bytes); }
 
-  std::string read_state_file() const {
-    std::ifstream in(state_file(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string read_state_file() const { return test::read_file(state_file()); }
 
   TempHome home;
   LogCapture logs;

@@ -1,8 +1,6 @@
 #include "core_fixture.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "main/app_commands.h"
@@ -12,6 +10,7 @@
 #include "platform/known_folder.h"
 #include "platform/win32/framework_windows.h"
 #include "platform/win32/simulated_desktop.h"
+#include "support/files.h"
 #include "wallpaper/guards.h"
 
 namespace velmora::test {
@@ -95,17 +94,9 @@ std::filesystem::path CoreTest::config_path() const {
   return known_folder::config_dir() / "config.json";
 }
 
-void CoreTest::write_config(const std::string& bytes) const {
-  std::filesystem::create_directories(config_path().parent_path());
-  std::ofstream(config_path(), std::ios::binary) << bytes;
-}
+void CoreTest::write_config(const std::string& bytes) const { test::write_file(config_path(), bytes); }
 
-std::string CoreTest::read_config() const {
-  std::ifstream in(config_path(), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string CoreTest::read_config() const { return test::read_file(config_path()); }
 
 std::vector<long long> CoreTest::loop_waits() {
   std::lock_guard lock(waits_mutex_);

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -30,18 +28,6 @@ std::vector<Json> RecordingApp::payloads(const std::string& name) const {
 void RecordingApp::emit(const std::string& event, const std::string& payload_json) {
   std::lock_guard lock(mutex_);
   events_.push_back({event, Json::parse(payload_json)});
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& content) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
 std::string sha256_hex(const std::string& data) {

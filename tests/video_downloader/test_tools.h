@@ -10,6 +10,7 @@
 
 #include "framework/framework.h"
 #include "platform/json.h"
+#include "support/files.h"
 
 namespace velmora::test {
 
@@ -95,8 +96,6 @@ class PathGuard {
   std::optional<std::string> old_;
 };
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& content);
 std::string sha256_hex(const std::string& data);
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path make_temp_dir(const std::string& prefix);

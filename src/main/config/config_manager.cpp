@@ -3,9 +3,10 @@
 #include <system_error>
 
 #include "main/config/config_json.h"
-#include "main/config/file_text.h"
+#include "platform/atomic_file.h"
 #include "platform/known_folder.h"
 #include "platform/log.h"
+#include "platform/text_file.h"
 
 namespace velmora::config {
 
@@ -20,9 +21,8 @@ Result<AppConfig> ConfigManager::load() const {
   auto status = std::filesystem::status(config_path_, ec);
   if (ec || !std::filesystem::exists(status)) return AppConfig::defaults();
 
-  auto bytes = read_file(config_path_);
+  auto bytes = text_file::read(config_path_);
   if (!bytes) return err(bytes.error());
-  if (!is_valid_utf8(*bytes)) return err("stream did not contain valid UTF-8");
 
   auto config = from_json_text(*bytes);
   if (!config) {
@@ -33,7 +33,7 @@ Result<AppConfig> ConfigManager::load() const {
 }
 
 Status ConfigManager::save(const AppConfig& config) const {
-  return write_file_atomically(config_path_, to_json_pretty(config));
+  return atomic_file::write(config_path_, to_json_pretty(config));
 }
 
 }  // namespace velmora::config

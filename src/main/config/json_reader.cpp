@@ -291,39 +291,33 @@ void JsonCursor::fail_kind(const std::string& expected) {
   fail("invalid type: " + found + ", expected " + expected);
 }
 
-bool JsonCursor::next_element(bool& first) {
+std::optional<char> JsonCursor::next_item(bool& first, char close, const char* eof,
+                                          const char* expected) {
   auto p = peek_token();
-  if (!p) fail_peek("EOF while parsing a list");
-  if (*p == ']') return false;
+  if (!p) fail_peek(eof);
+  if (*p == close) return std::nullopt;
   if (first) {
     first = false;
   } else if (*p == ',') {
     eat();
     p = peek_token();
   } else {
-    fail_peek("expected `,` or `]`");
+    fail_peek(expected);
   }
   if (!p) fail_peek("EOF while parsing a value");
-  if (*p == ']') fail_peek("trailing comma");
-  return true;
+  if (*p == close) fail_peek("trailing comma");
+  return p;
+}
+
+bool JsonCursor::next_element(bool& first) {
+  return next_item(first, ']', "EOF while parsing a list", "expected `,` or `]`").has_value();
 }
 
 bool JsonCursor::next_member(bool& first) {
-  auto p = peek_token();
-  if (!p) fail_peek("EOF while parsing an object");
-  if (*p == '}') return false;
-  if (first) {
-    first = false;
-  } else if (*p == ',') {
-    eat();
-    p = peek_token();
-  } else {
-    fail_peek("expected `,` or `}`");
-  }
-  if (!p) fail_peek("EOF while parsing a value");
-  if (*p == '"') return true;
-  if (*p == '}') fail_peek("trailing comma");
-  fail_peek("key must be a string");
+  auto p = next_item(first, '}', "EOF while parsing an object", "expected `,` or `}`");
+  if (!p) return false;
+  if (*p != '"') fail_peek("key must be a string");
+  return true;
 }
 
 void JsonCursor::read_colon() {

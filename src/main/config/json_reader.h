@@ -60,6 +60,9 @@ class JsonCursor {
   [[noreturn]] void fail_kind(const std::string& expected);
 
  private:
+  // What next_element and next_member share: the comma between items, the end
+  // (nullopt, closing byte not taken), or the next item's first byte.
+  std::optional<char> next_item(bool& first, char close, const char* eof, const char* expected);
   std::string position_of(std::size_t index) const;
   unsigned hex4();
 

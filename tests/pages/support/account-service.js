@@ -134,6 +134,12 @@ async function startAccountService({ pageOrigin }) {
     setDown(v) {
       down = v;
     },
+    // Back to where a test starts: reachable, no replaced answers, no recorded requests.
+    reset() {
+      down = false;
+      for (const k of Object.keys(overrides)) delete overrides[k];
+      requests.length = 0;
+    },
     close: () => new Promise((r) => {
       server.closeAllConnections();
       server.close(r);

@@ -1,28 +1,16 @@
 'use strict';
-const { describe, it, before, after, beforeEach } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startEnv, until } = require('../support/browser');
+const { until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
-const { startAccountService } = require('../support/account-service');
+const { withAccountEnv } = require('../support/account-env');
 const framed = require('../support/framed-page');
 
 const { message, NOW, MARKUP } = framed;
 let env;
 let service;
-before(async () => {
-  env = await startEnv();
-  service = await startAccountService({ pageOrigin: env.origin });
-});
-after(async () => {
-  await service.close();
-  await env.close();
-});
-beforeEach(() => {
-  service.setDown(false);
-  for (const k of Object.keys(service.overrides)) delete service.overrides[k];
-  service.requests.length = 0;
-});
+withAccountEnv((started) => ({ env, service } = started), { fresh: true });
 const openFramed = (path, options) => framed.openFramed(env, service, path, options);
 const served = (path) => service.requests.filter((r) => r.path === path && r.method !== 'OPTIONS');
 

@@ -1,27 +1,15 @@
 'use strict';
-const { describe, it, before, after, beforeEach } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startEnv, until } = require('../support/browser');
-const { startAccountService } = require('../support/account-service');
+const { until } = require('../support/browser');
+const { withAccountEnv } = require('../support/account-env');
 const framed = require('../support/framed-page');
 
 const { message, PAUSED_AT, MARKUP } = framed;
 const DAY = 24 * 60 * 60 * 1000;
 let env;
 let service;
-before(async () => {
-  env = await startEnv();
-  service = await startAccountService({ pageOrigin: env.origin });
-});
-after(async () => {
-  await service.close();
-  await env.close();
-});
-beforeEach(() => {
-  service.setDown(false);
-  for (const k of Object.keys(service.overrides)) delete service.overrides[k];
-  service.requests.length = 0;
-});
+withAccountEnv((started) => ({ env, service } = started), { fresh: true });
 const openFramed = (path, options) => framed.openFramed(env, service, path, options);
 const served = (path) => service.requests.filter((r) => r.path === path && r.method !== 'OPTIONS');
 

@@ -1,22 +1,15 @@
 'use strict';
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startEnv, until } = require('../support/browser');
+const { until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
-const { startAccountService } = require('../support/account-service');
+const { withAccountEnv } = require('../support/account-env');
 const control = require('../support/control-page');
 
 let env;
 let service;
-before(async () => {
-  env = await startEnv();
-  service = await startAccountService({ pageOrigin: env.origin });
-});
-after(async () => {
-  await service.close();
-  await env.close();
-});
+withAccountEnv((started) => ({ env, service } = started));
 const openControl = (options) => control.openControl(env, service, options);
 const { view } = control;
 

@@ -1,25 +1,14 @@
 'use strict';
-const { describe, it, before, after, beforeEach } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startEnv, until } = require('../support/browser');
+const { until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
-const { appConfig } = require('../support/records');
-const { startAccountService } = require('../support/account-service');
+const { appConfig, webConfigDefaults } = require('../support/records');
+const { withAccountEnv } = require('../support/account-env');
 
 let env;
 let service;
-before(async () => {
-  env = await startEnv();
-  service = await startAccountService({ pageOrigin: env.origin });
-});
-after(async () => {
-  await service.close();
-  await env.close();
-});
-beforeEach(() => {
-  for (const k of Object.keys(service.overrides)) delete service.overrides[k];
-  service.requests.length = 0;
-});
+withAccountEnv((started) => ({ env, service } = started), { fresh: true });
 
 // A blank page of our origin with one of the shared scripts loaded.
 async function withScript(script, options = {}) {
@@ -28,14 +17,7 @@ async function withScript(script, options = {}) {
   return opened;
 }
 
-const DEFAULT_WEB_CONFIG = {
-  version: '1.0.0',
-  theme: 'dark',
-  wallpaper_type: 'clock',
-  wallpaper_url: null,
-  components: [],
-  background: { type_: 'color', value: '#1A1A1D' },
-};
+const DEFAULT_WEB_CONFIG = webConfigDefaults();
 
 describe('shared/storage.js', () => {
   it('on the desktop goes through get_config, save_config and save_theme', async () => {

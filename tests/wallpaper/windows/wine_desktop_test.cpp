@@ -14,6 +14,9 @@
 #include "layout_table.h"
 #include "platform/clock.h"
 #include "support/log_capture.h"
+#include "wallpaper/attach.h"
+#include "wallpaper/interaction.h"
+#include "wallpaper/saved_state.h"
 #include "wallpaper/windows_version.h"
 
 using namespace velmora;
@@ -231,6 +234,33 @@ class TestWindow : public fw::Window {
   std::string label_ = "wallpaper";
 };
 
+// The application as far as the interactive switch asks: the `wallpaper` window.
+class TestApp : public fw::App {
+ public:
+  explicit TestApp(std::shared_ptr<fw::Window> wallpaper) : wallpaper_(std::move(wallpaper)) {}
+  Result<std::shared_ptr<fw::Window>> build_window(fw::WindowConfig) override {
+    return err("not here");
+  }
+  std::shared_ptr<fw::Window> get_window(const std::string& label) override {
+    return label == "wallpaper" ? wallpaper_ : nullptr;
+  }
+  std::vector<std::string> window_labels() override { return {"wallpaper"}; }
+  void emit(const std::string&, const std::string&) override {}
+  void exit(int) override {}
+  void post(std::function<void()> fn) override { fn(); }
+  void run_on_loop(std::function<void()> fn) override { fn(); }
+  bool on_loop_thread() const override { return true; }
+  Status create_tray(fw::TrayConfig) override { return {}; }
+  Status autostart_enable() override { return {}; }
+  Status autostart_disable() override { return {}; }
+  Result<bool> autostart_is_enabled() override { return false; }
+  fw::StateStore& state() override { return state_; }
+
+ private:
+  std::shared_ptr<fw::Window> wallpaper_;
+  fw::StateStore state_;
+};
+
 class WineDriver : public test::DesktopDriver {
  public:
   WineDriver() {
@@ -345,6 +375,30 @@ TEST(WineDesktop, EachLayoutOfThisBuildEndsInItsTreeAndLines) {
   }
   std::printf("layouts run on build %u: %d\n", unsigned(wallpaper::query_windows_version().build), ran);
   EXPECT_GE(ran, 4);
+}
+
+TEST(WineDesktop, InteractiveModeLiftsTheWallpaperAboveTheIconsAndBack) {
+  WineDriver driver;
+  if (!driver.fresh_desktop(true, false)) GTEST_SKIP() << "an older build";
+  wallpaper::reset_saved_state();
+  auto window = driver.wallpaper();
+  HWND w = driver.hwnd_of(*window);
+  wallpaper::attach_wallpaper_window(*window);
+  HWND progman = FindWindowW(L"Progman", nullptr);
+  HWND view = FindWindowExW(progman, nullptr, L"SHELLDLL_DefView", nullptr);
+  HWND worker = *wallpaper::SAVED_WORKERW.get();
+  auto behind_icons = std::vector<HWND>{view, w, worker};
+  ASSERT_EQ(driver.children(progman), behind_icons);
+
+  TestApp app(window);
+  ASSERT_TRUE(wallpaper::enable_wallpaper_interaction(app).ok());
+  EXPECT_EQ(driver.children(progman), (std::vector<HWND>{w, view, worker}));
+  EXPECT_EQ(std::uint32_t(GetWindowLongW(w, GWL_EXSTYLE)) & WS_EX_TRANSPARENT, 0u);
+
+  wallpaper::disable_wallpaper_interaction(app);
+  EXPECT_EQ(driver.children(progman), behind_icons);
+  EXPECT_EQ(std::uint32_t(GetWindowLongW(w, GWL_STYLE)), 0x54000000u);
+  EXPECT_EQ(std::uint32_t(GetWindowLongW(w, GWL_EXSTYLE)), 0x080800A0u);
 }
 
 int main(int argc, char** argv) {

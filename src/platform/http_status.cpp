@@ -1,10 +1,10 @@
-#include "video_downloader/http_status.h"
+#include "platform/http_status.h"
 
 #include <map>
 
-namespace velmora::video_downloader {
+namespace velmora::http {
 
-std::string http_status_text(long status) {
+std::string status_text(long status) {
   static const std::map<long, const char*> phrases = {
       {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
       {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non Authoritative Information"},
@@ -31,4 +31,4 @@ std::string http_status_text(long status) {
   return std::to_string(status) + " " + (it == phrases.end() ? "<unknown status code>" : it->second);
 }
 
-}  // namespace velmora::video_downloader
+}  // namespace velmora::http

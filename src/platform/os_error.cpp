@@ -1,0 +1,12 @@
+#include "platform/os_error.h"
+
+#include <system_error>
+
+namespace velmora {
+
+std::string os_error_text(int error_number) {
+  return std::generic_category().message(error_number) + " (os error " +
+         std::to_string(error_number) + ")";
+}
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+#include "platform/utf8.h"
+
+namespace velmora {
+
+std::size_t utf8_sequence_length(std::string_view bytes, std::uint32_t* code_point) {
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.empty()) return 0;
+  unsigned char lead = b(0);
+  if (lead < 0x80) {
+    if (code_point) *code_point = lead;
+    return 1;
+  }
+  std::size_t len;
+  std::uint32_t cp, min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2, cp = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3, cp = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < len) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (code_point) *code_point = cp;
+  return len;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t n = utf8_sequence_length(bytes);
+    if (!n) return false;
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+}  // namespace velmora
