@@ -219,8 +219,31 @@ struct NativeWindowHooks {
   std::function<std::intptr_t(const std::string& label)> created;
   std::function<void(std::intptr_t handle, bool visible)> visibility_changed;
   std::function<void(std::intptr_t handle)> destroyed;
+  // The size of the real primary screen, reported by a backend that has one when
+  // its loop starts and whenever it changes (the headless backend never does).
+  std::function<void(int width, int height)> screen_changed;
 };
 void set_native_window_hooks(NativeWindowHooks hooks);
 const NativeWindowHooks& native_window_hooks();
+
+// The other way round: what the simulated desktop did to a registered window, for
+// the backend to carry over to the real window. Only what changed is set.
+struct NativeWindowChange {
+  std::intptr_t handle = 0;
+  std::optional<Position> position;  // on the primary screen
+  std::optional<Size> size;
+  std::optional<bool> visible;
+  // Parented beneath the desktop icons: the window stays below every other window.
+  std::optional<bool> beneath;
+};
+using NativeWindowFollower = std::function<void(const NativeWindowChange&)>;
+// A backend follows its windows while it runs; every follower hears every change
+// and acts on its own handles only. The key removes the follower again (a change
+// already on its way may still arrive just after).
+std::uint64_t add_native_window_follower(NativeWindowFollower follower);
+void remove_native_window_follower(std::uint64_t key);
+// Called by the desktop from any thread, possibly under its own lock: followers
+// must hand the change over to their loop and never wait.
+void report_native_window_change(const NativeWindowChange& change);
 
 }  // namespace velmora::fw

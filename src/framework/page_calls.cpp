@@ -1,9 +1,8 @@
 #include "framework/page_calls.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "framework/base64.h"
@@ -90,7 +89,7 @@ Result<std::string> read_whole(const std::string& path) {
 Status write_whole(const std::string& path, const std::string& bytes) {
   std::filesystem::path target(path);
   auto temp = target;
-  temp += ".velmora-" + std::to_string(::getpid()) + ".tmp";
+  temp += ".velmora-" + std::to_string(std::random_device{}()) + ".tmp";
   std::error_code ec;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

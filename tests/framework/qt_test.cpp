@@ -170,6 +170,8 @@ TEST(QtBackend, WindowsFromAnyThreadTheirEventsHooksAndStorage) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.value("order"), "setup,ready,none");
     EXPECT_EQ(r.value("tray"), "ok");  // no tray host under the test display
+    EXPECT_EQ(r.value("tray-menu"), "quit");
+    EXPECT_EQ(r.value("window-menu"), "wallpaper sync");
     EXPECT_EQ(r.value("build:control"), "ok");
     EXPECT_EQ(r.value("build-again:control"), "a window with label `control` already exists");
     EXPECT_EQ(r.value("visible-at-build"), "no");

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "framework/headless/headless_app.h"
 #include "platform/clock.h"
 #include "platform/win32/framework_windows.h"
 
@@ -24,6 +26,21 @@ sim::DesktopOptions on_build(DWORD build) {
 }
 
 std::wstring class_of(HWND h) { return sim::info(h)->class_name; }
+
+// What a followed window's real window is told, one line per change.
+struct Told {
+  std::vector<std::string> lines;
+  sim::AppWindowFollower follower() {
+    return [this](HWND, const sim::AppWindowState&, const sim::AppWindowState& now) {
+      lines.push_back(std::to_string(now.x) + "," + std::to_string(now.y) + " " +
+                      std::to_string(now.width) + "x" + std::to_string(now.height) +
+                      (now.visible ? " shown" : " hidden") + (now.beneath_icons ? " beneath" : " above"));
+    };
+  }
+  std::vector<std::string> take() { return std::exchange(lines, {}); }
+};
+
+using Lines = std::vector<std::string>;
 
 }  // namespace
 
@@ -220,4 +237,141 @@ TEST(SimulatedDesktop, ConcurrentCallsKeepTheTreeConsistent) {
   stop = true;
   shell.join();
   EXPECT_TRUE(progman());
+}
+
+TEST(SimulatedDesktop, AFollowedWindowIsToldWhatTheCallsChange) {
+  sim::reset(on_build(26100));
+  HWND p = progman();
+  auto kids = sim::children(p);  // view, workerw
+  Told told;
+  HWND w = sim::create_app_window("wallpaper", told.follower());
+  // The real window's own report and a change of style alone tell nothing.
+  sim::set_app_window_visible(w, true);
+  SetWindowLongW(w, GWL_STYLE, LONG(WS_CHILD | WS_VISIBLE));
+  ASSERT_TRUE(SetParent(w, p));  // in front of the icon view: not beneath it yet
+  EXPECT_TRUE(told.take().empty());
+  struct Step {
+    std::function<void()> call;
+    Lines told;
+  } steps[] = {
+      {[&] { SetWindowPos(w, nullptr, 0, 0, 1920, 1080, 0x74); }, {"0,0 1920x1080 shown above"}},
+      {[&] { SetWindowPos(w, kids[0], 0, 0, 0, 0, 0x13); }, {"0,0 1920x1080 shown beneath"}},
+      {[&] { SetWindowPos(kids[1], w, 0, 0, 0, 0, 0x4013); }, {}},
+      // Another window's move changes ours: the icon view goes behind it.
+      {[&] { SetWindowPos(kids[0], w, 0, 0, 0, 0, 0x4013); }, {"0,0 1920x1080 shown above"}},
+      {[&] { SetWindowPos(w, kids[0], 0, 0, 0, 0, 0x13); }, {"0,0 1920x1080 shown beneath"}},
+      {[&] { ShowWindow(w, SW_HIDE); }, {"0,0 1920x1080 hidden beneath"}},
+      {[&] { ShowWindow(w, SW_HIDE); }, {}},
+      {[&] { SetWindowPos(w, nullptr, 0, 0, 0, 0, 0x37 | SWP_SHOWWINDOW); },
+       {"0,0 1920x1080 shown beneath"}},
+      {[&] { SetParent(w, nullptr); }, {"0,0 1920x1080 shown above"}},
+      {[&] { SetWindowPos(w, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
+       {"40,30 1920x1080 shown above"}},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].call();
+    EXPECT_EQ(told.take(), steps[i].told) << "step " << i;
+  }
+}
+
+TEST(SimulatedDesktop, AFollowedWindowInsideAWorkerWIsBeneathWhereverTheWorkerWIs) {
+  sim::reset(on_build(19045));
+  HWND p = progman();
+  SendMessageTimeoutW(p, 0x052C, 0, 0, SMTO_BLOCK, 100, nullptr);
+  HWND workerw = FindWindowW(L"WorkerW", nullptr);
+  ASSERT_TRUE(workerw);
+  Told told;
+  HWND w = sim::create_app_window("wallpaper", told.follower());
+  ASSERT_TRUE(SetParent(w, workerw));
+  ASSERT_TRUE(SetWindowPos(w, HWND_BOTTOM, 0, 0, 1920, 1080, 0x70));
+  // Places on the screen add up along the parents.
+  ASSERT_TRUE(SetWindowPos(workerw, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | 0x4000));
+  EXPECT_EQ(told.take(), (Lines{"0,0 800x600 hidden beneath", "0,0 1920x1080 shown beneath",
+                                "100,50 1920x1080 shown beneath"}));
+  // The shell goes away: the window is handed back to the desktop, hidden.
+  sim::kill_shell();
+  EXPECT_EQ(told.take(), Lines{"0,0 1920x1080 hidden above"});
+  // A window nobody follows is still moved about as before.
+  HWND other = sim::create_app_window("control");
+  EXPECT_TRUE(SetWindowPos(other, nullptr, 5, 5, 10, 10, 0x74));
+  EXPECT_TRUE(told.take().empty());
+}
+
+TEST(SimulatedDesktop, TheFrameworksScreenSizesTheMetricsAndTheShell) {
+  sim::reset(on_build(26100));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  auto hooks = simulated_window_hooks();
+  hooks.screen_changed(2560, 1440);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 2560);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1440);
+  for (HWND shell :
+       {progman(), sim::find_class(L"SHELLDLL_DefView"), sim::find_class(L"WorkerW")}) {
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(sim::info(shell)->width, 2560);
+    EXPECT_EQ(sim::info(shell)->height, 1440);
+  }
+  // A fresh desktop measures what it is configured with again.
+  sim::DesktopOptions small;
+  small.screen_width = 1280;
+  small.screen_height = 720;
+  sim::reset(small);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+}
+
+// The whole way: what the host does to a registered window on the simulated
+// desktop reaches the framework's window, and the framework's own visibility
+// reports are not told back.
+TEST(SimulatedDesktop, CallsOnARegisteredWindowReachTheFramework) {
+  sim::reset(on_build(26100));
+  fw::set_native_window_hooks(simulated_window_hooks());
+  fw::native_window_hooks().screen_changed(2560, 1440);
+  {
+    fw::AppSpec spec;
+    fw::headless::HeadlessApp app(spec);
+    ASSERT_TRUE(app.start());
+    fw::WindowConfig config;
+    config.label = "wallpaper";
+    config.url = "wallpaper/index.html";
+    config.visible = false;
+    auto window = app.build_window(config).value();
+    ASSERT_TRUE(app.build_window({.label = "control", .url = "control/index.html"}).ok());
+    ASSERT_TRUE(window->show());
+    HWND hwnd = from_handle_value(window->native_handle().value());
+    HWND p = progman();
+    HWND view = FindWindowExW(p, nullptr, L"SHELLDLL_DefView", nullptr);
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+
+    // The attach on 24H2 builds, as the wallpaper host makes it.
+    SetWindowLongW(hwnd, GWL_STYLE, LONG(0x54000000));
+    ASSERT_TRUE(SetParent(hwnd, p));
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                             GetSystemMetrics(SM_CYSCREEN), 0x74));
+    ASSERT_TRUE(SetWindowPos(hwnd, view, 0, 0, 0, 0, 0x13));
+    app.drain();
+    EXPECT_EQ(app.window("wallpaper")->desktop_changes,
+              (Lines{"position(0,0)", "size(2560x1440)", "beneath(true)"}));
+
+    // Hidden and shown by the framework: the desktop hears it and tells nothing back.
+    ASSERT_TRUE(window->hide());
+    ASSERT_TRUE(window->show());
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    // Hidden and detached by the desktop: the framework hears it.
+    ShowWindow(hwnd, SW_HIDE);
+    SetParent(hwnd, nullptr);
+    SetWindowPos(hwnd, nullptr, -10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    app.drain();
+    EXPECT_EQ(app.window("wallpaper")->desktop_changes,
+              (Lines{"position(0,0)", "size(2560x1440)", "beneath(true)", "visible(false)",
+                     "beneath(false)", "position(-10,20)", "size(2560x1440)"}));
+    EXPECT_TRUE(app.window("control")->desktop_changes.empty());
+    // The record's own fields stay what the framework was asked.
+    EXPECT_TRUE(app.window("wallpaper")->visible);
+    EXPECT_EQ(app.window("wallpaper")->operations, (Lines{"show", "hide", "show"}));
+  }
+  // Changes after the app has gone reach nobody.
+  fw::NativeWindowChange late;
+  late.handle = 1;
+  late.visible = true;
+  fw::report_native_window_change(late);
+  fw::set_native_window_hooks({});
 }

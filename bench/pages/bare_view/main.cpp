@@ -1,6 +1,7 @@
 // A plain QWebEngineView showing a blank page, the size of the screen or of
-// `--size <w>x<h>` (that of the wallpaper window the program's frame fills). The benchmark navigates it over the DevTools protocol
-// (QTWEBENGINE_REMOTE_DEBUGGING) and times each load; the program ends on SIGTERM.
+// `--size <w>x<h>` (that of the wallpaper window the program's frame fills). The
+// benchmark navigates it over the DevTools protocol (QTWEBENGINE_REMOTE_DEBUGGING)
+// and times each load; the program ends on SIGTERM.
 //
 // With `--serve <folder>` the folder's files are also read into memory once and
 // answered under bench://localhost/ by the plainest scheme handler: the same kind

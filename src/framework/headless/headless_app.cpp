@@ -47,6 +47,7 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
   bool exit_started = false;
   std::optional<int> exit_code;
   std::uint64_t next_handler = 1;
+  std::uint64_t follower_key = 0;
 
   // Declared last: its thread stops first, before the state it works on goes.
   Loop loop;
@@ -112,6 +113,25 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
     bool prevented = false;
     window_event(w, WindowEventKind::CloseRequested, &prevented);
     if (!prevented) destroy(w);
+  }
+
+  // On the loop thread: the simulated desktop moved, showed, hid or re-parented one
+  // of our windows.
+  void follow_desktop(const NativeWindowChange& change) {
+    std::lock_guard lock(mutex);
+    for (auto& [label, w] : live) {
+      if (!change.handle || w->record.native_handle != change.handle) continue;
+      auto& out = w->record.desktop_changes;
+      auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+      if (change.beneath) out.push_back("beneath(" + flag(*change.beneath) + ")");
+      if (change.position)
+        out.push_back("position(" + std::to_string(change.position->x) + "," +
+                      std::to_string(change.position->y) + ")");
+      if (change.size)
+        out.push_back("size(" + number(change.size->width) + "x" +
+                      number(change.size->height) + ")");
+      if (change.visible) out.push_back("visible(" + flag(*change.visible) + ")");
+    }
   }
 
   // On the loop thread: a main-frame navigation passes the window's handler.
@@ -318,9 +338,19 @@ void HeadlessApp::Core::window_event(const std::shared_ptr<WindowState>& w, Wind
 HeadlessApp::HeadlessApp(AppSpec& spec, AppContext context)
     : core_(std::make_shared<Core>(spec, std::move(context))) {
   core_->app = this;
+  // Handed to the loop like every other change: the desktop may call under its lock.
+  std::weak_ptr<Core> weak = core_;
+  core_->follower_key = add_native_window_follower([weak](const NativeWindowChange& change) {
+    if (auto core = weak.lock()) {
+      core->loop.post([weak, change] {
+        if (auto c = weak.lock()) c->follow_desktop(change);
+      });
+    }
+  });
 }
 
 HeadlessApp::~HeadlessApp() {
+  remove_native_window_follower(core_->follower_key);
   core_->loop.stop();
   // Handles that outlive the app (threads that kept one) find the loop stopped.
   core_->app = nullptr;

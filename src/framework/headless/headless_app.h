@@ -42,6 +42,11 @@ struct WindowRecord {
   // "set_title(…)", "navigate(…)", "eval".
   std::vector<std::string> operations;
   std::vector<std::string> scripts;  // evaluated scripts, in order
+  // What the simulated desktop did to the window, in order, as the Qt backend
+  // carries it over to the real window (the fields above stay what the framework
+  // itself was asked): "beneath(true)", "position(0,0)", "size(1920x1080)",
+  // "visible(false)"; one change lists its parts in that order.
+  std::vector<std::string> desktop_changes;
 };
 
 struct EmittedEvent {

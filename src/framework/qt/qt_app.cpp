@@ -18,6 +18,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "framework/autostart.h"
 #include "framework/qt/host_window.h"
@@ -38,6 +39,33 @@ QIcon icon_of(const Icon& icon) {
   }
   QImage image(icon.rgba.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
   return QIcon(QPixmap::fromImage(image.copy()));
+}
+
+// The property Qt's xcb platform reads for a window's X11 type when the window is
+// created or its flags change: 2 is the desktop type, 0 lets Qt choose from the
+// flags again.
+constexpr const char* kX11WindowType = "_q_xcb_wm_window_type";
+constexpr int kX11DesktopType = 2;
+
+// The simulated desktop measures the real primary screen.
+void report_primary_screen() {
+  const auto& hooks = native_window_hooks();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!hooks.screen_changed || !screen) return;
+  hooks.screen_changed(screen->geometry().width(), screen->geometry().height());
+}
+
+void watch_primary_screen() {
+  report_primary_screen();
+  auto watch = [](QScreen* screen) {
+    if (!screen) return;
+    QObject::connect(screen, &QScreen::geometryChanged, qApp, [] { report_primary_screen(); });
+  };
+  watch(QGuiApplication::primaryScreen());
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, [watch](QScreen* screen) {
+    watch(screen);
+    report_primary_screen();
+  });
 }
 
 void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const std::string&)>& chosen) {
@@ -188,9 +216,17 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   profile_->scripts()->insert(script);
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
+  watch_primary_screen();
+  // Posted, never waited for: the desktop tells us under its lock. Once the loop
+  // has ended the gate drops what still comes.
+  follower_key_ = add_native_window_follower(
+      [this, gate = gate_](const NativeWindowChange& change) {
+        gate->post([this, change] { follow_desktop(change); });
+      });
 }
 
 QtApp::~QtApp() {
+  remove_native_window_follower(follower_key_);
   std::vector<std::uint64_t> ids;
   for (auto& [id, e] : windows_) ids.push_back(id);
   for (auto id : ids) destroy_window(id);
@@ -381,6 +417,48 @@ void QtApp::changed(std::uint64_t id, int qt_event) {
     default:
       return;
   }
+}
+
+void QtApp::follow_desktop(const NativeWindowChange& change) {
+  Entry* e = nullptr;
+  for (auto& [id, w] : windows_) {
+    if (change.handle && w->handle == change.handle) e = w.get();
+  }
+  if (!e) return;
+  if (change.beneath) set_beneath(*e, *change.beneath);
+  if (change.position) {
+    QPoint origin;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
+    e->host->move(origin + QPoint(change.position->x, change.position->y));
+  }
+  if (change.size) {
+    e->host->resize(static_cast<int>(change.size->width), static_cast<int>(change.size->height));
+  }
+  if (change.visible) {
+    // The desktop knows already: the change must not be reported back to it.
+    e->reported_visible = *change.visible;
+    if (*change.visible) {
+      show_window(*e);
+    } else {
+      e->host->hide();
+    }
+  }
+  if (e->beneath && e->host->isVisible()) e->host->lower();
+}
+
+void QtApp::set_beneath(Entry& e, bool beneath) {
+  if (e.beneath == beneath) return;
+  e.beneath = beneath;
+  e.host->winId();  // the native window must exist to carry the type
+  QWindow* window = e.host->windowHandle();
+  if (!window) return;
+  // Straight to the native window: the widget's own flag change would hide and
+  // recreate it (the page would see itself hidden for a moment).
+  window->setProperty(kX11WindowType, beneath ? kX11DesktopType : 0);
+  Qt::WindowFlags flags = e.host->windowFlags();
+  flags.setFlag(Qt::WindowStaysOnBottomHint, beneath);
+  e.host->overrideWindowFlags(flags);
+  window->setFlags(flags);
 }
 
 void QtApp::window_event(Entry& e, WindowEventKind kind, bool* prevented) {

@@ -63,6 +63,8 @@ class QtApp : public App {
     bool reported_visible = false;
     // Set while a change of the window flags hides and shows the window again.
     bool flags_changing = false;
+    // Kept below every other window: the desktop holds it beneath its icons.
+    bool beneath = false;
   };
   // On the loop thread; nullptr once the window is gone.
   Entry* entry(std::uint64_t id);
@@ -77,6 +79,8 @@ class QtApp : public App {
   void changed(std::uint64_t id, int qt_event);
   void page_call(std::uint64_t id, const QString& call_id, const QString& name, const QString& args);
   void finish_exit(int code);
+  void follow_desktop(const NativeWindowChange& change);
+  void set_beneath(Entry& e, bool beneath);
 
   AppSpec& spec_;
   AppContext context_;
@@ -91,6 +95,7 @@ class QtApp : public App {
   TrayConfig tray_config_;
   bool exiting_ = false;
   int exit_code_ = 0;
+  std::uint64_t follower_key_ = 0;
 };
 
 }  // namespace velmora::fw::qt

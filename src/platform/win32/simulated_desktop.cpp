@@ -32,6 +32,9 @@ struct Window {
   int settings_changes = 0;
   int frame_changes = 0;
   std::vector<std::intptr_t> children;  // front to back
+  // Windows of this program whose real window follows them, and what it was told.
+  sim::AppWindowFollower follower;
+  sim::AppWindowState told;
 };
 
 struct Desktop {
@@ -127,6 +130,44 @@ struct Desktop {
     return 0;
   }
 
+  sim::AppWindowState app_state(std::intptr_t h) {
+    const auto& w = windows[h];
+    sim::AppWindowState s;
+    s.width = w.width;
+    s.height = w.height;
+    for (auto a = h; a && a != kDesktop; a = windows[a].parent) {
+      s.x += windows[a].x;
+      s.y += windows[a].y;
+    }
+    s.visible = (w.style & WS_VISIBLE) != 0;
+    if (const auto* p = find(w.parent); p && p->pid == kShellPid) {
+      if (p->class_name == L"WorkerW") {
+        s.beneath_icons = true;
+      } else if (p->class_name == L"Progman") {
+        // Behind the icon view unless the view is still behind the window.
+        const auto& list = p->children;
+        auto it = std::find(list.begin(), list.end(), h);
+        s.beneath_icons = std::none_of(it, list.end(), [&](std::intptr_t sibling) {
+          return windows[sibling].class_name == L"SHELLDLL_DefView";
+        });
+      }
+    }
+    return s;
+  }
+
+  // After every call that moves, shows, hides or re-parents windows: each followed
+  // window whose state changed tells its follower.
+  void tell_followers() {
+    for (auto& [h, w] : windows) {
+      if (!w.follower) continue;
+      auto now = app_state(h);
+      if (now == w.told) continue;
+      auto before = w.told;
+      w.told = now;
+      w.follower(from_handle_value(h), before, now);
+    }
+  }
+
   bool is_24h2() const {
     return version.kind == sim::VersionAnswer::Kind::Answer && version.major >= 10 &&
            version.build > 26099;
@@ -190,6 +231,7 @@ struct Desktop {
       for (auto c : std::vector<std::intptr_t>(windows[h].children)) rescue(c);
     }
     for (auto h : shell) destroy(h);
+    tell_followers();
   }
 
   void rescue(std::intptr_t h) {
@@ -409,6 +451,7 @@ HWND SetParent(HWND child, HWND new_parent) {
   d.unlink(h);
   d.windows[h].parent = p;
   d.link(h, 0, false);
+  d.tell_followers();
   return from_handle_value(previous);
 }
 
@@ -487,6 +530,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   if (flags & SWP_FRAMECHANGED) ++w->frame_changes;
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  d.tell_followers();
   return TRUE;
 }
 
@@ -503,6 +547,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     w->style &= ~WS_VISIBLE;
   else
     w->style |= WS_VISIBLE;
+  d.tell_followers();
   return was_visible;
 }
 
@@ -652,6 +697,18 @@ void set_parent_refused(bool refused) {
   desktop().parent_refused = refused;
 }
 
+void set_screen_size(int width, int height) {
+  auto& d = desktop();
+  std::lock_guard lock(d.mutex);
+  d.screen_width = width;
+  d.screen_height = height;
+  for (auto& [h, w] : d.windows)
+    if (w.pid == kShellPid) {
+      w.width = width;
+      w.height = height;
+    }
+}
+
 std::optional<WindowInfo> info(HWND hwnd) {
   auto& d = desktop();
   std::lock_guard lock(d.mutex);
@@ -717,7 +774,7 @@ std::string describe_tree() {
   return out;
 }
 
-HWND create_app_window(const std::string& label) {
+HWND create_app_window(const std::string& label, AppWindowFollower follower) {
   auto& d = desktop();
   std::lock_guard lock(d.mutex);
   WindowSpec top;
@@ -742,6 +799,9 @@ HWND create_app_window(const std::string& label) {
     child.pid = own_pid();
     parent = d.create(child);
   }
+  auto& made = d.windows[host];
+  made.told = d.app_state(host);
+  made.follower = std::move(follower);
   return from_handle_value(host);
 }
 
@@ -753,6 +813,7 @@ void set_app_window_visible(HWND hwnd, bool visible) {
       w->style |= WS_VISIBLE;
     else
       w->style &= ~WS_VISIBLE;
+    w->told.visible = visible;
   }
 }
 

@@ -10,6 +10,7 @@
 #ifndef _WIN32
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,8 +71,9 @@ bool shell_running();
 int shell_starts();
 // A hung shell answers no message: SendMessageTimeoutW waits out its time-out
 // (through velmora::clock::sleep_for) or, with SMTO_ABORTIFHUNG, gives up at once;
-// SetWindowPos on one of its windows waits for it (kHungShellWait, through the
-// same sleeper) unless SWP_ASYNCWINDOWPOS hands the change over without waiting.
+// SetWindowPos on one of its windows waits for it (kHungShellWaitMs, through the
+// same sleeper) unless SWP_ASYNCWINDOWPOS hands the change over without waiting
+// (here it is applied at once).
 void set_shell_hung(bool hung);
 inline constexpr int kHungShellWaitMs = 60000;
 // The desktop's "show icons" switch: hides or shows the icon list view.
@@ -103,9 +105,27 @@ HWND find_class(const std::wstring& class_name);
 // in handles compare equal.
 std::string describe_tree();
 
+// The screen the metrics report (the real primary screen's size once the framework
+// knows it); the shell's windows, which cover the screen, follow.
+void set_screen_size(int width, int height);
+
+// Where the desktop keeps a window of this program, as the real window should show it.
+struct AppWindowState {
+  int x = 0, y = 0, width = 0, height = 0;  // on the screen
+  bool visible = false;
+  // Inside a WorkerW, or inside Progman behind its icon view.
+  bool beneath_icons = false;
+  bool operator==(const AppWindowState&) const = default;
+};
+// Told of each change a window-manager call makes to that state, in order and
+// under the desktop's lock (it must not call back into the desktop).
+using AppWindowFollower =
+    std::function<void(HWND hwnd, const AppWindowState& before, const AppWindowState& now)>;
+
 // Windows of this program: what the framework's windows register. A top-level host
 // window with the chain of web-view children that a WebView2 window has.
-HWND create_app_window(const std::string& label);
+HWND create_app_window(const std::string& label, AppWindowFollower follower = {});
+// The real window's own visibility report: taken as it is, never told back.
 void set_app_window_visible(HWND hwnd, bool visible);
 
 }  // namespace velmora::win32::sim

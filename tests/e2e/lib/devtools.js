@@ -100,11 +100,17 @@ class Page {
     for (const handler of this._listeners.get(message.method) || []) handler(message.params);
   }
 
-  // A raw protocol call.
-  send(method, params = {}) {
+  // A raw protocol call. It fails after `timeout` ms (a hidden window, for one,
+  // never answers a screenshot).
+  send(method, params = {}, { timeout = 30000 } = {}) {
     const id = this._next++;
     return new Promise((resolve, reject) => {
-      this._pending.set(id, { resolve, reject });
+      const timer = setTimeout(() => {
+        this._pending.delete(id);
+        reject(new Error(`${method} got no answer in ${timeout} ms`));
+      }, timeout);
+      const settle = (fn) => (value) => { clearTimeout(timer); fn(value); };
+      this._pending.set(id, { resolve: settle(resolve), reject: settle(reject) });
       this._socket.send(JSON.stringify({ id, method, params }));
     });
   }
@@ -179,9 +185,9 @@ class Page {
     }, selector || null);
   }
 
-  // A PNG of the page as the window shows it.
-  async screenshot() {
-    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+  // A PNG of the page as the window shows it (the window must be shown).
+  async screenshot({ timeout = 10000 } = {}) {
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' }, { timeout });
     return Buffer.from(data, 'base64');
   }
 

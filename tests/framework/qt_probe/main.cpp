@@ -7,6 +7,7 @@
 //   framework_qt_probe windows --fixture DIR --identifier ID
 //   framework_qt_probe serve --fixture DIR --identifier ID
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -274,7 +275,10 @@ int windows(const Options& o, int argc, char** argv) {
   std::thread driver;
   spec.setup = [&](fw::App& app) -> velmora::Status {
     order.push_back("setup");
-    results.add("tray", app.create_tray(fw::TrayConfig{}) ? "ok" : "failed");
+    fw::TrayConfig tray;
+    tray.menu.items = {{"open_control", "打开设置"}, {"", "", true, true}, {"quit", "退出"}};
+    tray.on_menu_event = [&](fw::App&, const std::string& id) { results.add("tray-menu", id); };
+    results.add("tray", app.create_tray(tray) ? "ok" : "failed");
     driver = std::thread([&] {
       auto check = [&](const std::string& key, const velmora::Status& s) {
         results.add(key, s ? "ok" : s.error());
@@ -295,6 +299,10 @@ int windows(const Options& o, int argc, char** argv) {
         return url.find("denied") == std::string::npos ? fw::Navigation::Allow : fw::Navigation::Deny;
       };
       wp.on_new_window = [&](const std::string& url) { results.add("new-window", url); };
+      wp.menu = fw::Menu{{{"sync", "同步到壁纸"}}};
+      wp.on_menu_event = [&](fw::App&, fw::Window& win, const std::string& id) {
+        results.add("window-menu", win.label() + " " + id);
+      };
       auto wallpaper = app.build_window(wp).value();
       auto w = control.value();
       results.add("visible-at-build", w->is_visible().value() ? "yes" : "no");
@@ -318,6 +326,16 @@ int windows(const Options& o, int argc, char** argv) {
       check("navigate", wallpaper->navigate("probe/page.html?name=moved"));
       results.wait({"ready:moved"}, 10s);
       results.add("url-after-navigate", wallpaper->url().value());
+      // The user picks menu items: the tray's and the wallpaper window's.
+      app.run_on_loop([] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+          for (QAction* action : widget->actions()) {
+            if (action->text() == QStringLiteral("退出") || action->text() == QStringLiteral("同步到壁纸")) {
+              action->trigger();
+            }
+          }
+        }
+      });
       // Dialogs and whole-file access, with the user played by answer_dialog.
       if (!o.video.empty()) {
         auto files = app.build_window(window("bilibili-browser", "probe/files.html"));
