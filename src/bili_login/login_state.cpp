@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "bili_login/account.h"
-#include "bili_login/base64.h"
+#include "platform/base64.h"
 #include "platform/atomic_file.h"
 #include "platform/data_protection.h"
 #include "platform/known_folder.h"
@@ -42,7 +42,7 @@ Status make_private_folder(const std::filesystem::path& folder) {
 // A cookie that is not Base64, or that does not open, is a plain cookie text
 // (files written before the cookie was sealed).
 std::string open_cookie(const std::string& stored) {
-  auto sealed = base64_decode(stored);
+  auto sealed = base64::decode(stored);
   if (!sealed) return stored;
   auto plain = data_protection::unprotect(*sealed);
   if (!plain || !is_valid_utf8(*plain)) return stored;
@@ -103,7 +103,7 @@ void save_login_state(const LoginStatus& status) {
       std::filesystem::remove(path, ec);
       return;
     }
-    stored.cookie = base64_encode(*sealed);
+    stored.cookie = base64::encode(*sealed);
   }
   if (atomic_file::write(path, to_json_pretty(stored), atomic_file::Access::OwnerOnly)) {
     log::line("[登录状态] 已保存到: " + quoted(path));

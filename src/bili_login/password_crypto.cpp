@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "bili_login/base64.h"
+#include "platform/base64.h"
 
 namespace velmora::bili_login {
 namespace {
@@ -65,7 +65,7 @@ Result<std::string> encrypt_password(const std::string& password, const std::str
                                       &size, in, plaintext.size()) == 1;
   if (!ok) return err("加密失败: " + openssl_error("RSA encryption refused"));
   cipher.resize(size);
-  return base64_encode(cipher);
+  return base64::encode(cipher);
 }
 
 }  // namespace velmora::bili_login

@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "framework/base64.h"
+#include "platform/base64.h"
 #include "platform/async_runtime.h"
 #include "platform/json.h"
 
@@ -211,7 +211,7 @@ void PageCalls::builtin(const PageCall& call, const std::shared_ptr<PageInvoke>&
       runtime::spawn([invoke, path] {
         auto bytes = read_whole(path);
         if (!bytes) return invoke->reject(bytes.error());
-        invoke->resolve(quote(base64_encode(*bytes)));
+        invoke->resolve(quote(base64::encode(*bytes)));
       });
     } else {  // fs.write_file
       std::string path = text_arg(args, "path");
@@ -220,7 +220,7 @@ void PageCalls::builtin(const PageCall& call, const std::shared_ptr<PageInvoke>&
         return invoke->reject("writing " + path +
                               " is not allowed: only files chosen in a save dialog can be written");
       }
-      auto bytes = base64_decode(data);
+      auto bytes = base64::decode(data);
       if (!bytes) return invoke->reject("invalid args for command fs.write_file: `data` is not Base64");
       runtime::spawn([invoke, path, bytes = std::move(*bytes)] {
         auto written = write_whole(path, bytes);

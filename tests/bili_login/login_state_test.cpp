@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "bili_login/base64.h"
+#include "platform/base64.h"
 #include "bili_login/login_state.h"
-#include "fake_app.h"
+#include "support/emit_recorder.h"
 #include "login_fixture.h"
 
 using namespace velmora;
@@ -121,7 +121,7 @@ TEST_F(LoginStateTest, APlainCookieIsReadAndSavedBackSealed) {
   auto file = read_state_file();
   EXPECT_EQ(file.find("plain123"), std::string::npos) << file;
   auto stored = Json::parse(file)["cookie"].get<std::string>();
-  EXPECT_TRUE(base64_decode(stored).has_value()) << stored;
+  EXPECT_TRUE(base64::decode(stored).has_value()) << stored;
 
   logout_bili();
   write_state_file(file);

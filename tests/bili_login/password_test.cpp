@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "bili_login/base64.h"
+#include "platform/base64.h"
 #include "bili_login/site_http.h"
-#include "fake_app.h"
+#include "support/emit_recorder.h"
 #include "fake_site.h"
 
 using namespace velmora;
@@ -34,8 +34,8 @@ class SiteKey {
   }
   std::string spki() const { return pem("SubjectPublicKeyInfo"); }
   std::string pkcs1() const { return pem("type-specific"); }
-  std::optional<std::string> decrypt(const std::string& base64) const {
-    auto cipher = base64_decode(base64);
+  std::optional<std::string> decrypt(const std::string& text) const {
+    auto cipher = base64::decode(text);
     if (!cipher) return std::nullopt;
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key_.get(), nullptr),
                                                                     EVP_PKEY_CTX_free);
@@ -63,7 +63,7 @@ TEST(EncryptPassword, HashThenPasswordUnderEitherKeyForm) {
     auto a = encrypt_password("pässword", "h4sh", pem);
     ASSERT_TRUE(a.ok()) << a.error();
     EXPECT_EQ(key.decrypt(*a), "h4shpässword");
-    EXPECT_EQ(base64_decode(*a)->size(), static_cast<std::size_t>(key.modulus_bytes()));
+    EXPECT_EQ(base64::decode(*a)->size(), static_cast<std::size_t>(key.modulus_bytes()));
     EXPECT_NE(*encrypt_password("pässword", "h4sh", pem), *a) << "random padding";
   }
   EXPECT_EQ(key.decrypt(*encrypt_password("pw", "", key.spki())), "pw");

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "fake_app.h"
+#include "support/emit_recorder.h"
 #include "fake_site.h"
 #include "platform/clock.h"
 

@@ -1,7 +1,7 @@
 #include "bili_login/sms_login.h"
 
 #include "bili_login/site_http.h"
-#include "fake_app.h"
+#include "support/emit_recorder.h"
 #include "fake_site.h"
 
 using namespace velmora;

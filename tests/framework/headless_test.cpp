@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "framework/autostart.h"
-#include "framework/base64.h"
+#include "platform/base64.h"
 #include "platform/async_runtime.h"
 #include "platform/json.h"
 #include "support/temp_home.h"
@@ -350,7 +350,7 @@ TEST(HeadlessFiles, OnlyPathsChosenInDialogsAreReadOrWritten) {
   EXPECT_EQ(req.open.filters.at(0).extensions, std::vector<std::string>{"velmora"});
   auto read = app.call("control", "fs.read_file", read_args);
   ASSERT_TRUE(read.ok) << read.text;
-  EXPECT_EQ(read.text, Json(base64_encode(std::string("\0\x01\xff wallpaper", 12))).dump());
+  EXPECT_EQ(read.text, Json(base64::encode(std::string("\0\x01\xff wallpaper", 12))).dump());
   // Read access does not grant writing.
   auto no_write = app.call("control", "fs.write_file",
                            Json{{"path", doc.string()}, {"data", "AA=="}}.dump());
@@ -362,7 +362,7 @@ TEST(HeadlessFiles, OnlyPathsChosenInDialogsAreReadOrWritten) {
   app.answer_save(out.string());
   EXPECT_EQ(app.call("control", "dialog.save", R"({"defaultPath":"a.velmora"})").text,
             Json(out.string()).dump());
-  std::string write_args = Json{{"path", out.string()}, {"data", base64_encode("new bytes")}}.dump();
+  std::string write_args = Json{{"path", out.string()}, {"data", base64::encode("new bytes")}}.dump();
   auto written = app.call("control", "fs.write_file", write_args);
   ASSERT_TRUE(written.ok) << written.text;
   EXPECT_EQ(written.text, "null");

@@ -6,25 +6,21 @@
 #include "main/app_commands.h"
 #include "main/config/app_state.h"
 #include "main/startup.h"
-#include "platform/clock.h"
 #include "platform/known_folder.h"
-#include "platform/win32/framework_windows.h"
 #include "platform/win32/simulated_desktop.h"
 #include "support/files.h"
-#include "wallpaper/guards.h"
+#include "support/simulated_desktop.h"
 
 namespace velmora::test {
 
 void CoreTest::SetUp() {
   home_ = std::make_unique<TempHome>();
-  win32::sim::reset();
-  fw::set_native_window_hooks(win32::simulated_window_hooks());
-  clock::set_sleeper([this](std::chrono::milliseconds d) {
+  simulated_desktop::open();
+  simulated_desktop::fast_waits([this](std::chrono::milliseconds d) {
     if (app_ && app_->on_loop_thread()) {
       std::lock_guard lock(waits_mutex_);
       loop_waits_.push_back(d.count());
     }
-    std::this_thread::sleep_for(d / 100);
   });
   log_ = std::make_unique<LogCapture>();
   core::add_app_commands(table_);
@@ -36,15 +32,10 @@ void CoreTest::TearDown() {
   for (int i = 0; i < 500 && program_started_ && !log_->contains("壁纸窗口设置完成"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   program_started_ = false;
-  wallpaper::stop_wallpaper_monitor();
-  for (int i = 0; i < 500 && wallpaper::running_monitors() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(wallpaper::running_monitors(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  simulated_desktop::stop_wallpaper_threads();
   app_.reset();
   log_.reset();
-  clock::set_sleeper(nullptr);
-  fw::set_native_window_hooks({});
+  simulated_desktop::close();
   home_.reset();
 }
 

@@ -14,8 +14,9 @@
 namespace velmora::test {
 
 std::vector<RecordingApp::Event> RecordingApp::events() const {
-  std::lock_guard lock(mutex_);
-  return events_;
+  std::vector<Event> out;
+  for (const auto& [name, payload] : emitted()) out.push_back({name, Json::parse(payload)});
+  return out;
 }
 
 std::vector<Json> RecordingApp::payloads(const std::string& name) const {
@@ -23,11 +24,6 @@ std::vector<Json> RecordingApp::payloads(const std::string& name) const {
   for (const auto& e : events())
     if (e.name == name) out.push_back(e.payload);
   return out;
-}
-
-void RecordingApp::emit(const std::string& event, const std::string& payload_json) {
-  std::lock_guard lock(mutex_);
-  events_.push_back({event, Json::parse(payload_json)});
 }
 
 std::string sha256_hex(const std::string& data) {

@@ -3,19 +3,18 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "framework/framework.h"
 #include "platform/json.h"
+#include "support/emit_recorder.h"
 #include "support/files.h"
 
 namespace velmora::test {
 
 // The App interface with nothing behind it but a record of emit() calls.
-class RecordingApp : public fw::App {
+class RecordingApp : public EmitRecorder {
  public:
   struct Event {
     std::string name;
@@ -23,25 +22,6 @@ class RecordingApp : public fw::App {
   };
   std::vector<Event> events() const;
   std::vector<Json> payloads(const std::string& name) const;
-
-  Result<std::shared_ptr<fw::Window>> build_window(fw::WindowConfig) override { return err("no windows"); }
-  std::shared_ptr<fw::Window> get_window(const std::string&) override { return nullptr; }
-  std::vector<std::string> window_labels() override { return {}; }
-  void emit(const std::string& event, const std::string& payload_json) override;
-  void exit(int) override {}
-  void post(std::function<void()> fn) override { fn(); }
-  void run_on_loop(std::function<void()> fn) override { fn(); }
-  bool on_loop_thread() const override { return true; }
-  Status create_tray(fw::TrayConfig) override { return {}; }
-  Status autostart_enable() override { return {}; }
-  Status autostart_disable() override { return {}; }
-  Result<bool> autostart_is_enabled() override { return false; }
-  fw::StateStore& state() override { return state_; }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Event> events_;
-  fw::StateStore state_;
 };
 
 // A shell script standing in for the downloader tool. It records every call's

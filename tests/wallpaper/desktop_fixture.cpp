@@ -3,8 +3,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/win32/framework_windows.h"
+#include "support/simulated_desktop.h"
 #include "wallpaper/commands.h"
 #include "wallpaper/guards.h"
 #include "wallpaper/saved_state.h"
@@ -13,13 +12,9 @@
 namespace velmora::test {
 
 void WallpaperTest::SetUp() {
-  win32::sim::reset();
   wallpaper::reset_saved_state();
-  fw::set_native_window_hooks(win32::simulated_window_hooks());
-  clock::set_sleeper([this](std::chrono::milliseconds d) {
-    slept_ms_ += d.count();
-    std::this_thread::sleep_for(d / 100);
-  });
+  simulated_desktop::open();
+  simulated_desktop::fast_waits([this](std::chrono::milliseconds d) { slept_ms_ += d.count(); });
   log_ = std::make_unique<LogCapture>();
   wallpaper::add_wallpaper_commands(table_);
   spec_.invoke_handler = [this](fw::App& a, fw::InvokePtr invoke) {
@@ -32,16 +27,10 @@ void WallpaperTest::SetUp() {
 }
 
 void WallpaperTest::TearDown() {
-  wallpaper::stop_wallpaper_monitor();
-  for (int i = 0; i < 500 && wallpaper::running_monitors() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(wallpaper::running_monitors(), 0);
-  // Attach threads still sleeping find the loop stopped and the handle gone.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  simulated_desktop::stop_wallpaper_threads();
   app_.reset();
   log_.reset();
-  clock::set_sleeper(nullptr);
-  fw::set_native_window_hooks({});
+  simulated_desktop::close();
 }
 
 void WallpaperTest::desktop_on(win32::DWORD build) {

@@ -13,6 +13,7 @@
 #include "framework/framework.h"
 #include "layout_table.h"
 #include "platform/clock.h"
+#include "support/bare_app.h"
 #include "support/log_capture.h"
 #include "wallpaper/attach.h"
 #include "wallpaper/interaction.h"
@@ -235,30 +236,16 @@ class TestWindow : public fw::Window {
 };
 
 // The application as far as the interactive switch asks: the `wallpaper` window.
-class TestApp : public fw::App {
+class TestApp : public test::BareApp {
  public:
   explicit TestApp(std::shared_ptr<fw::Window> wallpaper) : wallpaper_(std::move(wallpaper)) {}
-  Result<std::shared_ptr<fw::Window>> build_window(fw::WindowConfig) override {
-    return err("not here");
-  }
   std::shared_ptr<fw::Window> get_window(const std::string& label) override {
     return label == "wallpaper" ? wallpaper_ : nullptr;
   }
   std::vector<std::string> window_labels() override { return {"wallpaper"}; }
-  void emit(const std::string&, const std::string&) override {}
-  void exit(int) override {}
-  void post(std::function<void()> fn) override { fn(); }
-  void run_on_loop(std::function<void()> fn) override { fn(); }
-  bool on_loop_thread() const override { return true; }
-  Status create_tray(fw::TrayConfig) override { return {}; }
-  Status autostart_enable() override { return {}; }
-  Status autostart_disable() override { return {}; }
-  Result<bool> autostart_is_enabled() override { return false; }
-  fw::StateStore& state() override { return state_; }
 
  private:
   std::shared_ptr<fw::Window> wallpaper_;
-  fw::StateStore state_;
 };
 
 class WineDriver : public test::DesktopDriver {

@@ -1,15 +1,15 @@
-#include "framework/base64.h"
+#include "platform/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace velmora::fw {
+namespace velmora::base64 {
 namespace {
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 }
 
-std::string base64_encode(std::string_view bytes) {
+std::string encode(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
@@ -36,7 +36,7 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> base64_decode(std::string_view text) {
+std::optional<std::string> decode(std::string_view text) {
   static const std::array<int, 256> table = [] {
     std::array<int, 256> t{};
     t.fill(-1);
@@ -67,4 +67,4 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace velmora::fw
+}  // namespace velmora::base64
