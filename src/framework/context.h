@@ -65,7 +65,7 @@ struct PackageInfo {
   std::string version;
   std::string authors;
   std::string description;
-  std::string crate_name;
+  std::string package_name;
 };
 
 // The one capability: which windows may call which built-in operations, for pages

@@ -121,7 +121,7 @@ fw::PackageInfo package_info() {
           .description =
               "Velmora: live web-view desktop wallpapers, with a video-site toolbox "
               "and video downloads",
-          .crate_name = "velmora-desktop"};
+          .package_name = "velmora-desktop"};
 }
 
 fw::Icon default_window_icon() {

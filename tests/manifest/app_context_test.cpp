@@ -17,7 +17,7 @@ TEST(AppContext, CarriesIdentityPackageAndTheFrontEndHandedIn) {
   EXPECT_EQ(context.package.name, "Velmora");
   EXPECT_EQ(context.package.version, "0.1.0");
   EXPECT_EQ(context.package.authors, "you");
-  EXPECT_EQ(context.package.crate_name, "velmora-desktop");
+  EXPECT_EQ(context.package.package_name, "velmora-desktop");
   EXPECT_FALSE(context.package.description.empty());
   EXPECT_EQ(context.package.description.find('\n'), std::string::npos);
 

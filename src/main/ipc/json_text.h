@@ -56,7 +56,7 @@ std::string write_json_pretty(const Json& value);
 // How the reader names a value it did not expect: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"abc\"", "sequence", "map".
 std::string describe_found(const Json& value);
-// The Rust-style debug form of a text used inside "string \"…\"".
+// A text quoted and escaped the way the reader quotes it inside "string \"…\"".
 std::string describe_text(std::string_view text);
 
 }  // namespace velmora::ipc
