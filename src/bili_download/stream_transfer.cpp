@@ -75,6 +75,8 @@ Status download_stream(const TaskRef& ref, const std::string& url,
     }
     return open_target(headers);
   };
+  // A cancel must also stop a stream that has stalled between chunks.
+  get.request.keep_going = [&] { return !ref.run->stopped(); };
   get.request.on_body = [&](std::string_view chunk) {
     if (ref.run->stopped()) return false;
     if (chunk.empty()) return true;

@@ -40,6 +40,9 @@ struct Request {
   std::function<bool(long status, const Headers& headers)> on_response;
   // Streaming: each body chunk; return false to abort. When set, Response::body stays empty.
   std::function<bool(std::string_view chunk)> on_body;
+  // Asked about once a second and between chunks, also while the server sends
+  // nothing; false aborts the transfer ("aborted"), so a stalled answer can be stopped.
+  std::function<bool()> keep_going;
   // Caps the buffered body; a larger body fails the request.
   std::optional<std::size_t> max_body_bytes;
 };

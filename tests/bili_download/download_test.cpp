@@ -89,6 +89,10 @@ class DownloadTest : public ::testing::Test {
     a.chunk_size = 64 * 1024;
     a.chunk_delay = std::chrono::milliseconds(20);
     site.set("/stream/slow.mp4", a);
+    // Two halves, each after a long silence: between them the stream is stalled.
+    a.chunk_size = a.body.size() / 2;
+    a.chunk_delay = std::chrono::milliseconds(4000);
+    site.set("/stream/stalled.mp4", a);
   }
   void TearDown() override {
     runtime::wait_idle();
@@ -366,6 +370,20 @@ TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesThePartialFile) {
   auto t = task("x1");
   EXPECT_EQ(t.status.kind, Kind::Cancelled);
   EXPECT_FALSE(t.file_path);
+  EXPECT_TRUE(files_in(downloads).empty());
+}
+
+TEST_F(DownloadTest, CancelStopsAStalledStreamWithoutWaitingForItsNextChunk) {
+  durl(site.base() + "/stream/stalled.mp4");
+  start_bili_download("s1", "BV1xx411c7mD", 64);
+  // Cancelled once the first half is in, while the stream is silent.
+  ASSERT_TRUE(wait_until([&] { return task("s1").progress >= 49.5; }));
+  auto cancelled = std::chrono::steady_clock::now();
+  cancel_bili_download("s1");
+  runtime::wait_idle();
+  // The next half would come 4 s after the first.
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(3000));
+  EXPECT_EQ(task("s1").status.kind, Kind::Cancelled);
   EXPECT_TRUE(files_in(downloads).empty());
 }
 

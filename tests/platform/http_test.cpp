@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "support/fake_server.h"
 
 using namespace velmora;
@@ -28,11 +32,31 @@ class HttpTest : public ::testing::Test {
       res.status = 302;
       res.set_header("Location", "/loop");
     });
+    s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+        sink.write("x", 1);
+        // Sends nothing more until the test is over: a stalled answer.
+        std::unique_lock lock(stall_mutex);
+        stall_end.wait_for(lock, std::chrono::seconds(20), [this] { return stall_over; });
+        sink.done();
+        return true;
+      });
+    });
     s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(100000, 'x'), "application/octet-stream");
     });
     site.start();
   }
+  void TearDown() override {
+    {
+      std::lock_guard lock(stall_mutex);
+      stall_over = true;
+    }
+    stall_end.notify_all();
+  }
+  std::mutex stall_mutex;
+  std::condition_variable stall_end;
+  bool stall_over = false;
   test::FakeServer site;
 };
 
@@ -99,6 +123,22 @@ TEST_F(HttpTest, StreamingAndLimits) {
   auto too_big = http::send(capped);
   ASSERT_FALSE(too_big.ok());
   EXPECT_EQ(too_big.error(), "body too large");
+}
+
+TEST_F(HttpTest, AStalledAnswerStopsWhenAskedToAndNotBefore) {
+  std::atomic<bool> stop{false};
+  std::string body;
+  http::Request req{.url = site.base() + "/stall"};
+  req.on_body = [&](std::string_view chunk) {
+    body.append(chunk);
+    stop = true;  // ask to stop after the first chunk; no further chunk will come
+    return true;
+  };
+  req.keep_going = [&] { return !stop.load(); };
+  auto r = http::send(req);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "aborted");
+  EXPECT_EQ(body, "x");
 }
 
 TEST_F(HttpTest, ProtocolsAreLimited) {
