@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 900
+# The pinned libraries, which the page tests compare with the shipped copies.
+(cd frontend && npm ci --no-audit --no-fund --silent)
 for suite in tests/pages tests/e2e; do
   if [ -f "$suite/package.json" ]; then
     (cd "$suite" && npm ci --no-audit --no-fund --silent && npm test)

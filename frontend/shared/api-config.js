@@ -1,22 +1,7 @@
 // The account and cloud-wallpaper service, in one place for every page that talks to it.
-// The base address can be pointed elsewhere (a test service, a staging service) by storing
-// it under the localStorage key "velmora-account-service"; without that key the product's
-// own service is used.
-const ACCOUNT_SERVICE_KEY = 'velmora-account-service';
-const DEFAULT_ACCOUNT_SERVICE = 'https://api.velmora.app';
-
-function accountServiceBase() {
-  let base = null;
-  try {
-    base = localStorage.getItem(ACCOUNT_SERVICE_KEY);
-  } catch (e) {
-    base = null;
-  }
-  return (base || DEFAULT_ACCOUNT_SERVICE).replace(/\/+$/, '');
-}
-
+// Its base address is a setting of the program (page-settings.js, loaded first).
 const API_CONFIG = {
-  BASE_URL: accountServiceBase(),
+  BASE_URL: PageSettings.base('account_service'),
   endpoints: {
     register: '/api/register',
     login: '/api/login',

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "platform/json.h"
 
 namespace velmora::fw {
 
@@ -24,6 +25,9 @@ struct AppSpec {
   std::optional<std::vector<std::string>> autostart_args;  // unset: no autostart plugin
 
   StateStore state;
+  // Hosts and keys of the outside services the pages use (an object of texts), handed
+  // to every page of our origin as the page API's read-only settings.
+  Json page_settings = Json::object();
   std::function<Status(App&)> setup;
   // Returns false when no command has the name; the framework then rejects the
   // call with "Command <name> not found".

@@ -12,6 +12,7 @@
 #include "main/window_commands.h"
 #include "main/window_events.h"
 #include "platform/clock.h"
+#include "platform/endpoints.h"
 #include "platform/log.h"
 #include "wallpaper/wallpaper_host.h"
 
@@ -38,12 +39,22 @@ fw::WindowConfig control_window_config() {
   return config;
 }
 
+Json page_settings() {
+  Json settings = Json::object();
+  for (const char* key : {"account_service", "weather_service", "weather_key", "bili_www", "bili_player",
+                          "captcha_static"}) {
+    settings[key] = endpoints::get(key);
+  }
+  return settings;
+}
+
 void configure_app(fw::AppSpec& spec, std::shared_ptr<const ipc::CommandTable> table) {
   spec.single_instance = on_second_instance;
   spec.dialog_plugin = true;
   spec.fs_plugin = true;
   spec.autostart_args = std::vector<std::string>{"--autostart"};
   spec.state.manage(std::make_shared<config::AppState>());
+  spec.page_settings = page_settings();
   spec.setup = setup_app;
   spec.invoke_handler = [table](fw::App& app, fw::InvokePtr invoke) {
     return table->dispatch(app, invoke);

@@ -20,6 +20,9 @@ fw::WindowConfig control_window_config();
 // plugins and autostart with "--autostart"; manages a fresh AppState; installs
 // setup_app, the table as the invoke handler, the window-event and run-event
 // handlers.
+// The settings handed to the pages: the hosts and keys of the services they call.
+Json page_settings();
+
 void configure_app(fw::AppSpec& spec, std::shared_ptr<const ipc::CommandTable> table);
 
 // Once, on the loop thread, when the loop is ready: the login state, the

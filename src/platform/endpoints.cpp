@@ -44,6 +44,12 @@ const std::map<std::string, Value, std::less<>>& defaults() {
       {"ytdlp_signing_key", {""}},
       // The account and cloud-wallpaper service of the pages.
       {"account_service", {"https://api.velmora.app"}},
+      // Services the pages call: the weather service with its key, the site's
+      // embedded player and the captcha's static host.
+      {"weather_service", {"https://api.seniverse.com"}},
+      {"weather_key", {"Qm7TzR2vKp9WxL4nB"}},
+      {"bili_player", {"https://player.bilibili.com"}},
+      {"captcha_static", {"https://static.geetest.com"}},
       // A CA bundle to trust instead of the system store (empty: the system store).
       {"ca_bundle", {""}},
       // Programs the native side starts.

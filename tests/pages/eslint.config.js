@@ -5,6 +5,28 @@
 const compat = require('eslint-plugin-compat');
 const html = require('eslint-plugin-html');
 const globals = require('globals');
+const fs = require('node:fs');
+const path = require('node:path');
+
+// Module scripts are linted as modules: pages with a <script type="module"> and script
+// files with a top-level import or export (the lint runs inside frontend/).
+const FRONTEND = path.resolve(__dirname, '../../frontend');
+function moduleFiles(dir = FRONTEND, found = []) {
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    if (entry.name === 'node_modules' || entry.name === 'vendor') continue;
+    const file = path.join(dir, entry.name);
+    if (entry.isDirectory()) moduleFiles(file, found);
+    else if (/\.html?$/.test(entry.name) || entry.name.endsWith('.js')) {
+      const text = fs.readFileSync(file, 'utf8');
+      const isModule = entry.name.endsWith('.js')
+        ? /^\s*(import|export)\b/m.test(text)
+        : /<script[^>]*\btype=["']?module\b/i.test(text);
+      if (isModule) found.push(path.relative(FRONTEND, file).split(path.sep).join('/'));
+    }
+  }
+  return found;
+}
+const MODULES = moduleFiles();
 
 // Methods newer than Chromium 102, called on values whose type a linter cannot know.
 const NEWER_METHODS = {
@@ -37,6 +59,9 @@ const NEWER_STATICS = {
   'navigator.gpu': 113,
 };
 
+// Only the tables' own entries: toString, valueOf or hasOwnProperty are not newer methods.
+const own = (table, key) => Object.prototype.hasOwnProperty.call(table, key);
+
 const engine = {
   rules: {
     'no-newer-builtins': {
@@ -48,12 +73,12 @@ const engine = {
             const name = node.property.name;
             if (node.object.type === 'Identifier') {
               const full = `${node.object.name}.${name}`;
-              if (NEWER_STATICS[full]) {
+              if (own(NEWER_STATICS, full)) {
                 context.report({ node, message: `${full} needs Chrome ${NEWER_STATICS[full]}; the program runs Chrome 102` });
                 return;
               }
             }
-            if (NEWER_METHODS[name] && node.parent.type === 'CallExpression' && node.parent.callee === node) {
+            if (own(NEWER_METHODS, name) && node.parent.type === 'CallExpression' && node.parent.callee === node) {
               context.report({ node, message: `.${name}() needs Chrome ${NEWER_METHODS[name]}; the program runs Chrome 102` });
             }
           },
@@ -65,7 +90,8 @@ const engine = {
 
 module.exports = [
   {
-    ignores: ['**/node_modules/**', '**/*.min.js'],
+    // The shipped library copies are the pinned packages' own files, checked byte for byte.
+    ignores: ['**/node_modules/**', '**/*.min.js', 'vendor/**'],
   },
   {
     files: ['**/*.html', '**/*.htm', '**/*.js'],
@@ -81,6 +107,16 @@ module.exports = [
         getApiUrl: 'readonly',
         apiFetch: 'readonly',
         api: 'readonly',
+        // the shared page scripts under shared/
+        VelmoraPage: 'readonly',
+        PageTheme: 'readonly',
+        PageToast: 'readonly',
+        PageSettings: 'readonly',
+        // the pinned libraries under vendor/
+        jQuery: 'readonly',
+        $: 'readonly',
+        FlipClock: 'readonly',
+        qrcode: 'readonly',
       },
     },
     settings: { browsers: ['chrome 102'], lintAllEsApis: true },
@@ -90,4 +126,5 @@ module.exports = [
       'no-undef': 'error',
     },
   },
+  ...(MODULES.length ? [{ files: MODULES, languageOptions: { sourceType: 'module' } }] : []),
 ];

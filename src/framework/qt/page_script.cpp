@@ -7,7 +7,7 @@
 namespace velmora::fw::qt {
 namespace {
 
-// %1 is replaced by qwebchannel.js. Everything runs inside one closure so that
+// %1 is replaced by qwebchannel.js, %2 by the settings object. Everything runs inside one closure so that
 // nothing but the frozen API object and two non-enumerable hooks reach the page.
 constexpr const char* kScript = R"JS((function () {
   'use strict';
@@ -175,6 +175,7 @@ constexpr const char* kScript = R"JS((function () {
       convertFileSrc: function (path) { return 'asset://localhost/' + encodeURIComponent(String(path)); }
     },
     event: { listen: listen, unlisten: unlisten },
+    settings: %2,
     dialog: {
       open: function (o) {
         o = options(o);
@@ -213,11 +214,14 @@ std::string js_string(const std::string& text) {
 
 }  // namespace
 
-QString page_api_script() {
+QString page_api_script(const Json& settings) {
   QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   QString client;
   if (channel.open(QIODevice::ReadOnly)) client = QString::fromUtf8(channel.readAll());
-  return QString::fromUtf8(kScript).arg(client);
+  // JSON is a script literal once the line separators that JSON allows inside strings
+  // are escaped: ASCII-only output escapes them.
+  std::string literal = settings.is_object() ? settings.dump(-1, ' ', true, Json::error_handler_t::replace) : "{}";
+  return QString::fromUtf8(kScript).arg(client, QString::fromStdString(literal));
 }
 
 QString event_delivery_script(const std::string& event, const std::string& payload_json) {

@@ -6,10 +6,13 @@
 
 #include <QString>
 
+#include "platform/json.h"
+
 namespace velmora::fw::qt {
 
 // The whole script, with Qt's channel client (qwebchannel.js) inside.
-QString page_api_script();
+// settings: the object the page API offers as its read-only settings.
+QString page_api_script(const Json& settings);
 
 // A script that hands one event to every listening frame of our origin in a page.
 QString event_delivery_script(const std::string& event, const std::string& payload_json);

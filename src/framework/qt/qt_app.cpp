@@ -212,7 +212,7 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
-  script.setSourceCode(page_api_script());
+  script.setSourceCode(page_api_script(spec_.page_settings));
   profile_->scripts()->insert(script);
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);

@@ -24,12 +24,15 @@ async function startEnv() {
   const contexts = [];
 
   // options: desktop (page API present, default true), answers (command answers),
+  // settings (the page API's service settings, e.g. { weather_service: ... }), timezone
+  // (an IANA zone for the page's clock, default UTC),
   // storage (localStorage items set before the page loads), clock (install the fixed clock
   // at this time, stopped), confirm (answer of the browser's confirmation dialogs, default true),
   // cookies (put into the context first).
   async function open(pagePath, options = {}) {
-    const { desktop = true, answers = {}, storage = null, clock = null, confirm = true, cookies = null } = options;
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const { desktop = true, answers = {}, settings = {}, storage = null, clock = null, confirm = true, cookies = null } = options;
+    const { timezone = 'UTC' } = options;
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: timezone });
     contexts.push(context);
     if (cookies) await context.addCookies(cookies);
     const page = await context.newPage();
@@ -44,7 +47,7 @@ async function startEnv() {
     });
     let api = null;
     if (desktop) {
-      api = new PageApi(page, server.origin, answers);
+      api = new PageApi(page, server.origin, answers, settings);
       await api.install();
     }
     if (storage) {

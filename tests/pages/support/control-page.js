@@ -16,12 +16,14 @@ const DESKTOP_ANSWERS = {
 };
 
 async function openControl(env, service, options = {}) {
-  const storage = { 'velmora-account-service': service.base, ...(options.storage || {}) };
+  const storage = options.storage || null;
+  const settings = { account_service: service.base, ...(options.settings || {}) };
   const opened = await env.open(PAGE, {
     clock: CLOCK,
     ...options,
     answers: options.desktop === false ? {} : { ...DESKTOP_ANSWERS, ...(options.answers || {}) },
     storage,
+    settings,
   });
   await opened.page.waitForLoadState('load');
   if (options.desktop !== false) await until(() => opened.api.commands('get_startup_behavior').length === 1, 'start-up reads');

@@ -9,10 +9,11 @@ const PAUSED_AT = NOW.getTime() + 10000; // where the stopped clock of the harne
 const MARKUP = '<img src=x onerror="window.hacked=1"><b>x</b>';
 
 async function openFramed(env, service, path, options = {}) {
-  const storage = { 'velmora-account-service': service.base, ...(options.storage || {}) };
+  const storage = options.storage || null;
+  const settings = { account_service: service.base, ...(options.settings || {}) };
   const desktop = options.desktop !== false;
   const answers = desktop ? { get_config: appConfig(), save_theme: null, ...(options.answers || {}) } : {};
-  const opened = await env.open(`__fixtures__/host.html?src=/${path}`, { clock: NOW, ...options, answers, storage });
+  const opened = await env.open(`__fixtures__/host.html?src=/${path}`, { clock: NOW, ...options, answers, storage, settings });
   const frame = await until(() => opened.page.mainFrame().childFrames()[0], 'the framed page');
   await frame.waitForLoadState('load');
   opened.frame = frame;

@@ -5,7 +5,7 @@
 // a JSON value or rejects with a plain string; event handlers get {event, payload}; listeners
 // are kept per frame, so a frame that is reloaded has to listen again.
 
-function pageSide(origin) {
+function pageSide([origin, settings]) {
   if (location.origin !== origin) return;
   const listeners = new Map();
   const call = (kind, name, args) =>
@@ -41,6 +41,8 @@ function pageSide(origin) {
           if (i >= 0) list.splice(i, 1);
         }),
     },
+    // The program hands every page the hosts and keys of the outside services.
+    settings: { ...settings },
     // Arguments go over the wire in the program's own form: dialog options filled in,
     // file bytes as Base64.
     dialog: {
@@ -103,10 +105,12 @@ class PageApi {
   // answers: command name -> a JSON value, a PageApi.reject(text), or a function
   // (args, call) returning either (or a promise of either). Unknown own commands are
   // refused the way the program refuses them.
-  constructor(page, origin, answers = {}) {
+  // settings: the page API's settings object (service hosts and keys by name).
+  constructor(page, origin, answers = {}, settings = {}) {
     this.page = page;
     this.origin = origin;
     this.answers = { ...answers };
+    this.settings = { ...settings };
     this.calls = [];
   }
 
@@ -131,7 +135,7 @@ class PageApi {
       if (answer instanceof Rejection) return { ok: false, error: answer.text };
       return { ok: true, value: answer === undefined ? null : answer };
     });
-    await this.page.addInitScript(pageSide, this.origin);
+    await this.page.addInitScript(pageSide, [this.origin, this.settings]);
   }
 
   answer(name, value) {

@@ -1,6 +1,8 @@
 'use strict';
 // Serves frontend/ (and the test fixtures under /__fixtures__/) on 127.0.0.1, the way the
-// program's scheme handler serves the embedded table: exact paths, no directory listing.
+// program's scheme handler serves the embedded table: exact paths, no directory listing,
+// and only the files the program embeds (tools/embed_assets leaves out the same ones), so a
+// page that reaches for a build file or node_modules fails here as it would in the program.
 const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -19,6 +21,14 @@ const TYPES = {
   '.mp4': 'video/mp4',
 };
 
+function embedded(relative) {
+  const parts = relative.split('/');
+  if (parts.includes('node_modules')) return false;
+  const name = parts[parts.length - 1];
+  if (['CMakeLists.txt', 'package.json', 'package-lock.json'].includes(name)) return false;
+  return !name.endsWith('.cpp') && !name.endsWith('.h');
+}
+
 function resolveFile(urlPath) {
   let decoded;
   try {
@@ -33,6 +43,7 @@ function resolveFile(urlPath) {
   }
   const file = path.resolve(root, '.' + decoded);
   if (file !== root && !file.startsWith(root + path.sep)) return null;
+  if (root === FRONTEND && !embedded(path.relative(root, file).split(path.sep).join('/'))) return null;
   return file;
 }
 
@@ -67,4 +78,4 @@ function startStaticServer() {
   });
 }
 
-module.exports = { startStaticServer, FRONTEND };
+module.exports = { startStaticServer, embedded, FRONTEND };

@@ -191,7 +191,7 @@ describe('account pages with the control page', () => {
   it('a login in the frame returns to the home view; the next load shows the name', async () => {
     service.addUser({ username: '韩梅梅', email: 'hmm@example.com', password: 'secret1' });
     const answers = { get_config: appConfig(), is_autostart_enabled: false, get_startup_behavior: 'wallpaper_only' };
-    const { page, context } = await env.open('control/index.html', { clock: NOW, answers, storage: { 'velmora-account-service': service.base } });
+    const { page, context } = await env.open('control/index.html', { clock: NOW, answers, settings: { account_service: service.base } });
     await until(() => served('/api/check-auth').length === 1);
     await page.click('#accountBtn');
     await page.clock.runFor(100);

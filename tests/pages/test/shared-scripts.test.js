@@ -13,6 +13,7 @@ withAccountEnv((started) => ({ env, service } = started), { fresh: true });
 // A blank page of our origin with one of the shared scripts loaded.
 async function withScript(script, options = {}) {
   const opened = await env.open('__fixtures__/blank.html', options);
+  if (script === 'api-config.js') await opened.page.addScriptTag({ url: '/shared/page-settings.js' });
   await opened.page.addScriptTag({ url: `/shared/${script}` });
   return opened;
 }
@@ -55,10 +56,14 @@ describe('shared/storage.js', () => {
 });
 
 describe('shared/api-config.js', () => {
-  it('takes the base address from the override key, else the product service', async () => {
-    const set = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': 'http://127.0.0.1:9/' } });
+  it('takes the base address from the program\'s settings, else the product service', async () => {
+    const set = await withScript('api-config.js', { settings: { account_service: 'http://127.0.0.1:9/' } });
     assert.equal(await set.page.evaluate(() => getApiUrl(API_CONFIG.endpoints.login)), 'http://127.0.0.1:9/api/login');
     await set.context.close();
+    // Local storage no longer redirects the service.
+    const stored = await withScript('api-config.js', { storage: { 'velmora-account-service': 'http://127.0.0.1:9/' } });
+    assert.equal(await stored.page.evaluate(() => API_CONFIG.BASE_URL), 'https://api.velmora.app');
+    await stored.context.close();
     const unset = await withScript('api-config.js', { desktop: false });
     assert.equal(await unset.page.evaluate(() => API_CONFIG.BASE_URL), 'https://api.velmora.app');
     assert.equal(await unset.page.evaluate(() => API_CONFIG.endpoints.wallpaper('a/../b')), '/api/wallpapers/a%2F..%2Fb');
@@ -73,7 +78,7 @@ describe('shared/api-config.js', () => {
   for (const c of FAILURES) {
     it(`apiFetch of a refused request throws ${c.name}`, async () => {
       service.overrides['GET /api/me'] = c.answer;
-      const { page, context } = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': service.base } });
+      const { page, context } = await withScript('api-config.js', { settings: { account_service: service.base } });
       assert.equal(await page.evaluate(() => api.getMe().then(() => 'resolved', (e) => e.message)), c.text);
       await context.close();
     });
@@ -81,7 +86,7 @@ describe('shared/api-config.js', () => {
 
   it('apiFetch sends JSON with credentials; the caller\'s headers are added', async () => {
     service.addUser({ username: 'api', email: 'api@e.cn', password: 'pw1234' });
-    const { page, context } = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': service.base } });
+    const { page, context } = await withScript('api-config.js', { settings: { account_service: service.base } });
     const login = await page.evaluate(() => api.login({ username: 'api', password: 'pw1234' }));
     assert.equal(login.user.username, 'api');
     assert.equal(service.requests.find((r) => r.path === '/api/login' && r.method === 'POST').contentType, 'application/json');
@@ -95,7 +100,7 @@ describe('shared/api-config.js', () => {
     service.overrides['POST /api/wallpapers'] = () => ({ status: 413, body: { success: false, message: '文件过大' } });
     service.overrides['GET /api/wallpapers/w1'] = () => ({ status: 200, body: 'VELMORA-BYTES' });
     service.overrides['DELETE /api/wallpapers/w1'] = () => ({ body: { success: true } });
-    const { page, context } = await withScript('api-config.js', { desktop: false, storage: { 'velmora-account-service': service.base } });
+    const { page, context } = await withScript('api-config.js', { settings: { account_service: service.base } });
     const saved = await page.evaluate(() => {
       const form = new FormData();
       form.append('name', '我的壁纸');
