@@ -61,9 +61,72 @@ function matcher(match) {
   return (text) => text.includes(match);
 }
 
+// What a page and a framed page offer alike; evaluate() is each one's own.
+class Surface {
+  // Waits until the expression is truthy in the page; its value.
+  async waitFor(code, { timeout = 10000, interval = 100 } = {}) {
+    const until = Date.now() + timeout;
+    let last;
+    for (;;) {
+      try {
+        last = await this.evaluate(code);
+        if (last) return last;
+      } catch (e) {
+        last = e;
+      }
+      if (Date.now() > until) throw new Error(`timed out waiting for ${code} (last: ${last})`);
+      await sleep(interval);
+    }
+  }
+
+  // A real mouse click at the centre of the element the selector finds.
+  async click(selector) {
+    const box = await this.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      if (!el) return null;
+      el.scrollIntoView({ block: 'center', inline: 'center' });
+      const r = el.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, selector);
+    if (!box) throw new Error('no element for ' + selector);
+    const origin = await this._origin();
+    const x = box.x + origin.x;
+    const y = box.y + origin.y;
+    const common = { x, y, button: 'left', clickCount: 1 };
+    const page = this._page();
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+    await page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...common });
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...common });
+  }
+
+  // A page of our origin inside a frame of this document (the first element the
+  // selector finds, e.g. the control page's "#page-iframe"), driven like a page.
+  frame(selector) {
+    return new Frame(this, selector);
+  }
+
+  // The text content of the element the selector finds (null when there is none).
+  text(selector) {
+    return this.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      return el ? el.textContent : null;
+    }, selector);
+  }
+
+  // The outer HTML of the element the selector finds, else of the document.
+  html(selector) {
+    return this.evaluate((sel) => {
+      const el = sel ? document.querySelector(sel) : document.documentElement;
+      return el ? el.outerHTML : null;
+    }, selector || null);
+  }
+
+}
+
 // One DevTools session with one page.
-class Page {
+class Page extends Surface {
   constructor(target, socket) {
+    super();
     this.target = target;
     this.url = target.url;
     this._socket = socket;
@@ -137,52 +200,12 @@ class Page {
     return result.result.value;
   }
 
-  // Waits until the expression is truthy in the page; its value.
-  async waitFor(code, { timeout = 10000, interval = 100 } = {}) {
-    const until = Date.now() + timeout;
-    let last;
-    for (;;) {
-      try {
-        last = await this.evaluate(code);
-        if (last) return last;
-      } catch (e) {
-        last = e;
-      }
-      if (Date.now() > until) throw new Error(`timed out waiting for ${code} (last: ${last})`);
-      await sleep(interval);
-    }
+  _page() {
+    return this;
   }
 
-  // A real mouse click at the centre of the element the selector finds.
-  async click(selector) {
-    const box = await this.evaluate((sel) => {
-      const el = document.querySelector(sel);
-      if (!el) return null;
-      el.scrollIntoView({ block: 'center', inline: 'center' });
-      const r = el.getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-    }, selector);
-    if (!box) throw new Error('no element for ' + selector);
-    const common = { x: box.x, y: box.y, button: 'left', clickCount: 1 };
-    await this.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: box.x, y: box.y });
-    await this.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...common });
-    await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...common });
-  }
-
-  // The text content of the element the selector finds (null when there is none).
-  text(selector) {
-    return this.evaluate((sel) => {
-      const el = document.querySelector(sel);
-      return el ? el.textContent : null;
-    }, selector);
-  }
-
-  // The outer HTML of the element the selector finds, else of the document.
-  html(selector) {
-    return this.evaluate((sel) => {
-      const el = sel ? document.querySelector(sel) : document.documentElement;
-      return el ? el.outerHTML : null;
-    }, selector || null);
+  _origin() {
+    return { x: 0, y: 0 };
   }
 
   // A PNG of the page as the window shows it (the window must be shown).
@@ -193,6 +216,48 @@ class Page {
 
   close() {
     this._socket.close();
+  }
+}
+
+// A framed page of our origin: code runs in the frame's own window through its
+// parent, and clicks land at the frame's place in the top page.
+class Frame extends Surface {
+  constructor(parent, selector) {
+    super();
+    this.parent = parent;
+    this.selector = selector;
+  }
+
+  evaluate(code, ...args) {
+    const expression = typeof code === 'function'
+      ? `(${code.toString()})(...${JSON.stringify(args)})`
+      : String(code);
+    return this.parent.evaluate((sel, expr) => {
+      const el = document.querySelector(sel);
+      if (!el || !el.contentWindow) throw new Error('no frame for ' + sel);
+      return el.contentWindow.eval(expr);
+    }, this.selector, expression);
+  }
+
+  // The address the frame shows.
+  url() {
+    return this.evaluate(() => location.href);
+  }
+
+  _page() {
+    return this.parent._page();
+  }
+
+  async _origin() {
+    const outer = await this.parent._origin();
+    const box = await this.parent.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      if (!el) return null;
+      const r = el.getBoundingClientRect();
+      return { x: r.left + el.clientLeft, y: r.top + el.clientTop };
+    }, this.selector);
+    if (!box) throw new Error('no frame for ' + this.selector);
+    return { x: outer.x + box.x, y: outer.y + box.y };
   }
 }
 
@@ -336,4 +401,4 @@ async function launch({ binary = programPath(), args = [], env = {}, home, cwd }
   return new App(child, port, homeDir, ownHome);
 }
 
-module.exports = { launch, programPath, buildDir, freePort, Page, App, REPO };
+module.exports = { launch, programPath, buildDir, freePort, Page, Frame, App, REPO };
