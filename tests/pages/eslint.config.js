@@ -112,6 +112,7 @@ module.exports = [
         PageTheme: 'readonly',
         PageToast: 'readonly',
         PageSettings: 'readonly',
+        WeatherService: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',
