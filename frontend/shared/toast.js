@@ -1,6 +1,6 @@
 // One toast element per page, created on first use; a new message replaces the shown
 // one and restarts its time. Texts always go in as text. The page styles the element
-// (its class, plus the kind's class and "show" while shown).
+// (its class, plus the kind's class; "show" while shown, "fading" while it fades out).
 const PageToast = (function () {
   'use strict';
 
@@ -29,6 +29,7 @@ const PageToast = (function () {
       if (!el) return;
       clearTimeout(hideTimer);
       el.classList.remove('show');
+      el.classList.add('fading');
       fadeTimer = setTimeout(() => {
         el.style.display = 'none';
       }, fade);
