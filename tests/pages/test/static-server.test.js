@@ -1,0 +1,28 @@
+'use strict';
+// The page-test server answers only what the program embeds, so a page that reaches for a
+// build file or an installed package fails here as it would in the program.
+const { it } = require('node:test');
+const assert = require('node:assert/strict');
+const { startStaticServer } = require('../support/static-server');
+
+it('serves the embedded files and refuses the build\'s own', async () => {
+  const server = await startStaticServer();
+  try {
+    const status = async (p) => (await fetch(server.origin + p)).status;
+    const CASES = [
+      ['/control/index.html', 200],
+      ['/vendor/jquery/jquery.min.js', 200],
+      ['/package.json', 404],
+      ['/package-lock.json', 404],
+      ['/CMakeLists.txt', 404],
+      ['/frontend_assets.cpp', 404],
+      ['/frontend_assets.h', 404],
+      ['/node_modules/jquery/package.json', 404],
+      ['/index.html', 404],
+      ['/%2e%2e/README.md', 404],
+    ];
+    for (const [p, want] of CASES) assert.equal(await status(p), want, p);
+  } finally {
+    await server.close();
+  }
+});
