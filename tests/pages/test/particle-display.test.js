@@ -1,0 +1,178 @@
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startEnv, until } = require('../support/browser');
+
+const PAGE = 'particle/display.html';
+const CLOCK = new Date('2026-05-04T10:00:00Z');
+let env;
+before(async () => {
+  env = await startEnv();
+});
+after(async () => {
+  await env.close();
+});
+
+async function openDisplay(options = {}) {
+  const opened = await env.open(null, { clock: CLOCK, ...options });
+  opened.requests = [];
+  opened.page.on('request', (r) => opened.requests.push(new URL(r.url()).pathname));
+  await opened.page.setViewportSize({ width: 480, height: 270 });
+  await opened.page.goto(env.origin + '/' + PAGE);
+  return opened;
+}
+
+// The built-in scene once it stands: what it was built with and where particles sit.
+async function builtScene(page, samples = []) {
+  await until(() => page.evaluate(() => Boolean(window.particleScene)), 'the built-in scene', 20000);
+  return page.evaluate((indices) => {
+    const { scene, camera, mesh, composer, params } = window.particleScene;
+    const at = (i) => {
+      const e = new mesh.matrix.constructor();
+      mesh.getMatrixAt(i, e);
+      return [e.elements[12], e.elements[13], e.elements[14]];
+    };
+    let maxRadius = 0;
+    let minRadius = Infinity;
+    for (let i = 0; i < mesh.count; i++) {
+      const [x, y, z] = at(i);
+      const r = Math.hypot(x, y, z);
+      maxRadius = Math.max(maxRadius, r);
+      minRadius = Math.min(minRadius, r);
+    }
+    return {
+      passes: composer.passes.map((p) => [p.constructor.name, p.strength, p.radius, p.threshold].filter((v) => v !== undefined)),
+      params,
+      count: mesh.count,
+      minRadius,
+      maxRadius,
+      samples: indices.map(at),
+      background: scene.background.getHexString(),
+      camera: [camera.fov, camera.near, camera.far, camera.position.z],
+      material: {
+        type: mesh.material.type,
+        color: mesh.material.color ? mesh.material.color.getHexString() : null,
+        opacity: mesh.material.opacity,
+        blending: mesh.material.blending,
+        side: mesh.material.side,
+      },
+      size: [mesh.geometry.parameters.width, mesh.geometry.parameters.height],
+    };
+  }, samples);
+}
+
+const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) < 1e-3);
+// The even spiral over a sphere of radius 30.
+function spiral(i, n) {
+  const phi = Math.acos(-1 + (2 * i) / n);
+  const theta = Math.sqrt(n * Math.PI) * phi;
+  return [30 * Math.cos(theta) * Math.sin(phi), 30 * Math.sin(theta) * Math.sin(phi), 30 * Math.cos(phi)];
+}
+
+describe('particle display: the stored stand-alone page', () => {
+  it('is shown in an opaque-origin frame with a viewport and calm motion, without the library', async () => {
+    const page0 = '<!DOCTYPE html><html><head><title>x</title></head><body><script>' +
+      'let storage; try { localStorage.length; storage = "open"; } catch (e) { storage = "denied"; }' +
+      'let up; try { up = typeof parent.document; } catch (e) { up = "denied"; }' +
+      'document.title = [origin, storage, up, typeof window.__VELMORA__].join(",");' +
+      '</' + 'script></body></html>';
+    const { page, requests, context } = await openDisplay({ storage: { current_particle_wallpaper_html: page0 } });
+    const frame = await until(() => page.frames()[1], 'the wallpaper frame');
+    await frame.waitForLoadState('load');
+    assert.equal(await page.getAttribute('#wallpaperFrame', 'sandbox'), 'allow-scripts');
+    assert.equal(await frame.title(), 'null,denied,denied,undefined');
+    const srcdoc = await page.getAttribute('#wallpaperFrame', 'srcdoc');
+    assert.ok(srcdoc.startsWith('<!DOCTYPE html><html><head><meta name="viewport" content="width=device-width, initial-scale=1"><style>'), srcdoc);
+    assert.match(srcdoc, /prefers-reduced-motion: reduce[^}]*animation-duration: 0\.01ms/);
+    assert.ok(srcdoc.endsWith('</style><title>x</title></head><body><script>' + page0.split('<body><script>')[1]));
+    assert.equal(await page.isVisible('#scene'), false);
+    assert.ok(!requests.some((p) => p.startsWith('/vendor/')), requests.join(' '));
+    // The loader fades from 500 ms on and is gone after the fade.
+    assert.equal(await page.isVisible('#loader'), true);
+    await page.clock.runFor(1000);
+    await until(async () => !(await page.isVisible('#loader')), 'the loader gone');
+    await context.close();
+  });
+
+  it('a page without <head> is written unchanged', async () => {
+    const { page, context } = await openDisplay({ storage: { current_particle_wallpaper_html: '<p>bare</p>' } });
+    await until(() => page.frames()[1], 'the wallpaper frame');
+    assert.equal(await page.getAttribute('#wallpaperFrame', 'srcdoc'), '<p>bare</p>');
+    await context.close();
+  });
+});
+
+describe('particle display: the built-in scene', () => {
+  it('with nothing stored: 20000 spark particles on a sphere of radius 30 on black, with bloom', async () => {
+    const { page, requests, context } = await openDisplay();
+    const s = await builtScene(page, [0, 19999]);
+    assert.equal(s.count, 20000);
+    assert.ok(Math.abs(s.minRadius - 30) < 1e-3 && Math.abs(s.maxRadius - 30) < 1e-3, `${s.minRadius} ${s.maxRadius}`);
+    assert.ok(near(s.samples[0], spiral(0, 20000)) && near(s.samples[1], spiral(19999, 20000)), JSON.stringify(s.samples));
+    assert.deepEqual(s.passes, [['RenderPass'], ['UnrealBloomPass', 1.2, 0.5, 0], ['OutputPass']]);
+    assert.equal(s.background, '000000');
+    assert.deepEqual(s.camera, [60, 0.1, 1000, 80]);
+    assert.deepEqual(s.material, { type: 'MeshBasicMaterial', color: '4ecdc4', opacity: 0.8, blending: 2, side: 2 });
+    assert.deepEqual(s.size, [0.25, 0.25]);
+    assert.ok(requests.includes('/vendor/three/three.module.js'));
+    await context.close();
+  });
+
+  const LAYOUTS = [
+    { mode: 'text', check: (s) => Math.abs(s.maxRadius - 30) < 1e-3 && Math.abs(s.minRadius - 30) < 1e-3 },
+    { mode: 'cube', check: (s) => s.samples.every((p) => p.every((v) => v >= -30 && v < 30)) },
+    { mode: 'helix', check: (s) => near(s.samples[0], [20, -30, 0]) && near(s.samples[1], [20 * Math.cos(20 * Math.PI * 0.5), 0, 20 * Math.sin(20 * Math.PI * 0.5)]) },
+    { mode: 'torus', check: (s) => s.samples.every((p) => Math.abs(Math.hypot(Math.hypot(p[0], p[1]) - 30, p[2]) - 10) < 1e-3) },
+  ];
+  for (const c of LAYOUTS) {
+    it(`mode ${c.mode} lays the particles out as its layout`, async () => {
+      const config = { particle_config: { mode: c.mode, particleCount: 1000, visualStyle: 'ink', particleSize: 0.5, bgColor: '#102030' } };
+      const { page, context } = await openDisplay({ storage: { 'velmora-config': JSON.stringify(config) } });
+      const s = await builtScene(page, [0, 500, 999]);
+      assert.equal(s.count, 1000);
+      assert.ok(c.check(s), JSON.stringify(s.samples));
+      assert.deepEqual(s.material, { type: 'MeshBasicMaterial', color: '3498db', opacity: 0.6, blending: 1, side: 2 });
+      assert.equal(s.background, '102030');
+      assert.deepEqual(s.size, [0.5, 0.5]);
+      await context.close();
+    });
+  }
+
+  it('plasma is a shader whose time follows the frames; cyber a green plain colour', async () => {
+    const plasma = await openDisplay({ storage: { 'velmora-config': JSON.stringify({ particle_config: { visualStyle: 'plasma', particleCount: 100 } }) } });
+    const s = await builtScene(plasma.page);
+    assert.equal(s.material.type, 'ShaderMaterial');
+    assert.equal(s.material.blending, 2);
+    const before = await plasma.page.evaluate(() => window.particleScene.mesh.material.uniforms.time.value);
+    await plasma.page.clock.runFor(100);
+    const later = await plasma.page.evaluate(() => window.particleScene.mesh.material.uniforms.time.value);
+    assert.ok(later > before, `${before} -> ${later}`);
+    await plasma.context.close();
+
+    const cyber = await openDisplay({ storage: { 'velmora-config': JSON.stringify({ particle_config: { visualStyle: 'cyber', particleCount: 100 } }) } });
+    const c = await builtScene(cyber.page);
+    assert.deepEqual(c.material, { type: 'MeshBasicMaterial', color: '00ff88', opacity: 0.9, blending: 2, side: 2 });
+    await cyber.context.close();
+  });
+
+  it('an unparsable configuration copy gives the defaults', async () => {
+    const { page, logs, context } = await openDisplay({ storage: { 'velmora-config': '{"particle_config":' } });
+    const s = await builtScene(page);
+    assert.equal(s.count, 20000);
+    assert.ok(logs.some((l) => l.startsWith('加载配置失败:')));
+    await context.close();
+  });
+});
+
+describe('particle display: following the configuration', () => {
+  it('reloads for a particle wallpaper, not for a clock', async () => {
+    const { page, api, context } = await openDisplay({ desktop: true, storage: { current_particle_wallpaper_html: '<p>one</p>' } });
+    await until(() => api.listens('config-changed').length === 1, 'the subscription');
+    await api.emit('config-changed', { wallpaper_type: 'clock', wallpaper_url: '../clock/clock-display.html' });
+    await page.evaluate(() => localStorage.setItem('current_particle_wallpaper_html', '<p>two</p>'));
+    assert.equal(await page.getAttribute('#wallpaperFrame', 'srcdoc'), '<p>one</p>');
+    await Promise.all([page.waitForEvent('load'), api.emit('config-changed', { wallpaper_type: 'particle', wallpaper_url: null })]);
+    await until(async () => (await page.getAttribute('#wallpaperFrame', 'srcdoc')) === '<p>two</p>', 'the new page');
+    await context.close();
+  });
+});
