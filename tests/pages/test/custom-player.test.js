@@ -1,0 +1,274 @@
+'use strict';
+// The custom wallpaper player: a kept wallpaper drawn from the cache database.
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startEnv } = require('../support/browser');
+const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
+
+let env;
+before(async () => {
+  env = await startEnv();
+});
+after(() => env.close());
+
+const KEY = 'wallpaper_1777888800000';
+// The harness's stopped clock stands 10 s after the time it is given.
+const at = (iso) => new Date(new Date(iso).getTime() - 10000);
+
+const entry = (key, meta) => ({ key, record: cacheRecord(key, Buffer.isBuffer(meta) ? meta : wallpaperFile(meta)) });
+
+// One context for a whole table: every case's file under its own key.
+async function play(meta, options = {}) {
+  const opened = await openCache(env, [entry(KEY, meta)], options);
+  await showPlayer(opened.page, env.origin, cacheQuery(KEY));
+  return opened;
+}
+
+const emptyText = (page) => page.evaluate(() => (document.getElementById('emptyState').classList.contains('hidden') ? null : document.getElementById('emptyText').textContent));
+
+describe('custom wallpaper player', () => {
+  const EMPTY = [
+    { name: 'no source', query: '', text: '请从自定义壁纸页面选择壁纸' },
+    { name: 'another source', query: '?source=file&key=' + KEY, text: '请从自定义壁纸页面选择壁纸' },
+    { name: 'a key that names no record', query: cacheQuery('wallpaper_1'), text: '没有找到缓存的壁纸' },
+    { name: 'a record that is not a wallpaper file', query: cacheQuery('wallpaper_2'), text: '加载壁纸失败: 无效的 Velmora 文件格式' },
+    { name: 'a record without a buffer', query: cacheQuery('wallpaper_3'), text: '没有找到缓存的壁纸' },
+  ];
+  it('empty states, and a media file that does not load', async () => {
+    const { page, context } = await openCache(env, [
+      entry(KEY, { components: [component('media', { mediaType: 'image', mediaPath: '/nowhere/gone.png', fileName: 'gone.png' })] }),
+      entry('wallpaper_2', Buffer.from('VLM9 not a file')),
+      { key: 'wallpaper_3', record: { projectName: 'x', savedAt: '2026-05-04T09:00:00.000Z' } },
+    ], { desktop: false });
+    for (const c of EMPTY) {
+      await showPlayer(page, env.origin, c.query);
+      assert.equal(await emptyText(page), c.text, c.name);
+      assert.equal(await page.locator('.component').count(), 0, c.name);
+    }
+    await showPlayer(page, env.origin, cacheQuery(KEY));
+    await page.waitForSelector('.media-placeholder');
+    assert.equal(await page.textContent('.media-placeholder'), 'gone.png');
+    await context.close();
+  });
+
+  it('draws every kind where the file places it, and runs the timers', async () => {
+    const meta = {
+      theme: 'dark',
+      background: { hasMedia: false, color: '#203040' },
+      components: [
+        component('clock', { id: '1', x: 10, y: 20, fontSize: '60', fontColor: '#FF0000', glass: true, bgColor: '#000000' }),
+        component('countdown', { id: '2', x: 300, y: 20, targetTime: '2026-08-12T10:00:00.000Z', showDays: true, eventName: '出发' }),
+        component('countdown', { id: '3', x: 300, y: 150, targetTime: '2026-08-12T10:00:00.000Z', showDays: 'true' }),
+        component('countdown', { id: '4', x: 300, y: 300, targetTime: '2026-08-12T10:00:00.000Z' }),
+        component('countdown', { id: '5', x: 300, y: 450, targetTime: null }),
+        component('audio', { id: '6', x: 600, y: 20, barCount: 12, fontColor: '#00FF00', bgColor: '#123456' }),
+        component('media', { id: '7', x: 600, y: 200, mediaType: 'image', mediaPath: 'C:\\图片\\a.png', fileName: 'a.png' }),
+      ],
+    };
+    const { page, context } = await play(meta, { clock: at('2026-05-04T10:00:00Z'), recordSources: true });
+    assert.equal(await emptyText(page), null);
+    const shown = await page.evaluate(() => {
+      const box = (id) => document.querySelector(`.component[data-id="${id}"]`);
+      const rect = (id) => {
+        const r = box(id).getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height];
+      };
+      const content = (id) => getComputedStyle(box(id).firstChild);
+      return {
+        theme: document.documentElement.getAttribute('data-theme'),
+        canvas: getComputedStyle(document.getElementById('canvas')).backgroundColor,
+        clockRect: rect('1'),
+        clockText: box('1').textContent,
+        clockColour: getComputedStyle(box('1').querySelector('.clock-value')).color,
+        clockFont: getComputedStyle(box('1').querySelector('.clock-value')).fontSize,
+        glass: [content('1').backgroundColor, content('1').backdropFilter],
+        withDays: box('2').querySelector('.countdown-value').textContent,
+        label: box('2').querySelector('.countdown-label').textContent,
+        daysAsText: box('3').querySelector('.countdown-value').textContent,
+        hours: box('4').querySelector('.countdown-value').textContent,
+        defaultLabel: box('4').querySelector('.countdown-label').textContent,
+        invalid: box('5').querySelector('.countdown-value').textContent,
+        bars: box('6').querySelectorAll('.audio-bar').length,
+        barColour: getComputedStyle(box('6').querySelector('.audio-bar')).backgroundColor,
+        audioBg: content('6').backgroundColor,
+        // asset:// does not load here: the address the image was given.
+        image: window.__mediaSources[0],
+      };
+    });
+    assert.deepEqual(shown, {
+      theme: 'dark',
+      canvas: 'rgb(32, 48, 64)',
+      clockRect: [10, 20, 200, 80],
+      clockText: '10:00:00',
+      clockColour: 'rgb(255, 0, 0)',
+      clockFont: '60px',
+      glass: ['rgba(0, 0, 0, 0.3)', 'blur(10px)'],
+      withDays: '100:00:00:00',
+      label: '出发',
+      daysAsText: '100:00:00:00',
+      hours: '2400:00:00',
+      defaultLabel: '倒计时',
+      invalid: '时间无效',
+      bars: 12,
+      barColour: 'rgb(0, 255, 0)',
+      audioBg: 'rgb(18, 52, 86)',
+      image: 'asset://localhost/' + encodeURIComponent('C:\\图片\\a.png'),
+    });
+    await page.clock.runFor(2000);
+    assert.equal(await page.textContent('.component[data-id="1"]'), '10:00:02');
+    assert.equal(await page.textContent('.component[data-id="4"] .countdown-value'), '2399:59:58');
+    const before = await page.evaluate(() => [...document.querySelectorAll('.audio-bar')].map((b) => b.style.height).join());
+    await page.clock.runFor(1000);
+    assert.notEqual(await page.evaluate(() => [...document.querySelectorAll('.audio-bar')].map((b) => b.style.height).join()), before, 'the bars move');
+    await context.close();
+  });
+
+  it('shows a hostile file safely', async () => {
+    const markup = '<img src=x onerror="window.hacked=1">';
+    const meta = {
+      components: [
+        component('audio', { id: '1', barCount: 100000 }),
+        component('clock', { id: '1', x: 300, fontColor: 'url(http://127.0.0.1:9/x.png)', bgColor: 'red;background-image:url(http://127.0.0.1:9/y.png)' }),
+        component('countdown', { id: '3', y: 200, eventName: markup, targetTime: 'x' }),
+        component('media', { id: '4', y: 400, mediaType: 'image', mediaPath: '\\\\server\\share\\a.png', fileName: markup }),
+        component('schedule', { id: '5', x: 600, title: markup, courses: [{ time: '08:00', name: markup }] }),
+      ],
+    };
+    const { page, context } = await play(meta);
+    const shown = await page.evaluate(() => ({
+      bars: document.querySelectorAll('.audio-bar').length,
+      clockColour: getComputedStyle(document.querySelector('.clock-value')).color,
+      clockBg: getComputedStyle(document.querySelectorAll('.component-content')[1]).backgroundImage,
+      label: document.querySelector('.countdown-label').textContent,
+      mediaText: document.querySelector('.media-placeholder').textContent,
+      images: document.querySelectorAll('img').length,
+      title: document.querySelector('.schedule-title').textContent,
+      ids: [...document.querySelectorAll('.component')].map((b) => b.dataset.id),
+      hacked: window.hacked,
+    }));
+    assert.deepEqual(shown, {
+      bars: 16,
+      clockColour: 'rgb(255, 255, 255)',
+      clockBg: 'none',
+      label: markup,
+      mediaText: markup,
+      images: 0,
+      title: markup,
+      ids: ['1', '6', '3', '4', '5'],
+      hacked: undefined,
+    });
+    await context.close();
+  });
+
+  const BACKGROUNDS = [
+    {
+      name: 'a video path plays behind the components',
+      background: { hasMedia: true, color: '#FF0000', mediaPath: 'D:\\v\\海.MP4', filePath: 'D:\\v\\other.mp4', fileName: '海.MP4', mediaType: 'video' },
+      expect: { video: 'asset://localhost/' + encodeURIComponent('D:\\v\\海.MP4'), image: 'none', colour: 'rgb(255, 255, 255)' },
+    },
+    {
+      name: 'an image path covers the canvas',
+      background: { hasMedia: true, color: '#FF0000', filePath: '/home/li/bg.jpg', fileName: 'bg.jpg', mediaType: 'image' },
+      expect: { video: null, image: 'url("asset://localhost/%2Fhome%2Fli%2Fbg.jpg")', colour: 'rgb(255, 255, 255)' },
+    },
+    {
+      name: 'media without a path leaves the theme colour, not the file colour',
+      background: { hasMedia: true, color: '#FF0000' },
+      expect: { video: null, image: 'none', colour: 'rgb(255, 255, 255)' },
+    },
+    {
+      name: 'a network share is not loaded',
+      background: { hasMedia: true, color: '#FF0000', mediaPath: '\\\\nas\\v.mp4', fileName: 'v.mp4', mediaType: 'video' },
+      expect: { video: null, image: 'none', colour: 'rgb(255, 255, 255)' },
+    },
+    {
+      name: 'without media the file colour',
+      background: { hasMedia: false, color: '#FF0000', mediaPath: 'C:\\a.png' },
+      expect: { video: null, image: 'none', colour: 'rgb(255, 0, 0)' },
+    },
+  ];
+  it('backgrounds', async () => {
+    const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+    const meta = Buffer.from(JSON.stringify({ version: 1, background: { hasMedia: true, mediaType: 'image/png' }, components: [] }));
+    const head = Buffer.alloc(10);
+    head.write('VLM1');
+    head.writeUInt16LE(1, 4);
+    head.writeUInt32LE(meta.length, 6);
+    const len = Buffer.alloc(4);
+    len.writeUInt32LE(png.length);
+    const firstForm = Buffer.concat([head, meta, len, png]);
+    const { page, context } = await openCache(env, [
+      ...BACKGROUNDS.map((c, i) => entry('wallpaper_' + i, { background: c.background, components: [component('clock')] })),
+      entry('wallpaper_v1', firstForm),
+    ]);
+    const shownBackground = () => page.evaluate(() => {
+      const canvas = getComputedStyle(document.getElementById('canvas'));
+      const video = document.getElementById('backgroundVideo');
+      return { video: video && video.getAttribute('src'), image: canvas.backgroundImage, colour: canvas.backgroundColor };
+    });
+    for (const [i, c] of BACKGROUNDS.entries()) {
+      await showPlayer(page, env.origin, cacheQuery('wallpaper_' + i));
+      assert.deepEqual(await shownBackground(), c.expect, c.name);
+    }
+    // The first form carries its picture inside.
+    await showPlayer(page, env.origin, cacheQuery('wallpaper_v1'));
+    assert.match((await shownBackground()).image, /^url\("blob:/);
+    await context.close();
+  });
+
+  const monday = (h, m, s = 0) => new Date(Date.UTC(2026, 4, 4, h, m, s));
+  const rows = (page) => page.evaluate(() => [...document.querySelectorAll('.schedule-row')].map((r) => ({
+    text: r.querySelector('.course-time').textContent + ' ' + r.querySelector('.course-name').textContent,
+    state: ['active', 'completed', 'upcoming'].find((s) => r.classList.contains(s)) || '',
+    progress: r.querySelector('.course-progress-fill') ? r.querySelector('.course-progress-fill').style.width : null,
+    bg: r.style.background,
+  })));
+  const schedule = (over) => ({ components: [component('schedule', { id: '1', ...over })] });
+  // 2026-05-04 is a Monday.
+  const SCHEDULES = [
+    {
+      name: 'a course without an end is active for 45 minutes',
+      meta: schedule({ scheduleData: { mon: [{ startTime: '09:00', endTime: '', name: '数学' }] } }),
+      times: [
+        [monday(8, 59), [{ text: '09:00 数学', state: 'upcoming', progress: null, bg: 'rgb(248, 249, 250)' }]],
+        [monday(9, 44, 59), [{ text: '09:00 数学', state: 'active', progress: null, bg: 'rgb(78, 205, 196)' }]],
+        [monday(9, 45), [{ text: '09:00 数学', state: 'completed', progress: null, bg: 'rgb(248, 249, 250)' }]],
+      ],
+    },
+    {
+      name: 'progress bars follow the seconds',
+      meta: schedule({ showProgress: true, scheduleData: { mon: [{ startTime: '11:00', endTime: '12:00', name: '英语' }, { startTime: '10:00', endTime: '11:00', name: '语文' }] } }),
+      times: [[monday(10, 30, 30), [
+        { text: '10:00-11:00 语文', state: 'active', progress: '50.8333%', bg: 'rgb(78, 205, 196)' },
+        { text: '11:00-12:00 英语', state: 'upcoming', progress: '0%', bg: 'rgb(248, 249, 250)' },
+      ]]],
+    },
+    {
+      name: 'an empty day in the table says so even with the older list filled',
+      meta: schedule({ scheduleData: { mon: [], tue: [{ startTime: '08:00', name: 'x' }] }, courses: [{ time: '08:00', name: '旧' }] }),
+      times: [[monday(9, 0), [{ text: '--:-- 今日无课程', state: '', progress: null, bg: 'rgb(248, 249, 250)' }]]],
+    },
+    {
+      name: 'the older list stands for every day',
+      meta: schedule({ courses: [{ time: '14:00', name: '' }, { startTime: '08:00', endTime: '08:30' }] }),
+      times: [[monday(8, 10), [
+        { text: '08:00-08:30 课程', state: 'active', progress: null, bg: 'rgb(78, 205, 196)' },
+        { text: '14:00 课程', state: 'upcoming', progress: null, bg: 'rgb(248, 249, 250)' },
+      ]]],
+    },
+  ];
+  it('schedules', async () => {
+    const { page, context } = await openCache(env, SCHEDULES.map((c, i) => entry('wallpaper_' + i, c.meta)), { clock: monday(0, 0) });
+    for (const [i, c] of SCHEDULES.entries()) {
+      for (const [time, expected] of c.times) {
+        await page.clock.setSystemTime(time);
+        await showPlayer(page, env.origin, cacheQuery('wallpaper_' + i));
+        assert.equal(await page.textContent('.schedule-row'), '--:--加载中...');
+        await page.clock.runFor(150);
+        assert.equal(await page.textContent('.schedule-weekday'), '周一');
+        assert.deepEqual(await rows(page), expected, `${c.name} at ${time.toISOString()}`);
+      }
+    }
+    await context.close();
+  });
+});
