@@ -19,6 +19,11 @@ const VelmoraPage = (function () {
     return window.__VELMORA__.core.convertFileSrc(path);
   }
 
+  // The program's confirmation dialog (options: title, kind); true when accepted.
+  function confirm(message, options) {
+    return window.__VELMORA__.dialog.confirm(message, options);
+  }
+
   function setDark() {
     document.documentElement.setAttribute('data-theme', 'dark');
   }
@@ -32,15 +37,21 @@ const VelmoraPage = (function () {
   // defines window.DesktopAPI (loadConfig, saveConfig, listenChanges), reads the
   // configuration once for its dark theme and, with goBack, replaces the page's own
   // back navigation by one that leaves the control page's frame.
+  // The custom library's form (saveGlobal): no window.DesktopAPI; the save is
+  // window.saveDesktopConfig with that page's own lines, and the loaded configuration also
+  // takes the dark attribute away for a light theme and is logged.
   function installAdapter(options) {
     const opts = options || {};
     if (!isDesktop) return null;
     console.log('页面运行在桌面端模式');
+    const library = Boolean(opts.saveGlobal);
 
     async function loadDesktopConfig() {
       try {
         const config = await invoke('get_config');
         if (config && config.theme === 'dark') setDark();
+        else if (library && config && config.theme) document.documentElement.removeAttribute('data-theme');
+        if (library) console.log('桌面端配置已加载:', config);
         return config;
       } catch (error) {
         console.error('加载桌面端配置失败:', error);
@@ -51,9 +62,9 @@ const VelmoraPage = (function () {
     async function saveDesktopConfig(config) {
       try {
         await invoke('save_config', { newConfig: config });
-        console.log('配置已保存');
+        console.log(library ? '配置已保存到桌面端' : '配置已保存');
       } catch (error) {
-        console.error('保存配置失败:', error);
+        console.error(library ? '保存桌面端配置失败:' : '保存配置失败:', error);
       }
     }
 
@@ -66,7 +77,9 @@ const VelmoraPage = (function () {
       }
     }
 
-    window.DesktopAPI = { loadConfig: loadDesktopConfig, saveConfig: saveDesktopConfig, listenChanges: listenConfigChanges };
+    const adapter = { loadConfig: loadDesktopConfig, saveConfig: saveDesktopConfig, listenChanges: listenConfigChanges };
+    if (library) window.saveDesktopConfig = saveDesktopConfig;
+    else window.DesktopAPI = adapter;
     if (opts.goBack) {
       window.goBack = function () {
         console.log('桌面端返回');
@@ -75,8 +88,8 @@ const VelmoraPage = (function () {
       };
     }
     loadDesktopConfig();
-    return window.DesktopAPI;
+    return adapter;
   }
 
-  return Object.freeze({ isDesktop, invoke, listen, convertFileSrc, postBack, installAdapter });
+  return Object.freeze({ isDesktop, invoke, listen, convertFileSrc, confirm, postBack, installAdapter });
 })();
