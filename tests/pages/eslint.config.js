@@ -113,6 +113,9 @@ module.exports = [
         PageToast: 'readonly',
         PageSettings: 'readonly',
         WeatherService: 'readonly',
+        PageColors: 'readonly',
+        ColorPicker: 'readonly',
+        BackgroundMedia: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',

@@ -1,0 +1,138 @@
+// Background pictures and videos that a settings page keeps for its display page: the
+// IndexedDB store that holds the file as a data URL, the broadcast message that brings a
+// new file to a display that is already showing, and how a display page puts one behind
+// everything.
+//
+//   BackgroundMedia.MAX_BYTES                          80 MiB, the largest file taken
+//   BackgroundMedia.store(dbName, storeName, notOpen)  -> { open, put, get, remove, close, isOpen }
+//       every operation rejects with Error(notOpen) while the database is not open
+//   BackgroundMedia.readAsDataURL(file)                -> Promise of the data URL
+//   BackgroundMedia.post(channel, data, mediaType)     one "bgMedia" message
+//   BackgroundMedia.listen(channel, handler)           handler(data, mediaType) for each message with data
+//   BackgroundMedia.display()                          -> { apply(data, mediaType) } for a display page
+const BackgroundMedia = (function () {
+  'use strict';
+  const MAX_BYTES = 80 * 1024 * 1024;
+
+  function store(dbName, storeName, notOpen) {
+    let db = null;
+
+    // Version 1; the store is created with key path "id" when it is missing. The connection
+    // lets go when another page deletes or upgrades the database (the control page's factory
+    // reset), so that the deletion is not left blocked while this page stays open.
+    function open() {
+      return new Promise((resolve, reject) => {
+        const request = indexedDB.open(dbName, 1);
+        request.onupgradeneeded = () => {
+          const upgrading = request.result;
+          if (!upgrading.objectStoreNames.contains(storeName)) upgrading.createObjectStore(storeName, { keyPath: 'id' });
+        };
+        request.onsuccess = () => {
+          const opened = request.result;
+          opened.onversionchange = () => {
+            opened.close();
+            if (db === opened) db = null;
+          };
+          db = opened;
+          resolve();
+        };
+        request.onerror = () => reject(request.error);
+      });
+    }
+
+    function run(mode, work) {
+      if (!db) return Promise.reject(new Error(notOpen));
+      return new Promise((resolve, reject) => {
+        let request;
+        try {
+          const tx = db.transaction(storeName, mode);
+          request = work(tx.objectStore(storeName));
+          tx.oncomplete = () => resolve(request.result);
+          tx.onerror = () => reject(tx.error || request.error);
+          tx.onabort = () => reject(tx.error || new Error(notOpen));
+        } catch (error) {
+          reject(error);
+        }
+      });
+    }
+
+    return Object.freeze({
+      open,
+      put: (record) => run('readwrite', (s) => s.put(record)),
+      get: (id) => run('readonly', (s) => s.get(id)),
+      remove: (id) => run('readwrite', (s) => s.delete(id)),
+      close() {
+        if (db) db.close();
+        db = null;
+      },
+      isOpen: () => db !== null,
+    });
+  }
+
+  function readAsDataURL(file) {
+    return new Promise((resolve, reject) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(reader.result);
+      reader.onerror = () => reject(reader.error);
+      reader.readAsDataURL(file);
+    });
+  }
+
+  // The channel is opened for each message and closed at once; what was posted is still
+  // delivered.
+  function post(channel, data, mediaType) {
+    const ch = new BroadcastChannel(channel);
+    ch.postMessage({ type: 'bgMedia', data, mediaType });
+    ch.close();
+  }
+
+  function listen(channel, handler) {
+    const ch = new BroadcastChannel(channel);
+    ch.onmessage = (event) => {
+      const message = event.data;
+      if (message && message.type === 'bgMedia' && message.data) handler(message.data, message.mediaType);
+    };
+    return ch;
+  }
+
+  // Only data URLs of pictures and videos go into the page, and no text that could end the
+  // CSS url() it is written into.
+  function isMediaData(data) {
+    return typeof data === 'string' && /^data:(image|video)\//i.test(data) && !/["\\\n\r]/.test(data);
+  }
+
+  function display() {
+    let video = null;
+
+    function apply(data, mediaType) {
+      if (!isMediaData(data)) return false;
+      if (video) {
+        video.remove();
+        video = null;
+      }
+      const body = document.body;
+      if (mediaType === 'video') {
+        video = document.createElement('video');
+        video.className = 'bg-media-video';
+        video.muted = true;
+        video.loop = true;
+        video.autoplay = true;
+        video.playsInline = true;
+        video.setAttribute('muted', '');
+        Object.assign(video.style, {
+          position: 'fixed', top: '0', left: '0', width: '100%', height: '100%', objectFit: 'cover', zIndex: '-1', pointerEvents: 'none',
+        });
+        video.src = data;
+        body.insertBefore(video, body.firstChild);
+        body.style.background = 'transparent';
+      } else {
+        body.style.background = 'url("' + data + '") center / cover no-repeat';
+      }
+      return true;
+    }
+
+    return Object.freeze({ apply });
+  }
+
+  return Object.freeze({ MAX_BYTES, store, readAsDataURL, post, listen, display });
+})();
