@@ -12,6 +12,7 @@ const PageTheme = (function () {
   //   failLog: the console line of that failure ("获取配置失败:")
   //   webTheme(): the theme of web mode (the "theme" key, "dark" when absent)
   //   darkOnly: initTheme sets the dark attribute and never removes it
+  //   fallback(): the theme when the configuration carries none ("dark")
   function create(options) {
     const opts = options || {};
     const light = opts.light === undefined ? null : opts.light;
@@ -19,6 +20,7 @@ const PageTheme = (function () {
     const failLog = opts.failLog || '获取配置失败:';
     const webTheme = opts.webTheme || (() => localStorage.getItem('theme') || 'dark');
     const onApply = opts.onApply || (() => {});
+    const fallback = opts.fallback || (() => 'dark');
 
     async function getConfig() {
       if (VelmoraPage.isDesktop) {
@@ -59,7 +61,7 @@ const PageTheme = (function () {
 
     async function initTheme() {
       const config = await getConfig();
-      apply((config && config.theme) || 'dark');
+      apply((config && config.theme) || fallback());
       return config;
     }
 

@@ -92,8 +92,8 @@ function recordMediaSources() {
 }
 
 // A fresh context whose cache database holds the records; the page stands on a blank page.
-async function openCache(env, records, { clock = null, desktop = true, settings, timezone, recordSources = false } = {}) {
-  const opened = await env.open(null, { clock, desktop, settings, timezone });
+async function openCache(env, records, { recordSources = false, ...options } = {}) {
+  const opened = await env.open(null, options);
   if (recordSources) await opened.page.addInitScript(recordMediaSources);
   await seedCache(opened.page, env.origin, records);
   return opened;
