@@ -7,6 +7,13 @@
 
 function pageSide([origin, settings]) {
   if (location.origin !== origin) return;
+  // As in the program: a frame whose top page is not ours, or that cannot reach it (a
+  // sandboxed frame without an origin), gets no API.
+  try {
+    if (window.top !== window && window.top.location.origin !== origin) return;
+  } catch {
+    return;
+  }
   const listeners = new Map();
   const call = (kind, name, args) =>
     window.__velmoraTestCall(kind, name, args === undefined ? null : args).then((answer) => {
