@@ -158,12 +158,13 @@ async function startAccountService({ pageOrigin }) {
       } catch {
         body = raw;
       }
-      // One cloud wallpaper's path answers under "/api/wallpapers/:id".
+      // One cloud wallpaper's path answers under its own key, else under "/api/wallpapers/:id".
+      const key = `${req.method} ${path}`;
       const one = /^\/api\/wallpapers\/([^/]+)$/.exec(path);
       const id = one ? decodeURIComponent(one[1]) : null;
-      const key = one ? `${req.method} /api/wallpapers/:id` : `${req.method} ${path}`;
+      const anyOne = `${req.method} /api/wallpapers/:id`;
       requests.push({ method: req.method, path, body, contentType: req.headers['content-type'] || null, signedIn: Boolean(sessionUser(req)), headers: { ...req.headers } });
-      const handler = overrides[key] || routes[key];
+      const handler = overrides[key] || (one && overrides[anyOne]) || routes[key] || (one && routes[anyOne]);
       let answer = handler ? handler(req, body || {}, bytes, id) : { status: 404, body: { success: false, message: 'not found' } };
       if (answer === 'drop') {
         req.socket.destroy();
