@@ -1,0 +1,348 @@
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startEnv, until } = require('../support/browser');
+const { PageApi } = require('../support/page-api');
+const { toast, toastShown, settle, NOW } = require('../support/bili-downloader');
+
+const PAGE = 'video-downloader/index.html';
+let env;
+before(async () => {
+  env = await startEnv();
+});
+after(async () => {
+  await env.close();
+});
+
+// GenericVideoInfo with the four format choices the native side always offers.
+function genericInfo(overrides = {}) {
+  return {
+    url: 'https://www.youtube.com/watch?v=abc',
+    title: '海边日落 4K',
+    thumbnail: 'http://127.0.0.1:9/thumb.jpg',
+    platform: 'YouTube',
+    duration: '04:10',
+    qualities: [
+      { format_id: 'best', label: '最佳质量', resolution: '自动选择' },
+      { format_id: 'best[height<=1080]', label: '1080P', resolution: '1920x1080' },
+      { format_id: 'best[height<=720]', label: '720P', resolution: '1280x720' },
+      { format_id: 'best[height<=480]', label: '480P', resolution: '854x480' },
+    ],
+    ...overrides,
+  };
+}
+
+// GenericDownloadTask; the error status is written as the word "Error".
+function genericTask(overrides = {}) {
+  return {
+    id: 'task_1', url: 'https://www.youtube.com/watch?v=abc', platform: 'YouTube', title: '海边日落 4K', thumbnail: null,
+    progress: 0, status: 'Pending', speed: '', file_path: null, error: null, quality: 'best', ...overrides,
+  };
+}
+
+async function openTool(answers, options = {}) {
+  const opened = await env.open(PAGE, {
+    clock: NOW,
+    answers: { get_generic_download_tasks: [], ...answers },
+    ...options,
+  });
+  if (options.desktop !== false) await until(() => opened.api.commands('get_generic_download_tasks').length >= 1, 'the first read of the tasks');
+  await opened.page.waitForFunction(() => !document.querySelector('#toolTitle .spinner'));
+  await settle(opened.page);
+  return opened;
+}
+
+function toolBox(page) {
+  return page.evaluate(() => ({
+    state: document.getElementById('toolStatus').className.replace('section tool-status', '').trim(),
+    title: document.getElementById('toolTitle').textContent,
+    spinner: !!document.querySelector('#toolTitle .spinner'),
+    text: document.getElementById('toolText').textContent,
+    button: document.getElementById('toolDownloadBtn').hidden ? null : document.getElementById('toolDownloadBtn').textContent,
+    buttonDisabled: document.getElementById('toolDownloadBtn').disabled,
+    bar: document.getElementById('toolProgress').hidden ? null : document.getElementById('toolProgressFill').style.width,
+    barText: document.getElementById('toolProgressText').textContent,
+  }));
+}
+
+function tasks(page) {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll('.task-item')).map((item) => ({
+      title: item.querySelector('.task-title').textContent,
+      meta: item.querySelector('.task-meta').textContent,
+      buttons: Array.from(item.querySelectorAll('button')).map((b) => b.textContent),
+      bar: item.querySelector('.bar-fill').style.width,
+      colour: getComputedStyle(item.querySelector('.bar-fill')).backgroundColor,
+      progress: item.querySelector('.task-progress').textContent,
+      speed: item.querySelector('.task-speed').textContent,
+    })),
+  );
+}
+
+describe('generic downloader: the tool', () => {
+  it('a missing tool is offered for download and parsing is refused without it', async () => {
+    const { page, api, context } = await openTool({ check_ytdlp_exists: PageApi.reject('yt-dlp 未找到') });
+    assert.deepEqual(await toolBox(page), {
+      state: 'error',
+      title: '❌ 未找到视频下载工具',
+      spinner: false,
+      text: '首次使用需要下载 yt-dlp（约 10MB），请点击下方按钮下载',
+      button: '下载视频下载工具 (约 10MB)',
+      buttonDisabled: false,
+      bar: null,
+      barText: '准备下载...',
+    });
+    await page.fill('#urlInput', 'https://www.youtube.com/watch?v=abc');
+    await page.click('#parseBtn');
+    assert.deepEqual(await toast(page), { text: '请先安装 yt-dlp', kind: 'error' });
+    assert.equal(api.commands('parse_generic_video').length, 0);
+    await context.close();
+  });
+
+  it('fetches the tool with its progress events; a failure can be tried again', async () => {
+    let finish;
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: PageApi.reject('yt-dlp 未找到'),
+      download_ytdlp: () => new Promise((resolve) => {
+        finish = resolve;
+      }),
+    });
+    await page.click('#toolDownloadBtn');
+    await until(() => api.commands('download_ytdlp').length === 1);
+    assert.deepEqual(await toolBox(page), {
+      state: 'checking', title: '正在下载 yt-dlp...', spinner: true, text: '正在下载视频下载工具，请稍候...',
+      button: null, buttonDisabled: true, bar: '0%', barText: '准备下载...',
+    });
+    await api.emit('ytdlp-download-progress', { progress: 0, message: '准备下载...' });
+    assert.equal((await toolBox(page)).title, '正在下载 yt-dlp...');
+    await api.emit('ytdlp-download-progress', { progress: 50, message: '已下载: 5.0 / 10.0 MB (1.2 MB/s)' });
+    let box = await toolBox(page);
+    assert.deepEqual([box.title, box.spinner, box.bar, box.barText], ['正在自动下载 yt-dlp...', true, '50%', '已下载: 5.0 / 10.0 MB (1.2 MB/s)']);
+    await page.evaluate(() => {
+      document.getElementById('toolTitle').lastChild.marked = true;
+    });
+    await api.emit('ytdlp-download-progress', { progress: 80, message: '<b>已下载</b>' });
+    box = await toolBox(page);
+    assert.equal(await page.evaluate(() => document.getElementById('toolTitle').lastChild.marked), true, 'the title is set once');
+    assert.deepEqual([box.bar, box.barText], ['80%', '<b>已下载</b>']);
+    finish(PageApi.reject('所有下载源都失败: HTTP 404'));
+    await toastShown(page, '下载失败: 所有下载源都失败: HTTP 404', 'error');
+    assert.deepEqual(await toolBox(page), {
+      state: 'error', title: '❌ 下载失败', spinner: false, text: '下载失败: 所有下载源都失败: HTTP 404，请重试',
+      button: '下载视频下载工具 (约 10MB)', buttonDisabled: false, bar: null, barText: '<b>已下载</b>',
+    });
+    api.answer('download_ytdlp', '2025.01.15');
+    await page.click('#toolDownloadBtn');
+    await toastShown(page, 'yt-dlp 下载成功！', 'success');
+    box = await toolBox(page);
+    assert.deepEqual([box.state, box.title, box.text, box.button, box.bar], ['ready', '✅ yt-dlp 已就绪', '版本: 2025.01.15，支持 1000+ 视频网站', null, null]);
+    assert.equal(await page.evaluate(() => document.getElementById('toolProgressFill').style.width), '100%');
+    await context.close();
+  });
+
+  it('in a browser it only says it needs the program', async () => {
+    const { page, context } = await openTool({}, { desktop: false });
+    const box = await toolBox(page);
+    assert.deepEqual([box.title, box.text, box.button], ['桌面端功能', '请在 Velmora 桌面版中使用此功能', null]);
+    await page.fill('#urlInput', 'https://www.youtube.com/watch?v=abc');
+    await page.click('#parseBtn');
+    assert.deepEqual(await toast(page), { text: '请先安装 yt-dlp', kind: 'error' });
+    assert.equal(await page.textContent('#taskList'), '暂无下载任务');
+    await page.click('#backBtn');
+    await page.waitForURL(/\/control\/index\.html$/);
+    await context.close();
+  });
+});
+
+describe('generic downloader: parsing and starting', () => {
+  it('sends featured-feed Douyin addresses as the video page, everything else unchanged', async () => {
+    const { page, api, context } = await openTool({ check_ytdlp_exists: '2025.01.15', parse_generic_video: PageApi.reject('不支持') });
+    const cases = [
+      ['https://www.douyin.com/jingxuan?modal_id=7312345678901234567', 'https://www.douyin.com/video/7312345678901234567'],
+      ['https://www.douyin.com/jingxuan?a=1&modal_id=42&b=2', 'https://www.douyin.com/video/42'],
+      ['https://douyin.com/jingxuan/search?modal_id=9001', 'https://www.douyin.com/video/9001'],
+      ['https://v.douyin.com/iRNBho6u/', 'https://v.douyin.com/iRNBho6u/'],
+      ['https://www.douyin.com/video/7312345678901234567', 'https://www.douyin.com/video/7312345678901234567'],
+      ['https://www.douyin.com/jingxuan?modal_id=12ab', 'https://www.douyin.com/jingxuan?modal_id=12ab'],
+      ['https://www.douyin.com/jingxuan', 'https://www.douyin.com/jingxuan'],
+      ['https://www.douyin.com.example.net/jingxuan?modal_id=1', 'https://www.douyin.com.example.net/jingxuan?modal_id=1'],
+      ['https://example.net/jingxuan?modal_id=1', 'https://example.net/jingxuan?modal_id=1'],
+      ['  https://www.youtube.com/watch?v=abc  ', 'https://www.youtube.com/watch?v=abc'],
+      ['not an address', 'not an address'],
+    ];
+    for (const [typed] of cases) {
+      const before = api.commands('parse_generic_video').length;
+      await page.fill('#urlInput', typed);
+      await page.click('#parseBtn');
+      await until(() => api.commands('parse_generic_video').length === before + 1);
+      await page.waitForFunction(() => !document.getElementById('parseBtn').disabled);
+    }
+    assert.deepEqual(api.commands('parse_generic_video').map((c) => c.args.url), cases.map((c) => c[1]));
+    await context.close();
+  });
+
+  it('shows the parsed video, lets a format be chosen and starts the task', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      parse_generic_video: genericInfo({ title: '<img src=x onerror="window.hacked=1">日落' }),
+      start_generic_download: null,
+    });
+    await page.fill('#urlInput', '');
+    await page.click('#parseBtn');
+    assert.deepEqual(await toast(page), { text: '请输入视频链接', kind: 'error' });
+    await page.fill('#urlInput', 'https://www.youtube.com/watch?v=abc');
+    await page.click('#parseBtn');
+    await toastShown(page, '视频解析成功', 'success');
+    const card = await page.evaluate(() => ({
+      title: document.getElementById('videoTitle').textContent,
+      platform: document.getElementById('videoPlatform').textContent,
+      duration: document.getElementById('videoDuration').textContent,
+      thumb: document.getElementById('videoThumb').hidden ? null : document.getElementById('videoThumb').getAttribute('src'),
+      formats: Array.from(document.querySelectorAll('.format-option')).map((b) => [b.textContent, b.classList.contains('active')]),
+    }));
+    assert.deepEqual(card, {
+      title: '<img src=x onerror="window.hacked=1">日落',
+      platform: 'YouTube',
+      duration: '时长: 04:10',
+      thumb: 'http://127.0.0.1:9/thumb.jpg',
+      formats: [['最佳质量', true], ['1080P', false], ['720P', false], ['480P', false]],
+    });
+    await page.click('.format-option:nth-child(3)');
+    assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.format-option.active')).map((b) => b.textContent)), ['720P']);
+    const reads = api.commands('get_generic_download_tasks').length;
+    await page.click('#startBtn');
+    await toastShown(page, '下载任务已创建', 'success');
+    assert.deepEqual(api.commands('start_generic_download').map((c) => c.args), [
+      { taskId: 'task_' + (NOW.getTime() + 10000), url: 'https://www.youtube.com/watch?v=abc', platform: 'YouTube', formatId: 'best[height<=720]' },
+    ]);
+    await until(() => api.commands('get_generic_download_tasks').length === reads + 1, 'a refresh after the start');
+    assert.equal(await page.inputValue('#urlInput'), '');
+    assert.equal(await page.isVisible('#videoCard'), false);
+    assert.equal(await page.evaluate(() => window.hacked), undefined);
+
+    // a video without duration and thumbnail; a failed start keeps the card
+    api.answer('parse_generic_video', genericInfo({ duration: null, thumbnail: null }));
+    api.answer('start_generic_download', PageApi.reject('任务表已满'));
+    await page.fill('#urlInput', 'https://vimeo.com/1');
+    await page.click('#parseBtn');
+    await toastShown(page, '视频解析成功', 'success');
+    assert.equal(await page.textContent('#videoDuration'), '');
+    assert.equal(await page.isVisible('#videoThumb'), false);
+    await page.click('#startBtn');
+    await toastShown(page, '创建下载任务失败: 任务表已满', 'error');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('startBtn').textContent, document.getElementById('startBtn').disabled]), ['开始下载', false]);
+    assert.equal(await page.isVisible('#videoCard'), true);
+    assert.equal(api.commands('start_generic_download')[1].args.taskId, 'task_' + (NOW.getTime() + 10001), 'ids never repeat');
+
+    api.answer('parse_generic_video', PageApi.reject('不支持的链接格式。请检查链接是否正确，或该网站需要登录才能访问。'));
+    await page.click('#parseBtn');
+    await toastShown(page, '解析失败: 不支持的链接格式。请检查链接是否正确，或该网站需要登录才能访问。', 'error');
+    assert.equal(await page.textContent('#parseBtn'), '解析视频');
+    await context.close();
+  });
+});
+
+describe('generic downloader: the task list', () => {
+  it('shows each status with its buttons, bar and one decimal of progress', async () => {
+    const { page, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [
+        genericTask({ id: 'p', status: 'Pending' }),
+        genericTask({ id: 'r', status: 'Parsing', title: '' }),
+        genericTask({ id: 'd', status: 'Downloading', progress: 45.25, speed: '2.50MiB/s' }),
+        genericTask({ id: 'c', status: 'Completed', progress: 100, speed: '完成' }),
+        genericTask({ id: 'e', status: 'Error', error: '下载失败', progress: 12 }),
+        genericTask({ id: 'o', status: { Error: '下载失败' } }),
+        genericTask({ id: 'x', status: 'Cancelled', progress: 30 }),
+        genericTask({ id: 'm', status: 'Processing', progress: 99, title: '<b>处理</b>' }),
+      ],
+    });
+    const shown = await tasks(page);
+    assert.deepEqual(
+      shown.map((t) => [t.title, t.meta, t.buttons, t.bar, t.progress, t.speed]),
+      [
+        ['海边日落 4K', 'YouTube · 等待中', [], '0%', '0.0%', ''],
+        ['未知视频', 'YouTube · 解析中', [], '0%', '0.0%', ''],
+        ['海边日落 4K', 'YouTube · 下载中', ['取消'], '45.25%', '45.3%', '2.50MiB/s'],
+        ['海边日落 4K', 'YouTube · 已完成', ['删除'], '100%', '100.0%', '完成'],
+        ['海边日落 4K', 'YouTube · 失败', ['删除'], '12%', '12.0%', ''],
+        ['海边日落 4K', 'YouTube · 失败', ['删除'], '0%', '0.0%', ''],
+        ['海边日落 4K', 'YouTube · Cancelled', [], '30%', '30.0%', ''],
+        ['<b>处理</b>', 'YouTube · Processing', [], '99%', '99.0%', ''],
+      ],
+    );
+    assert.equal(shown[4].colour, 'rgb(255, 118, 117)');
+    assert.equal(shown[5].colour, 'rgb(255, 118, 117)');
+    assert.notEqual(shown[3].colour, shown[2].colour);
+    await context.close();
+  });
+
+  it('cancels and removes tasks, showing failures', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [genericTask({ id: 'd', status: 'Downloading', progress: 5 }), genericTask({ id: 'c', status: 'Completed', progress: 100 })],
+      cancel_generic_download: PageApi.reject('任务不存在'),
+      remove_generic_task: null,
+    });
+    await page.waitForSelector('.task-cancel');
+    await page.click('.task-cancel');
+    await toastShown(page, '取消失败: 任务不存在', 'error');
+    api.answer('cancel_generic_download', null);
+    const reads = api.commands('get_generic_download_tasks').length;
+    await page.click('.task-cancel');
+    await toastShown(page, '任务已取消', 'success');
+    await until(() => api.commands('get_generic_download_tasks').length === reads + 1);
+    await page.click('.task-remove');
+    await toastShown(page, '任务已删除', 'success');
+    await until(() => api.commands('get_generic_download_tasks').length === reads + 2);
+    assert.deepEqual(api.commands('cancel_generic_download').map((c) => c.args), [{ taskId: 'd' }, { taskId: 'd' }]);
+    assert.deepEqual(api.commands('remove_generic_task').map((c) => c.args), [{ taskId: 'c' }]);
+    api.answer('remove_generic_task', PageApi.reject('io'));
+    await page.click('.task-remove');
+    await toastShown(page, '删除失败: io', 'error');
+    await context.close();
+  });
+
+  it('refreshes every 2 s and on events, with one read in flight and one behind it', async () => {
+    let release;
+    const { page, api, context } = await openTool({ check_ytdlp_exists: '2025.01.15' });
+    const reads = () => api.commands('get_generic_download_tasks').length;
+    assert.equal(reads(), 1);
+    await page.clock.runFor(1999);
+    assert.equal(reads(), 1);
+    await page.clock.runFor(1);
+    await until(() => reads() === 2);
+    api.answer('get_generic_download_tasks', () => new Promise((resolve) => {
+      release = resolve;
+    }));
+    await page.click('#refreshBtn');
+    await until(() => reads() === 3);
+    for (let i = 0; i < 25; i++) await api.emit('generic-download-progress', ['task_1', `[download]  ${i}.0% of 10.00MiB at 1.00MiB/s ETA 00:09`]);
+    await page.clock.runFor(4000);
+    await settle(page);
+    assert.equal(reads(), 3, 'nothing more while a read is in flight');
+    api.answer('get_generic_download_tasks', [genericTask({ status: 'Downloading', progress: 24 })]);
+    release([genericTask({ status: 'Downloading', progress: 3 })]);
+    await until(() => reads() === 4, 'the one read waiting behind');
+    await page.waitForFunction(() => document.querySelector('.task-progress') && document.querySelector('.task-progress').textContent === '24.0%');
+    await settle(page);
+    assert.equal(reads(), 4);
+    await api.emit('generic-download-completed', 'task_1');
+    await toastShown(page, '下载完成！', 'success');
+    await until(() => reads() === 5);
+    await context.close();
+  });
+
+  it('inside the control page, back posts {action: "goBack"}', async () => {
+    const opened = await env.open('__fixtures__/host.html?src=/video-downloader/index.html', {
+      clock: NOW,
+      answers: { check_ytdlp_exists: '2025.01.15', get_generic_download_tasks: [] },
+    });
+    const frame = await until(() => opened.page.frames().find((f) => f.parentFrame() && f.url().includes('/video-downloader/')), 'the framed page');
+    await until(() => frame.evaluate(() => !!document.querySelector('.tool-status.ready')), 'the framed page loaded');
+    await frame.click('#backBtn');
+    await until(async () => (await opened.page.evaluate(() => window.received)).length === 1);
+    assert.deepEqual(await opened.page.evaluate(() => window.received), [{ action: 'goBack' }]);
+    await opened.context.close();
+  });
+});
