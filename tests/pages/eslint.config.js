@@ -116,6 +116,7 @@ module.exports = [
         PageColors: 'readonly',
         ColorPicker: 'readonly',
         BackgroundMedia: 'readonly',
+        PageGuard: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',

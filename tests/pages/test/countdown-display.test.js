@@ -1,0 +1,171 @@
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startEnv, until } = require('../support/browser');
+const { openAt, sibling, writeRecord, postBackground, PNG_DATA, VIDEO_DATA } = require('../support/display-pages');
+
+const PAGE = 'countdown/countdown-display.html';
+const GAOKAO = '?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=2028-06-07T09%3A00%3A00&bg=%23ff0000&accent=%23ff0000&text=%23ff0000&layout=right&datePos=below';
+let env;
+before(async () => {
+  env = await startEnv();
+});
+after(async () => {
+  await env.close();
+});
+
+async function openDisplay(query, options = {}) {
+  const opened = await openAt(env, PAGE + query, options);
+  await opened.page.waitForFunction(() => document.getElementById('title').textContent !== '');
+  return opened;
+}
+
+const shown = (page) => page.evaluate(() => ({
+  title: document.getElementById('title').textContent,
+  date: document.getElementById('dateLine').textContent,
+  units: ['days', 'hours', 'minutes', 'seconds'].map((id) => document.getElementById(id).textContent),
+}));
+
+describe('countdown display: the time left', () => {
+  const cases = [
+    { name: 'two days to the minute', at: '2028-06-05T08:59:59.500', units: ['02', '00', '00', '00'] },
+    { name: '400 days before', at: '2027-05-04T09:00:00', units: ['400', '00', '00', '00'] },
+    { name: 'an hour and a bit', at: '2028-06-07T07:48:30', units: ['00', '01', '11', '30'] },
+    { name: 'the target itself', at: '2028-06-07T09:00:00', units: ['00', '00', '00', '00'] },
+    { name: 'a target in the past', at: '2029-01-01T00:00:00', units: ['00', '00', '00', '00'] },
+  ];
+  for (const c of cases) {
+    it(`${c.name}: ${c.units.join(' ')}`, async () => {
+      const { page, context } = await openDisplay(GAOKAO, { at: c.at });
+      assert.deepEqual(await shown(page), { title: '2028年高考', date: '2028年06月07日 09:00', units: c.units });
+      await context.close();
+    });
+  }
+
+  it('counts down every second across a day and into the new year, then stays at zero', async () => {
+    const { page, context } = await openDisplay('?title=2027%E5%B9%B4%E5%85%83%E6%97%A6&target=2027-01-01T00%3A00%3A00', { at: '2026-12-30T23:59:58' });
+    const units = async () => (await shown(page)).units;
+    assert.deepEqual(await units(), ['01', '00', '00', '02']);
+    await page.clock.runFor(1000);
+    assert.deepEqual(await units(), ['01', '00', '00', '01']);
+    await page.clock.runFor(2000);
+    assert.deepEqual(await units(), ['00', '23', '59', '59']);
+    await page.clock.runFor(86399 * 1000 - 1000);
+    assert.deepEqual(await units(), ['00', '00', '00', '01']);
+    await page.clock.runFor(1000);
+    assert.deepEqual(await units(), ['00', '00', '00', '00']);
+    await page.clock.runFor(10000);
+    assert.deepEqual(await shown(page), { title: '2027年元旦', date: '2027年01月01日 00:00', units: ['00', '00', '00', '00'] });
+    await context.close();
+  });
+});
+
+describe('countdown display: the address', () => {
+  it('without a title shows 倒计时; "+" stands for a space; markup is text', async () => {
+    const plain = await openDisplay('?target=2028-06-07T09:00:00');
+    assert.equal((await shown(plain.page)).title, '倒计时');
+    await plain.context.close();
+    const spaced = await openDisplay('?title=My+Big+Day&target=2028-06-07T09%3A00%3A00');
+    assert.equal((await shown(spaced.page)).title, 'My Big Day');
+    await spaced.context.close();
+    const markup = '<img src=x onerror="window.hacked=1">\'"';
+    const probe = await openDisplay('?' + new URLSearchParams([['title', markup], ['target', '2028-06-07T09:00:00']]).toString());
+    assert.equal((await shown(probe.page)).title, markup);
+    assert.equal(await probe.page.evaluate(() => [window.hacked, document.querySelectorAll('img').length]).then(JSON.stringify), '[null,0]');
+    await probe.context.close();
+  });
+
+  it('without a target opens the settings page beside it', async () => {
+    const { page, context } = await openAt(env, PAGE + '?title=x', { desktop: false });
+    await page.waitForURL((u) => u.pathname === '/countdown/countdown.html');
+    await context.close();
+  });
+
+  it('an unreadable target shows zeros and no date', async () => {
+    const { page, context } = await openDisplay('?title=x&target=soon');
+    assert.deepEqual(await shown(page), { title: 'x', date: '', units: ['00', '00', '00', '00'] });
+    await context.close();
+  });
+
+  it('reads nothing from its colour and layout values, and its console is silent', async () => {
+    const { page, logs, context } = await openDisplay(GAOKAO);
+    const look = await page.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.getElementById('days')).color, document.body.className]);
+    // With no look stored: not the "dark" theme the settings panel marks by default.
+    assert.deepEqual(look, ['rgb(15, 15, 35)', 'rgb(0, 212, 170)', 'pos-center']);
+    assert.deepEqual(logs, []);
+    await context.close();
+  });
+});
+
+describe('countdown display: the stored look', () => {
+  it('paints the stored colours, a colour text only when it is a colour', async () => {
+    const { page, context } = await openDisplay(GAOKAO, {
+      storage: {
+        countdownWallpaperBg: '#0F172A', countdownWallpaperAccent: '#60A5FA', countdownWallpaperText: 'url(javascript:alert(1))', countdownWallpaperTextSecondary: '#94A3B8',
+      },
+    });
+    const look = await page.evaluate(() => {
+      const s = getComputedStyle(document.documentElement);
+      return [getComputedStyle(document.body).backgroundColor, s.getPropertyValue('--glow').trim(), getComputedStyle(document.getElementById('title')).color,
+        getComputedStyle(document.getElementById('dateLine')).color];
+    });
+    assert.deepEqual(look, ['rgb(15, 23, 42)', 'rgba(96, 165, 250, 0.3)', 'rgb(255, 255, 255)', 'rgb(148, 163, 184)']);
+    await context.close();
+  });
+
+  const positions = [['center', 'pos-center'], ['right', 'pos-right'], ['top', 'pos-top'], ['right-top', 'pos-right-top'], ['bottom', 'pos-bottom'], ['left', 'pos-center']];
+  for (const [word, cls] of positions) {
+    it(`the position "${word}" lays it out as ${cls}`, async () => {
+      const { page, context } = await openDisplay(GAOKAO, { storage: { countdownTextPosition: word, countdownCustomLayout: JSON.stringify({ enabled: false, posX: 10 }) } });
+      assert.equal(await page.evaluate(() => document.body.className), cls);
+      if (word === 'right') {
+        const edge = await page.evaluate(() => [innerWidth - document.querySelector('.countdown').getBoundingClientRect().right, getComputedStyle(document.getElementById('days')).fontSize]);
+        assert.deepEqual([Math.round(edge[0]), edge[1]], [Math.round(1280 * 0.08), '120px']);
+      }
+      await context.close();
+    });
+  }
+
+  const layouts = [
+    { name: 'an enabled layout without fields takes the defaults', layout: { enabled: true }, units: ['50%', '50%', '30px', '1', '1'], date: ['50%', 'calc(50% - 160px)'] },
+    { name: 'stored zeros stay zeros', layout: { enabled: true, posX: 0, posY: 0, dateOffset: 0, gap: 20, scale: 50, fontSize: 150 }, units: ['0%', '0%', '10px', '0.5', '1.5'], date: ['0%', 'calc(0% - 80px)'] },
+    { name: 'text and nonsense fields take the defaults', layout: { enabled: true, posX: 'x', posY: null, dateOffset: -40 }, units: ['50%', '50%', '30px', '1', '1'], date: ['50%', 'calc(50% - 200px)'] },
+  ];
+  for (const c of layouts) {
+    it(c.name, async () => {
+      const { page, context } = await openDisplay(GAOKAO, { storage: { countdownTextPosition: 'right', countdownCustomLayout: JSON.stringify(c.layout) } });
+      const got = await page.evaluate(() => {
+        const u = document.getElementById('units').style;
+        const d = document.getElementById('dateLine').style;
+        const b = document.body.style;
+        return { cls: document.body.className, units: [u.left, u.top, u.gap, b.getPropertyValue('--s'), b.getPropertyValue('--f')], date: [d.left, d.top] };
+      });
+      assert.deepEqual(got, { cls: 'pos-custom', units: c.units, date: c.date });
+      await context.close();
+    });
+  }
+
+  it('the stored picture replaces the colour when switched on; messages apply at once', async () => {
+    const first = await openAt(env, '__fixtures__/blank.html');
+    await writeRecord(first.page, 'VelmoraDB', 'bgImages', { id: 'countdownBg', data: PNG_DATA, name: 'a.png', type: 'image', timestamp: 1 });
+    await first.page.evaluate(() => {
+      localStorage.setItem('countdownUseBgImage', 'true');
+      localStorage.setItem('countdownWallpaperBg', '#083344');
+    });
+    await first.page.goto(env.origin + '/' + PAGE + GAOKAO);
+    await until(() => first.page.evaluate(() => document.body.style.backgroundImage.startsWith('url("data:image/png')), 'the stored picture');
+    // Without a record the stored colour stays.
+    await first.page.evaluate(() => new Promise((r) => {
+      const req = indexedDB.deleteDatabase('VelmoraDB');
+      req.onsuccess = r;
+    }));
+    await first.page.reload();
+    await until(() => first.page.evaluate(() => getComputedStyle(document.body).backgroundColor === 'rgb(8, 51, 68)'), 'the colour');
+    const other = await sibling(first, env);
+    await postBackground(other, 'countdown_bgmedia_channel', { type: 'bgMedia', data: VIDEO_DATA, mediaType: 'video' });
+    await until(() => first.page.evaluate(() => document.querySelectorAll('video.bg-media-video').length === 1), 'the video');
+    await postBackground(other, 'countdown_bgmedia_channel', { type: 'bgMedia', data: PNG_DATA });
+    await until(() => first.page.evaluate(() => document.querySelectorAll('video').length === 0 && document.body.style.backgroundImage.startsWith('url("data:image')), 'the picture');
+    await first.context.close();
+  });
+});
