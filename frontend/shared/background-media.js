@@ -6,10 +6,13 @@
 //   BackgroundMedia.MAX_BYTES                          80 MiB, the largest file taken
 //   BackgroundMedia.store(dbName, storeName, notOpen)  -> { open, put, get, remove, close, isOpen }
 //       every operation rejects with Error(notOpen) while the database is not open
+//   BackgroundMedia.refusal(file, { sizeFirst, tooLarge }) -> the alert text that refuses a file, or null
+//   BackgroundMedia.typeOf(file)                       "video" or "image"
 //   BackgroundMedia.readAsDataURL(file)                -> Promise of the data URL
 //   BackgroundMedia.post(channel, data, mediaType)     one "bgMedia" message
 //   BackgroundMedia.listen(channel, handler)           handler(data, mediaType) for each message with data
 //   BackgroundMedia.display()                          -> { apply(data, mediaType) } for a display page
+//   BackgroundMedia.preview(box, src, mediaType, autoplay)  the settings pages' preview in box
 const BackgroundMedia = (function () {
   'use strict';
   const MAX_BYTES = 80 * 1024 * 1024;
@@ -67,6 +70,20 @@ const BackgroundMedia = (function () {
       },
       isOpen: () => db !== null,
     });
+  }
+
+  const isMedia = (file) => file.type.startsWith('image/') || file.type.startsWith('video/');
+
+  // Files over MAX_BYTES (refused with the page's own text) and files that are neither
+  // picture nor video; the pages test the two in different orders.
+  function refusal(file, options) {
+    const tooLarge = file.size > MAX_BYTES ? options.tooLarge : null;
+    const wrongType = isMedia(file) ? null : '请选择有效的图片或视频文件';
+    return options.sizeFirst ? tooLarge || wrongType : wrongType || tooLarge;
+  }
+
+  function typeOf(file) {
+    return file.type.startsWith('video/') ? 'video' : 'image';
   }
 
   function readAsDataURL(file) {
@@ -134,5 +151,23 @@ const BackgroundMedia = (function () {
     return Object.freeze({ apply });
   }
 
-  return Object.freeze({ MAX_BYTES, store, readAsDataURL, post, listen, display });
+  // A muted, looping video (playing by itself when asked) or a picture fills the box.
+  function preview(box, src, mediaType, autoplay) {
+    box.textContent = '';
+    let el;
+    if (mediaType === 'video') {
+      el = document.createElement('video');
+      el.muted = true;
+      el.loop = true;
+      el.autoplay = Boolean(autoplay);
+    } else {
+      el = document.createElement('img');
+      el.alt = '背景图片';
+    }
+    el.src = src;
+    box.appendChild(el);
+    return el;
+  }
+
+  return Object.freeze({ MAX_BYTES, store, refusal, typeOf, readAsDataURL, post, listen, display, preview });
 })();

@@ -117,6 +117,7 @@ module.exports = [
         ColorPicker: 'readonly',
         BackgroundMedia: 'readonly',
         PageGuard: 'readonly',
+        SettingsPage: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',
