@@ -31,11 +31,14 @@ export function formationWorker() {
   function init(url) {
     started = import(url).then((library) => {
       THREE = library;
-      for (const name of REMOVED) {
-        try {
-          delete self[name];
-        } catch (e) {
-          // a property that cannot go stays behind the policy
+      // From the global object and every object it inherits from.
+      for (let scope = self; scope && scope !== Object.prototype; scope = Object.getPrototypeOf(scope)) {
+        for (const name of REMOVED) {
+          try {
+            if (Object.prototype.hasOwnProperty.call(scope, name)) delete scope[name];
+          } catch (e) {
+            // a property that cannot go stays behind the policy
+          }
         }
       }
     });

@@ -57,10 +57,13 @@ function startStaticServer() {
         res.end('asset not found: ' + urlPath);
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
-      });
+      };
+      // Like the program's scheme, the pinned libraries also go to opaque-origin frames.
+      if (urlPath.startsWith('/vendor/')) headers['Access-Control-Allow-Origin'] = '*';
+      res.writeHead(200, headers);
       fs.createReadStream(file).pipe(res);
     });
   });

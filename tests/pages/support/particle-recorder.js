@@ -1,0 +1,27 @@
+'use strict';
+// A site on 127.0.0.1 that answers everything and records what reached it, standing in
+// for wherever escaping formation code would send its data.
+const http = require('node:http');
+
+function startRecorder() {
+  const hits = [];
+  const server = http.createServer((req, res) => {
+    hits.push(req.method + ' ' + req.url);
+    res.writeHead(200, { 'Content-Type': 'text/javascript', 'Access-Control-Allow-Origin': '*' });
+    res.end('export default 1;');
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        origin: `http://127.0.0.1:${server.address().port}`,
+        hits,
+        close: () => new Promise((r) => {
+          server.closeAllConnections();
+          server.close(r);
+        }),
+      });
+    });
+  });
+}
+
+module.exports = { startRecorder };
