@@ -95,4 +95,4 @@ function startCaptchaService() {
   });
 }
 
-module.exports = { startCaptchaService, expectedResult, SCRIPT_PATH };
+module.exports = { startCaptchaService, expectedResult, captchaScript: script, SCRIPT_PATH };
