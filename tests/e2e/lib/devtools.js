@@ -373,6 +373,12 @@ class App {
   }
 }
 
+// The engine flags the tests run under (those of test.sh), when none are set.
+function xvfbEngineFlags() {
+  return fs.readFileSync(path.join(REPO, 'scripts/xvfb-engine-flags'), 'utf8')
+    .split('\n').filter((line) => line.trim() && !line.startsWith('#')).join(' ');
+}
+
 // Starts a binary (the real program by default) under the current display.
 // Options: binary, args, env (added to the environment), home (reuse a home, e.g.
 // for a restart; otherwise a new temporary one), cwd.
@@ -387,7 +393,7 @@ async function launch({ binary = programPath(), args = [], env = {}, home, cwd }
     HOME: homeDir,
     XDG_CONFIG_HOME: path.join(homeDir, '.config'),
     QTWEBENGINE_REMOTE_DEBUGGING: String(port),
-    QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS || '--disable-gpu --disable-background-networking',
+    QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS || xvfbEngineFlags(),
     ...env,
   };
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';
