@@ -144,6 +144,14 @@ TEST(QtBackend, PagesCommandsEventsFramesOutsidePagesVideoAndExit) {
   EXPECT_EQ(r.value("outside-still-here").find("http://127.0.0.1:"), 0u);
   EXPECT_FALSE(r.has("typeof:evil"));
 
+  // Opaque-origin frames (and their workers) load the pinned libraries and nothing else
+  // of ours; outside pages load neither.
+  EXPECT_EQ(r.value("sandbox-api:control"), "undefined");
+  EXPECT_EQ(r.value("sandbox-library:control"), "42");
+  EXPECT_EQ(r.value("sandbox-other:control"), "failed");
+  EXPECT_EQ(r.value("sandbox-worker:control"), "worker 42");
+  EXPECT_EQ(r.value("outside-library"), "failed");
+
   // A local video through the asset scheme: byte ranges, playback, loop.
   EXPECT_EQ(r.value("range:control"), "206 bytes 0-9/" + std::to_string(std::filesystem::file_size(video)) + " 10");
   EXPECT_EQ(r.value("video-playing:control"), "yes");

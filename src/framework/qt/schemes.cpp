@@ -20,6 +20,17 @@ bool from_own_origin(const QWebEngineUrlRequestJob* job, bool program_allowed) {
   return is_own_origin(initiator.toString(QUrl::FullyEncoded).toStdString());
 }
 
+// Frames sandboxed without same-origin (user formation code, outside scripts) have an
+// opaque origin, which reaches us as the initiator "null". They may load the pinned
+// script libraries and nothing else of ours.
+constexpr std::string_view kLibraryFolder = "/vendor/";
+
+bool from_opaque_origin(const QWebEngineUrlRequestJob* job) {
+  return job->initiator().toString(QUrl::FullyEncoded) == QStringLiteral("null");
+}
+
+bool in_library_folder(std::string_view path) { return path.rfind(kLibraryFolder, 0) == 0; }
+
 }  // namespace
 
 void register_schemes() {
@@ -34,16 +45,23 @@ void register_schemes() {
 }
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  if (!from_own_origin(job, true) || job->requestMethod() != "GET" ||
-      job->requestUrl().host() != "localhost") {
+  std::string path = job->requestUrl().path(QUrl::FullyDecoded).toStdString();
+  bool library_only = !from_own_origin(job, true);
+  if ((library_only && !(from_opaque_origin(job) && in_library_folder(path))) ||
+      job->requestMethod() != "GET" || job->requestUrl().host() != "localhost") {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
   AssetSet::Miss miss;
-  auto served = assets_.serve(job->requestUrl().path(QUrl::FullyDecoded).toStdString(), &miss);
+  auto served = assets_.serve(path, &miss);
   if (!served) {
     log::error_line(miss.error);
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  // The fallbacks of a lookup may land outside the folder.
+  if (library_only && !in_library_folder(served->path)) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
   auto* buffer = new QBuffer(job);

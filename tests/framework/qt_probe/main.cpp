@@ -196,7 +196,7 @@ int bridge(const Options& o, int argc, char** argv) {
     std::string query = "&outside=" + velmora::http::encode_component(outside.base()) +
                         "&video=" + velmora::http::encode_component(o.video);
     // The control page is hidden: framed pages of hidden windows hear events too.
-    for (auto w : {window("control", "probe/page.html?name=control&frames=1" + query, false),
+    for (auto w : {window("control", "probe/page.html?name=control&frames=1&sandboxed=1" + query, false),
                    window("wallpaper", "probe/page.html?name=wallpaper&frames=1"),
                    window("video-browser", "probe/page.html?name=video-browser"),
                    window("bilibili-browser", outside.base() + "/outside.html?asset=" +
@@ -219,7 +219,7 @@ int bridge(const Options& o, int argc, char** argv) {
         std::this_thread::sleep_for(100ms);
       }
       results.wait({"tick:control", "tick:wallpaper", "tick:child-control", "tick:child-wallpaper"}, 15s);
-      results.wait({"video-looped:control", "outside-still-here"}, 20s);
+      results.wait({"video-looped:control", "outside-still-here", "sandbox-worker:control", "outside-library"}, 20s);
       // Late reports from a page that should not exist get a moment to show up.
       std::this_thread::sleep_for(500ms);
       app.exit(0);
