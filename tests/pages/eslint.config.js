@@ -118,6 +118,7 @@ module.exports = [
         BackgroundMedia: 'readonly',
         PageGuard: 'readonly',
         SettingsPage: 'readonly',
+        ToolPage: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',

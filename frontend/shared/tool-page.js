@@ -1,0 +1,41 @@
+// What the video tool pages share in their scripts: elements whose text always goes in as
+// text, the text of a command failure, a button's busy and idle looks, and a wait.
+const ToolPage = (function () {
+  'use strict';
+
+  function el(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    return node;
+  }
+
+  // Command failures arrive as plain texts; anything else is shown by its message.
+  function errorText(error) {
+    if (typeof error === 'string') return error;
+    return error && error.message ? String(error.message) : String(error);
+  }
+
+  // Disabled, with a spinner before the text.
+  function setBusy(button, text) {
+    button.disabled = true;
+    button.replaceChildren(el('span', 'spinner'), document.createTextNode(text));
+  }
+
+  // Disabled, with the text alone.
+  function setWaiting(button, text) {
+    button.disabled = true;
+    button.textContent = text;
+  }
+
+  function setIdle(button, text) {
+    button.disabled = false;
+    button.textContent = text;
+  }
+
+  function delay(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+  }
+
+  return Object.freeze({ el, errorText, setBusy, setWaiting, setIdle, delay });
+})();
