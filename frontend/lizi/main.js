@@ -10,6 +10,12 @@ import { createNavigation } from './js/navigation.js';
 import { createMusic } from './js/music.js';
 import { createGuide } from './js/guide.js';
 import { customAlert, customConfirm, customPrompt, showToast } from './js/dialogs.js';
+import { createTextFormation } from './js/text-formation.js';
+import { createMediaFormations } from './js/media-formations.js';
+import { createModelFormation } from './js/model-formation.js';
+import { createBlueprintFormation } from './js/blueprint-formation.js';
+import { createDrawFormation } from './js/draw-formation.js';
+import { createExportManager } from './js/export-manager.js';
 
 const CONFIG = { count: 20000, maxSize: 70, particleSize: 0.25, hoverStrength: 0.05 };
 const STATE = {
@@ -60,11 +66,23 @@ const editor = {
 const formations = createFormations(editor);
 editor.formations = formations;
 const navigation = createNavigation(editor);
+const text = createTextFormation(editor);
+const media = createMediaFormations(editor);
+const model = createModelFormation(editor);
+const blueprint = createBlueprintFormation(editor);
+const drawing = createDrawFormation(editor);
+const exporter = createExportManager(editor);
 createMusic();
 createGuide();
 
+// Before every new formation (STATE.mode already names it): the formation code and the
+// panels go, the sources other than the new one are emptied, the particles show again.
 function resetScene() {
+  formations.stop();
   panels.clear();
+  media.leave(STATE.mode);
+  model.leave(STATE.mode);
+  blueprint.leave(STATE.mode);
   engine.mesh.visible = true;
   stage.controls.autoRotate = STATE.autoSpin;
   engine.fixNonFinite();
@@ -75,7 +93,6 @@ function setShape(name) {
   if (Object.prototype.hasOwnProperty.call(SHAPES, key)) {
     STATE.mode = key;
     STATE.activeSimId = key;
-    formations.stop();
     resetScene();
     engine.runFormation(SHAPES[key]);
     if (SHAPE_INFO[key]) panels.setInfo(...SHAPE_INFO[key]);
@@ -100,6 +117,9 @@ const COUNT_REBUILDS = {
   sphere: () => setShape('sphere'),
   cube: () => setShape('cube'),
   helix: () => setShape('helix'),
+  text: () => text.processText(),
+  draw: () => drawing.processDraw(),
+  model: () => (STATE.currentFile ? model.processModel(STATE.currentFile) : setShape('sphere')),
 };
 
 function rebuildAfterCountChange() {
@@ -122,11 +142,15 @@ const clock = new THREE.Clock();
 const BOBBING = new Set([...Object.keys(SHAPES), 'model']);
 function animate() {
   requestAnimationFrame(animate);
-  STATE.simTime += clock.getDelta() * STATE.speed;
+  const delta = clock.getDelta();
+  STATE.simTime += delta * STATE.speed;
+  model.frame(delta);
   engine.setTime(STATE.simTime);
   if (engine.mesh && engine.mesh.visible) {
     if (STATE.mode === 'custom') formations.frame();
-    engine.step({ time: STATE.simTime, bob: BOBBING.has(STATE.mode), text: null, camera: stage.camera });
+    media.frame();
+    const textMotion = STATE.mode === 'text' ? { anim: STATE.textAnim, count: STATE.textCount } : null;
+    engine.step({ time: STATE.simTime, bob: BOBBING.has(STATE.mode), text: textMotion, camera: stage.camera });
   }
   panels.placeAnnotations(stage.camera);
   stage.controls.update();
@@ -200,6 +224,18 @@ Object.assign(window, {
   annotate: panels.annotate,
   runCustom: formations.runCustom,
   validateUserCode: formations.validateUserCode,
+  processText: text.processText,
+  processImage: media.processImage,
+  processVideo: media.processVideo,
+  mapToGrid: media.mapToGrid,
+  processModel: model.processModel,
+  processBlueprint: blueprint.processBlueprint,
+  BP_STATE: blueprint.BP_STATE,
+  processDraw: drawing.processDraw,
+  updateDrawLive: drawing.updateDrawLive,
+  saveAsWallpaper: exporter.saveAsWallpaper,
+  getExportCode: exporter.getExportCode,
+  getExportSettings: exporter.getExportSettings,
 });
 Object.defineProperty(window, 'mesh', { get: () => engine.mesh });
 Object.defineProperty(window, 'particles', { get: () => engine });

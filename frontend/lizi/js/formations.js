@@ -47,9 +47,9 @@ export function createFormations(editor) {
   }
 
   async function runCustom(code, name, id) {
-    stop();
-    const run = generation;
+    // The reset stops the formation that ran before.
     editor.resetScene();
+    const run = generation;
     const reply = await runner.request({ type: 'compile', code: String(code) });
     if (run !== generation) return;
     if (!reply.ok) {
