@@ -1,7 +1,15 @@
-// A plain QWebEngineView showing a blank page, the size of the screen or of
-// `--size <w>x<h>` (that of the wallpaper window the program's frame fills). The
-// benchmark navigates it over the DevTools protocol (QTWEBENGINE_REMOTE_DEBUGGING)
-// and times each load; the program ends on SIGTERM.
+// A plain QWebEngineView, nothing of the program linked in: the yardstick of the
+// benchmarks. The benchmark drives it over the DevTools protocol
+// (QTWEBENGINE_REMOTE_DEBUGGING); the program ends on SIGTERM.
+//
+// It shows `--url <address>` (a file path or an address; default a blank page),
+// the size of the screen or of `--size <w>x<h>`.
+//
+// With `--wallpaper` the window is the program's wallpaper window: frameless,
+// translucent, kept off the taskbar, shown full screen, its page drawn on a
+// transparent background and videos playing without a user gesture. With
+// `--hidden <address>` a second view, never shown, shows that address, as the
+// program's hidden control window does.
 //
 // With `--serve <folder>` the folder's files are also read into memory once and
 // answered under bench://localhost/ by the plainest scheme handler: the same kind
@@ -19,6 +27,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -69,27 +78,49 @@ class MemoryHandler : public QWebEngineUrlSchemeHandler {
   QHash<QString, File> files_;
 };
 
+struct Options {
+  QString folder;
+  QSize size;
+  QUrl url{QStringLiteral("about:blank")};
+  QUrl hidden;
+  bool wallpaper = false;
+};
+
+bool parse(int argc, char** argv, Options& out) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray key(argv[i]);
+    if (key == "--wallpaper") {
+      out.wallpaper = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const QString value = QString::fromLocal8Bit(argv[++i]);
+    if (key == "--serve") {
+      out.folder = QDir(value).absolutePath();
+    } else if (key == "--size") {
+      const QStringList wh = value.split('x');
+      out.size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+      if (out.size.isEmpty()) return false;
+    } else if (key == "--url") {
+      out.url = QUrl::fromUserInput(value, QDir::currentPath());
+    } else if (key == "--hidden") {
+      out.hidden = QUrl::fromUserInput(value, QDir::currentPath());
+    } else {
+      return false;
+    }
+  }
+  return out.url.isValid() && (out.hidden.isEmpty() || out.hidden.isValid());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString folder;
-  QSize size;
-  bool usable = argc % 2 == 1;
-  for (int i = 1; usable && i + 1 < argc; i += 2) {
-    const QByteArray key(argv[i]);
-    const QString value = QString::fromLocal8Bit(argv[i + 1]);
-    if (key == "--serve") {
-      folder = QDir(value).absolutePath();
-    } else if (key == "--size") {
-      const QStringList wh = value.split('x');
-      size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
-      usable = !size.isEmpty();
-    } else {
-      usable = false;
-    }
-  }
-  if (!usable) {
-    std::fprintf(stderr, "usage: %s [--serve <folder>] [--size <w>x<h>]\n", argv[0]);
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: %s [--url <address>] [--wallpaper] [--hidden <address>] "
+                 "[--serve <folder>] [--size <w>x<h>]\n",
+                 argv[0]);
     return 2;
   }
   QWebEngineUrlScheme scheme("bench");
@@ -100,17 +131,31 @@ int main(int argc, char** argv) {
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  if (!folder.isEmpty()) {
-    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(
-        "bench", new MemoryHandler(folder, &app));
+  QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+  if (!options.folder.isEmpty()) {
+    profile->installUrlSchemeHandler("bench", new MemoryHandler(options.folder, &app));
+  }
+  if (options.wallpaper) {
+    profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   }
   QWebEngineView view;
-  if (size.isValid()) {
-    view.resize(size);
+  if (options.wallpaper) {
+    view.setWindowFlags(view.windowFlags() | Qt::FramelessWindowHint | Qt::Tool);
+    view.setAttribute(Qt::WA_TranslucentBackground);
+    view.page()->setBackgroundColor(Qt::transparent);
+  }
+  if (options.size.isValid()) {
+    view.resize(options.size);
   } else {
     view.setGeometry(QGuiApplication::primaryScreen()->geometry());
   }
-  view.load(QUrl(QStringLiteral("about:blank")));
-  view.show();
+  view.load(options.url);
+  if (options.wallpaper) {
+    view.showFullScreen();
+  } else {
+    view.show();
+  }
+  QWebEngineView hidden;
+  if (!options.hidden.isEmpty()) hidden.load(options.hidden);
   return app.exec();
 }

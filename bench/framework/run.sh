@@ -1,45 +1,62 @@
 #!/usr/bin/env bash
-# Runs both benchmark programs a few times and prints the medians and the ratios
-# (framework / plain view). Usage: bench/framework/run.sh [build folder] [runs]
+# The real program against a bare QWebEngineView program (bench/bare_view) showing
+# the same wallpaper page the same way, and for the video wallpaper against a
+# dedicated player (mpv): start time and memory, idle CPU, and the engine flags
+# under Xvfb (see compare.js). Not a test. Prints markdown tables.
+#
+#   bench/framework/run.sh [--build <folder>] [--runs 5] [--settle 10] [--window 15]
+#     [start] [video] [flags]
+#
+# Builds what it needs: the program (scripts/build.sh, when <folder> has none;
+# default build/), the bare view, a 1920x1080 H.264 loop made with ffmpeg, and
+# installs mpv from Debian when it is missing. Without a display it runs under
+# Xvfb with the engine flags of scripts/xvfb-engine-flags; on a display with none
+# (QTWEBENGINE_CHROMIUM_FLAGS, when set, is used either way).
 set -euo pipefail
-build="${1:-build}"
-runs="${2:-5}"
-dir="$build/src/framework/bench"
-export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking}"
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-
-measure() {  # prints "<ms to load> <KiB>"
-  local home start out loaded rss
-  home=$(mktemp -d)
-  start=$(date +%s%N)
-  out=$(HOME="$home" XDG_CONFIG_HOME="$home/.config" "$1" 2>/dev/null)
-  rm -rf "$home"
-  loaded=$(sed -n 's/^LOADED //p' <<<"$out")
-  rss=$(sed -n 's/^RSS //p' <<<"$out")
-  echo "$(( (loaded - start) / 1000000 )) $rss"
-}
-
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
-run_all() {
-  local program=$1 times=() mems=()
-  for _ in $(seq "$runs"); do
-    read -r t m < <(measure "$program")
-    times+=("$t"); mems+=("$m")
-  done
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${mems[@]}" | median)"
-}
-
-body() {
-  read -r base_t base_m < <(run_all "$dir/framework_bench_minimal")
-  read -r app_t app_m < <(run_all "$dir/framework_bench_app")
-  echo "plain view:  load ${base_t} ms, memory ${base_m} KiB"
-  echo "framework:   load ${app_t} ms, memory ${app_m} KiB"
-  awk -v a="$app_t" -v b="$base_t" -v c="$app_m" -v d="$base_m" \
-    'BEGIN { printf "ratios:      load %.2f, memory %.2f\n", a / b, c / d }'
-}
+cd "$(dirname "$0")/../.."
+build=build
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$runs"
+  QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-$(grep -v '^#' scripts/xvfb-engine-flags)}"
+  export QTWEBENGINE_CHROMIUM_FLAGS
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --build "$build" "${args[@]}"
 fi
-body
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
+if [ ! -x "$build/src/main/velmora-desktop" ]; then
+  if [ "$build" != build ]; then
+    echo "not built: $build/src/main/velmora-desktop" >&2
+    exit 1
+  fi
+  bash scripts/install-deps.sh
+  bash scripts/build.sh
+fi
+if ! command -v mpv >/dev/null; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends mpv >/dev/null
+fi
+for tool in ffmpeg xev xdpyinfo stdbuf; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/install-deps.sh)" >&2; exit 1; }
+done
+bare=$(bash bench/bare_view/build.sh "$build")
+video="$build/bench-framework/loop-1080p30.mp4"
+if [ ! -f "$video" ]; then
+  mkdir -p "$(dirname "$video")"
+  ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -movflags +faststart "$video.part.mp4"
+  mv "$video.part.mp4" "$video"
+fi
+[ -d tests/e2e/node_modules/ws ] || (cd tests/e2e && npm ci --no-audit --no-fund --silent)
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+VELMORA_BUILD="$build" node bench/framework/compare.js --bare "$bare" --video "$video" "${args[@]}"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,7 +2,7 @@
 // Benchmark, not a test. In the real program: from the moment the control page is
 // asked to call save_config with a display address until the wallpaper page's
 // frame fires its load event. The floor: the same page in a bare QWebEngineView
-// (bare_view/) of the same size, until its load event: loaded into a frame the
+// (bench/bare_view) of the same size, until its load event: loaded into a frame the
 // way the wallpaper page does it, and navigated to as the view's own page, read
 // from memory through a bare scheme handler (the same kind of source as the
 // program's embedded pages) or from its file.

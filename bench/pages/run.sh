@@ -3,17 +3,18 @@
 # builds the bare view, then prints a table of medians, p90s and their ratios.
 # Not a test. Usage: bench/pages/run.sh [build folder] [saves] [warm-up loads]
 # The build folder holds src/main/velmora-desktop (default build); the bare view
-# is built into <build folder>/bench-pages-bare-view. Needs xdotool and xwininfo
+# is built into <build folder>/bench-bare-view. Needs xdotool and xwininfo
 # (to size the wallpaper window to the screen).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
 saves="${2:-30}"
 warmup="${3:-3}"
-export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking}"
 export QTWEBENGINE_DISABLE_SANDBOX="${QTWEBENGINE_DISABLE_SANDBOX:-1}"
 
 if [ -z "${DISPLAY:-}" ]; then
+  QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-$(grep -v '^#' scripts/xvfb-engine-flags)}"
+  export QTWEBENGINE_CHROMIUM_FLAGS
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$saves" "$warmup"
 fi
 
@@ -24,10 +25,8 @@ fi
 for tool in xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/install-deps.sh)" >&2; exit 1; }
 done
-bare="$build/bench-pages-bare-view"
-cmake -S bench/pages/bare_view -B "$bare" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$bare" >/dev/null
+bare=$(bash bench/bare_view/build.sh "$build")
 [ -d tests/e2e/node_modules/ws ] || (cd tests/e2e && npm ci --silent)
 
 VELMORA_BUILD="$build" node bench/pages/display_load.js \
-  --bare-view "$bare/pages_bench_bare_view" --saves "$saves" --warmup "$warmup"
+  --bare-view "$bare" --saves "$saves" --warmup "$warmup"

@@ -1,0 +1,109 @@
+'use strict';
+// What the benchmarks read from /proc about a running program: the processes of
+// its tree (the program and every process it started, the web engine's), their
+// proportional memory (a page shared by n processes counts 1/n in each, so the
+// tree's sum counts it once) and their CPU time; and the X server's CPU time.
+
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+// Fields of /proc/<pid>/stat after the command name (which may hold spaces).
+function statFields(pid) {
+  const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return text.slice(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// The pid and every descendant of it.
+function tree(root) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const parent = Number(statFields(name)[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    } catch (e) {
+      // The process ended while we looked.
+    }
+  }
+  const out = [];
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop();
+    out.push(pid);
+    stack.push(...(children.get(pid) || []));
+  }
+  return out;
+}
+
+// Sum of a field of /proc/<pid>/smaps_rollup over the tree, in KiB.
+function rollup(root, field) {
+  let total = 0;
+  for (const pid of tree(root)) {
+    try {
+      const m = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (m) total += Number(m[1]);
+    } catch (e) {
+      // Ended while we looked.
+    }
+  }
+  return total;
+}
+
+const pssKib = (root) => rollup(root, 'Pss');
+const rssKib = (root) => rollup(root, 'Rss');
+
+// User and system CPU seconds used so far by these processes (all threads).
+function cpuSeconds(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const f = statFields(pid);
+      ticks += Number(f[11]) + Number(f[12]);
+    } catch (e) {
+      // Ended while we looked.
+    }
+  }
+  return ticks / TICKS_PER_SECOND;
+}
+
+// The X server of $DISPLAY when it is an Xvfb (the one xvfb-run started), else null.
+function xServerPid() {
+  const display = (process.env.DISPLAY || '').replace(/\.\d+$/, '');
+  if (!display) return null;
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const args = fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0');
+      if (/(^|\/)Xvfb$/.test(args[0]) && args.includes(display)) return Number(name);
+    } catch (e) {
+      // Ended, or not ours to read.
+    }
+  }
+  return null;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The CPU share (percent of one core) used over `seconds` by the tree of `root`
+// and by the X server, measured from their CPU time before and after.
+async function idleCpu(root, seconds) {
+  const x = xServerPid();
+  const pids = tree(root);
+  const [app0, x0, t0] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, performance.now()];
+  await sleep(seconds * 1000);
+  const [app1, x1, t1] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, performance.now()];
+  const wall = (t1 - t0) / 1000;
+  return { program: (100 * (app1 - app0)) / wall, xserver: x ? (100 * (x1 - x0)) / wall : null };
+}
+
+function median(values) {
+  const sorted = values.filter((v) => v !== null && v !== undefined).sort((a, b) => a - b);
+  if (!sorted.length) return null;
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+module.exports = { tree, pssKib, rssKib, cpuSeconds, xServerPid, idleCpu, median, sleep };
