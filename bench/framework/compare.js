@@ -5,12 +5,13 @@
 // the control page, as the program's hidden control window does. Every run
 // starts the subject fresh; the subjects alternate run by run.
 //
-//   start  time from starting the process until the wallpaper page has loaded,
-//          fills the screen, is visible and has drawn an animation frame; then,
+//   start  time from starting the process until the wallpaper page has fired
+//          its load event and its window is shown at full screen (the later of
+//          the two; the X server tells when the window got there); then,
 //          `settle` seconds later, the proportional memory (PSS, from
-//          smaps_rollup) of the whole process tree, and the plain sum of its
-//          resident sets for comparison (which counts shared pages once per
-//          process).
+//          smaps_rollup) of the whole process tree, its private memory, and the
+//          plain sum of its resident sets for comparison (which counts shared
+//          pages once per process).
 //   video  idle CPU of a looping video wallpaper (the same file): the program,
 //          the bare view playing it in the same page, and a dedicated player
 //          (mpv, full screen) with its default output and with plain X11 output;
@@ -26,7 +27,7 @@
 // bench/framework/run.sh prepares everything and runs it.
 
 const path = require('node:path');
-const { pssKib, rssKib, idleCpu, median, sleep } = require('./proc');
+const { pssKib, rssKib, privateKib, idleCpu, median, sleep } = require('./proc');
 const { startProgram, startBare, startPlayer, videoFrames } = require('./subjects');
 const { XWatch } = require('./xwatch');
 const { webglProbe } = require('./webgl_probe');
@@ -102,22 +103,22 @@ async function start(opts, watch) {
     try {
       await sleep(opts.settle * 1000);
       const { ms, loaded, full } = subject.point;
-      return { ms, loaded, full, pss: pssKib(subject.pid), rss: rssKib(subject.pid) };
+      return { ms, loaded, full, pss: pssKib(subject.pid), own: privateKib(subject.pid), rss: rssKib(subject.pid) };
     } finally {
       await subject.stop();
     }
   });
   const m = (s, k) => median(results.get(s)[k]);
   const rows = subjects.map((s) => [s, fixed(m(s, 'ms')), fixed(m(s, 'loaded')), fixed(m(s, 'full')),
-    mib(m(s, 'pss')), mib(m(s, 'rss'))]);
+    mib(m(s, 'pss')), mib(m(s, 'own')), mib(m(s, 'rss'))]);
   const ratio = (k) => fixed(m('program', k) / m('bare view', k), 2);
-  rows.push(['program / bare', ratio('ms'), ratio('loaded'), ratio('full'), ratio('pss'), ratio('rss')]);
+  rows.push(['program / bare', ratio('ms'), ratio('loaded'), ratio('full'), ratio('pss'), ratio('own'), ratio('rss')]);
   return [
     `Start until the wallpaper page has loaded and its window is shown at full screen, and memory ${opts.settle} s later ` +
       `(median of ${opts.runs} runs each, alternating)`,
     '',
     table(['', 'start to the point (ms)', 'page loaded (ms)', 'window at full screen (ms)', 'PSS of the tree (MiB)',
-      'RSS summed (MiB)'], rows),
+      'private (MiB)', 'RSS summed (MiB)'], rows),
   ].join('\n');
 }
 

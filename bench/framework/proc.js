@@ -2,7 +2,8 @@
 // What the benchmarks read from /proc about a running program: the processes of
 // its tree (the program and every process it started, the web engine's), their
 // proportional memory (a page shared by n processes counts 1/n in each, so the
-// tree's sum counts it once) and their CPU time; and the X server's CPU time.
+// tree's sum counts it once), their private memory and their CPU time; and the X
+// server's CPU time.
 
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -54,6 +55,9 @@ function rollup(root, field) {
 
 const pssKib = (root) => rollup(root, 'Pss');
 const rssKib = (root) => rollup(root, 'Rss');
+// Pages only the tree's processes map, each its own: unlike PSS, not lowered by
+// other programs on the machine that map the same libraries.
+const privateKib = (root) => rollup(root, 'Private_Clean') + rollup(root, 'Private_Dirty');
 
 // User and system CPU seconds used so far by these processes (all threads).
 function cpuSeconds(pids) {
@@ -106,4 +110,4 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-module.exports = { tree, pssKib, rssKib, cpuSeconds, xServerPid, idleCpu, median, sleep };
+module.exports = { tree, pssKib, rssKib, privateKib, cpuSeconds, xServerPid, idleCpu, median, sleep };
