@@ -71,6 +71,8 @@ void QtDialogs::message_dialog(const std::string& window_label, const MessageDia
                               QString::fromStdString(options.message), buttons,
                               parent_of_(window_label));
   box->setAttribute(Qt::WA_DeleteOnClose);
+  // What a page asks to show is text, never markup.
+  box->setTextFormat(Qt::PlainText);
   QObject::connect(box, &QMessageBox::finished, box,
                    [done](int result) { done(result == QMessageBox::Ok); });
   box->open();
