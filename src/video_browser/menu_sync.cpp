@@ -1,5 +1,7 @@
 #include "video_browser/menu_sync.h"
 
+#include <optional>
+
 #include "main/config/app_state.h"
 #include "main/ipc/json_text.h"
 #include "platform/async_runtime.h"
@@ -22,27 +24,44 @@ Result<std::string> stored_mode(config::AppState& state) {
 
 void send(fw::App& app, const char* event, const std::string& text) { app.emit(event, ipc::quote(text)); }
 
+struct Found {
+  Detection detection;
+  std::string mode;
+};
+
+// What a task syncs: the detected video and the stored mode. A failure is logged
+// (a detection's) and sent as the window's error event.
+std::optional<Found> found_video(fw::App& app, const std::string& tag, const char* failed,
+                                 Result<Detection> detected) {
+  if (!detected) {
+    log::line(tag + " 检测视频失败: " + detected.error());
+    send(app, failed, detected.error());
+    return std::nullopt;
+  }
+  log::line(tag + " 检测到视频: " + detected->url + " -> " + detected->video.id);
+  auto mode = stored_mode(config::app_state(app));
+  if (!mode) {
+    send(app, failed, mode.error());
+    return std::nullopt;
+  }
+  return Found{*detected, *mode};
+}
+
 enum class Way { Embed, Webpage };
 
 void video_menu_sync(fw::App& app, Way way) {
-  const char* done = "video-menu-sync-success";
   const char* failed = "video-menu-sync-error";
-  auto found = detect_browser_video(app);
-  if (!found) {
-    log::line("[VIDEO_BROWSER] 检测视频失败: " + found.error());
-    return send(app, failed, found.error());
-  }
-  log::line("[VIDEO_BROWSER] 检测到视频: " + found->url + " -> " + found->video.id);
+  auto found = found_video(app, "[VIDEO_BROWSER]", failed, detect_browser_video(app));
+  if (!found) return;
   auto& state = config::app_state(app);
-  auto mode = stored_mode(state);
-  if (!mode) return send(app, failed, mode.error());
+  const auto& [detection, mode] = *found;
   const std::string name = way == Way::Embed ? "sync_video_to_wallpaper_embed" : "sync_video_to_wallpaper_webpage";
   log::line("[VIDEO_BROWSER] 开始调用 " + name);
-  Status synced = way == Way::Embed ? sync_video_to_wallpaper_embed(app, state, found->url, found->video, *mode)
-                                    : sync_video_to_wallpaper_webpage(app, state, found->url, *mode);
+  Status synced = way == Way::Embed ? sync_video_to_wallpaper_embed(app, state, detection.url, detection.video, mode)
+                                    : sync_video_to_wallpaper_webpage(app, state, detection.url, mode);
   log::line("[VIDEO_BROWSER] " + name + " 调用完成");
   if (!synced) return send(app, failed, synced.error());
-  send(app, done, way == Way::Embed ? "嵌入式播放器" : "直接网页");
+  send(app, "video-menu-sync-success", way == Way::Embed ? "嵌入式播放器" : "直接网页");
 }
 
 }  // namespace
@@ -52,18 +71,11 @@ void video_menu_sync_webpage_task(fw::App& app) { video_menu_sync(app, Way::Webp
 
 void bilibili_menu_sync_task(fw::App& app) {
   const char* failed = "bilibili-menu-sync-error";
-  auto found = detect_current_video(app);
-  if (!found) {
-    log::line("[BILIBILI] 检测视频失败: " + found.error());
-    return send(app, failed, found.error());
-  }
-  log::line("[BILIBILI] 检测到视频: " + found->url + " -> " + found->video.id);
-  auto& state = config::app_state(app);
-  auto mode = stored_mode(state);
-  if (!mode) return send(app, failed, mode.error());
-  log::line("[BILIBILI] 当前模式: " + *mode + ", 开始同步...");
-  if (auto synced = sync_bilibili_to_wallpaper(app, state, found->video.id, *mode); !synced)
-    return send(app, failed, synced.error());
+  auto found = found_video(app, "[BILIBILI]", failed, detect_current_video(app));
+  if (!found) return;
+  log::line("[BILIBILI] 当前模式: " + found->mode + ", 开始同步...");
+  auto synced = sync_bilibili_to_wallpaper(app, config::app_state(app), found->detection.video.id, found->mode);
+  if (!synced) return send(app, failed, synced.error());
   app.emit("bilibili-menu-sync-success", "null");
 }
 

@@ -40,8 +40,8 @@ function view(page) {
       frames: document.querySelectorAll('#playerContainer iframe').length,
       src: frame ? frame.getAttribute('src') : null,
       sandbox: frame ? frame.getAttribute('sandbox') : null,
-      previewShown: !document.getElementById('previewSection').classList.contains('hidden'),
-      applyShown: !document.getElementById('applySection').classList.contains('hidden'),
+      previewShown: getComputedStyle(document.getElementById('previewSection')).display !== 'none',
+      applyShown: getComputedStyle(document.getElementById('applySection')).display !== 'none',
       theme: document.documentElement.getAttribute('data-theme'),
     };
   });
@@ -170,7 +170,7 @@ describe('Bilibili embed page: applying', () => {
   });
 });
 
-describe('Bilibili embed page: the site and the way back', () => {
+describe('Bilibili embed page: the site', () => {
   it('"在B站打开" opens the video page built from the id in the program\'s window, never the field text', async () => {
     const { page, api, context } = await openEmbed();
     await press(page, 'openBtn');
@@ -182,20 +182,6 @@ describe('Bilibili embed page: the site and the way back', () => {
     api.answer('open_video_browser', PageApi.reject('URL解析失败: empty host'));
     await page.click('#openBtn');
     await until(async () => (await view(page)).toast === '打开失败，请重试');
-    await context.close();
-  });
-
-  it('back posts {action: "goBack"} to the control page; alone in a browser it goes to the control page', async () => {
-    const host = await env.open(`__fixtures__/host.html?src=/${PAGE}`, { answers: { get_config: appConfig() } });
-    const frame = await until(() => host.page.mainFrame().childFrames()[0], 'the framed page');
-    await frame.waitForLoadState('load');
-    await frame.click('#backBtn');
-    await until(async () => (await host.page.evaluate(() => window.received)).length === 1);
-    assert.deepEqual(await host.page.evaluate(() => window.received), [{ action: 'goBack' }]);
-    await host.context.close();
-
-    const { page, context } = await openEmbed({ desktop: false });
-    await Promise.all([page.waitForURL(/\/control\/index\.html$/), page.click('#backBtn')]);
     await context.close();
   });
 });

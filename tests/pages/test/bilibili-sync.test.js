@@ -61,7 +61,7 @@ function view(page) {
       normal: document.getElementById('normalModeBtn').classList.contains('active'),
       interactive: document.getElementById('interactiveModeBtn').classList.contains('active'),
       open: (open.disabled ? 'disabled ' : '') + open.textContent,
-      card: !document.getElementById('detectedCard').classList.contains('hidden'),
+      card: getComputedStyle(document.getElementById('detectedCard')).display !== 'none',
       detected: document.getElementById('detectedUrl').textContent,
       toast: toast ? toast.textContent : null,
       toastKind: toast ? [...toast.classList].filter((c) => c !== 'toast' && c !== 'show').join(' ') : null,
@@ -398,35 +398,6 @@ describe('sync page: modes and switching off', () => {
     await waitToast(page, '关闭失败，请重试');
     assert.deepEqual(names(), ['get_config', 'disable_wallpaper_interaction']);
     assert.equal((await view(page)).chip, '交互模式');
-    await context.close();
-  });
-});
-
-describe('sync page: the way back and the logos', () => {
-  it('back posts {action: "goBack"}; alone in a browser it goes to the control page', async () => {
-    const host = await env.open(`__fixtures__/host.html?src=/${PAGE}`, { answers: { get_config: appConfig(), ...COMMANDS } });
-    const frame = await until(() => host.page.mainFrame().childFrames()[0], 'the framed page');
-    await frame.waitForLoadState('load');
-    await frame.click('#backBtn');
-    await until(async () => (await host.page.evaluate(() => window.received)).length === 1);
-    assert.deepEqual(await host.page.evaluate(() => window.received), [{ action: 'goBack' }]);
-    await host.context.close();
-
-    const { page, context } = await openSync({ desktop: false });
-    await Promise.all([page.waitForURL(/\/control\/index\.html$/), page.click('#backBtn')]);
-    await context.close();
-  });
-
-  it('every logo is a vector image the page can show', async () => {
-    const { page, context } = await openSync({ desktop: false });
-    const names = ['bilibili', 'youtube', 'iqiyi', 'tencent', 'mgtv', 'youku', 'kuaishou', 'douyin', 'ixigua'];
-    const sizes = await page.evaluate((list) => Promise.all(list.map((n) => new Promise((resolve) => {
-      const img = new Image();
-      img.onload = () => resolve(img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight);
-      img.onerror = () => resolve(false);
-      img.src = 'logos/' + n + '.svg';
-    }))), names);
-    assert.deepEqual(sizes, names.map(() => true));
     await context.close();
   });
 });

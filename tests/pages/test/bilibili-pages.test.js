@@ -1,9 +1,10 @@
 'use strict';
-// The two pages beside the sync page that no window opens: the loading page and the
-// framed browser.
+// What the video-site pages have in common (the way back, the logos) and the two pages
+// beside the sync page that no window opens: the loading page and the framed browser.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
+const { appConfig } = require('../support/records');
 
 const NOW = new Date('2026-05-04T10:00:00Z');
 let env;
@@ -12,6 +13,37 @@ before(async () => {
 });
 after(async () => {
   await env.close();
+});
+
+describe('the embed and sync pages', () => {
+  for (const path of ['bilibili/bilibili.html', 'bilibili/sync.html']) {
+    it(`${path}: back posts {action: "goBack"} to the control page; alone in a browser it goes there`, async () => {
+      const host = await env.open(`__fixtures__/host.html?src=/${path}`, { answers: { get_config: appConfig() } });
+      const frame = await until(() => host.page.mainFrame().childFrames()[0], 'the framed page');
+      await frame.waitForLoadState('load');
+      await frame.click('#backBtn');
+      await until(async () => (await host.page.evaluate(() => window.received)).length === 1);
+      assert.deepEqual(await host.page.evaluate(() => window.received), [{ action: 'goBack' }]);
+      await host.context.close();
+
+      const { page, context } = await env.open(path, { desktop: false });
+      await Promise.all([page.waitForURL(/\/control\/index\.html$/), page.click('#backBtn')]);
+      await context.close();
+    });
+  }
+
+  it('every logo is a square vector image', async () => {
+    const { page, context } = await env.open('bilibili/sync.html', { desktop: false });
+    const names = ['bilibili', 'youtube', 'iqiyi', 'tencent', 'mgtv', 'youku', 'kuaishou', 'douyin', 'ixigua'];
+    const shown = await page.evaluate((list) => Promise.all(list.map((n) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight);
+      img.onerror = () => resolve(false);
+      img.src = 'logos/' + n + '.svg';
+    }))), names);
+    assert.deepEqual(shown, names.map(() => true));
+    await context.close();
+  });
 });
 
 describe('bilibili/browser.html', () => {
