@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   libgl-dev
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libre2-dev libsecret-1-dev
+  libcurl4-openssl-dev libidn2-dev libssl-dev nlohmann-json3-dev libbrotli-dev libre2-dev libsecret-1-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   xdotool x11-utils

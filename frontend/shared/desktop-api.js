@@ -1,4 +1,4 @@
-// What a page needs of the program: the mode, command calls, event subscriptions and the
+// What a page needs of the program: the mode, command calls, event subscriptions and emits, the
 // adapter block that the settings and display pages carry. Loaded before the page's own
 // script; everything lives under one global so pages keep their own names.
 const VelmoraPage = (function () {
@@ -13,6 +13,11 @@ const VelmoraPage = (function () {
 
   function listen(event, handler) {
     return window.__VELMORA__.event.listen(event, handler);
+  }
+
+  // To every window of the program, like its own events.
+  function emit(event, payload) {
+    return window.__VELMORA__.event.emit(event, payload);
   }
 
   function convertFileSrc(path) {
@@ -91,5 +96,5 @@ const VelmoraPage = (function () {
     return adapter;
   }
 
-  return Object.freeze({ isDesktop, invoke, listen, convertFileSrc, confirm, postBack, installAdapter });
+  return Object.freeze({ isDesktop, invoke, listen, emit, convertFileSrc, confirm, postBack, installAdapter });
 })();

@@ -10,6 +10,10 @@ const PageSettings = (function () {
     bili_www: 'https://www.bilibili.com',
     bili_player: 'https://player.bilibili.com',
     captcha_static: 'https://static.geetest.com',
+    youtube_www: 'https://www.youtube.com',
+    iqiyi_www: 'https://www.iqiyi.com',
+    tencent_video: 'https://v.qq.com',
+    mgtv_www: 'https://www.mgtv.com',
   };
   const given =
     typeof window.__VELMORA__ !== 'undefined' && window.__VELMORA__.settings ? window.__VELMORA__.settings : WEB_DEFAULTS;

@@ -29,6 +29,10 @@ struct MenuItem {
   std::string text;
   bool enabled = true;
   bool separator = false;  // a separator ignores id and text
+  // The predefined close-window item of a window menu: it shows its text and closes
+  // the window through the normal close path (close-requested first); choosing it is
+  // no menu event. Tray menus leave it out.
+  bool close_window = false;
 };
 
 struct Menu {
@@ -47,7 +51,9 @@ enum class Navigation { Allow, Deny };
 struct WindowConfig {
   std::string label;
   // A path inside the embedded front-end ("control/index.html") or an outside
-  // address ("https://…"). Outside addresses are loaded as they are.
+  // address ("https://…"). Outside addresses are loaded as they are, and a window
+  // built on one gets no page bridge: nothing it ever shows can call a command or
+  // hear an event, not even a page of ours it is later navigated to.
   std::string url;
   std::optional<std::string> title;
   std::optional<Size> inner_size;
@@ -74,6 +80,14 @@ struct Position {
   int y = 0;
 };
 
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  // Set by a close-requested handler to keep the window.
+  bool prevent_close = false;
+};
+
 // A handle to a window; stays valid after the window is gone (operations then fail
 // with "window not found").
 class Window {
@@ -91,19 +105,16 @@ class Window {
   virtual Status set_size(Size s) = 0;
   virtual Status set_title(const std::string& title) = 0;
   virtual Result<bool> is_visible() = 0;
+  // The current address, fully encoded: the form the navigation handler sees.
   virtual Result<std::string> url() = 0;
   virtual Status navigate(const std::string& url) = 0;
   virtual Status eval(const std::string& script) = 0;
   // The native window handle (an HWND on Windows, the simulated desktop's handle elsewhere).
   virtual Result<std::intptr_t> native_handle() = 0;
-};
-
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved };
-
-struct WindowEvent {
-  WindowEventKind kind;
-  // Set by a close-requested handler to keep the window.
-  bool prevent_close = false;
+  // A listener of this window's events alone, called on the event-loop thread after
+  // the program-wide handler; Destroyed is the last it hears. Fails once the window
+  // is gone.
+  virtual Status add_event_listener(std::function<void(const WindowEvent&)> listener) = 0;
 };
 
 // ---- run events ----

@@ -137,7 +137,7 @@ void PageCalls::dispatch(App& app, const PageCall& call, const std::shared_ptr<P
       invoke->reject("Command " + call.name + " not allowed by ACL");
       return;
     }
-    builtin(call, invoke);
+    builtin(app, call, invoke);
     return;
   }
   if (!spec_.invoke_handler || !spec_.invoke_handler(app, invoke)) {
@@ -145,11 +145,11 @@ void PageCalls::dispatch(App& app, const PageCall& call, const std::shared_ptr<P
   }
 }
 
-void PageCalls::builtin(const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
+void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
   const std::string& name = call.name;
   bool dialogs = spec_.dialog_plugin && name.rfind("dialog.", 0) == 0;
   bool files = spec_.fs_plugin && name.rfind("fs.", 0) == 0;
-  bool known = name == "event.listen" || name == "event.unlisten" ||
+  bool known = name == "event.listen" || name == "event.unlisten" || name == "event.emit" ||
                (dialogs && (name == "dialog.open" || name == "dialog.save" ||
                             name == "dialog.message")) ||
                (files && (name == "fs.read_file" || name == "fs.write_file"));
@@ -168,6 +168,11 @@ void PageCalls::builtin(const PageCall& call, const std::shared_ptr<PageInvoke>&
       std::uint64_t handler = handler_arg(args);
       host_.listen_changed(call.window_label, event, handler, name == "event.listen");
       invoke->resolve(name == "event.listen" ? std::to_string(handler) : "null");
+    } else if (name == "event.emit") {
+      // To every window, like the program's own events.
+      std::string event = text_arg(args, "event");
+      app.emit(event, member(args, "payload").dump(-1, ' ', false, Json::error_handler_t::replace));
+      invoke->resolve("null");
     } else if (name == "dialog.open") {
       OpenDialogOptions options;
       options.multiple = flag_arg(args, "multiple");

@@ -116,7 +116,7 @@ class PageCalls {
   FileGrants& grants() { return grants_; }
 
  private:
-  void builtin(const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
+  void builtin(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
   AppSpec& spec_;
   const Capability& capability_;
   BuiltinHost& host_;

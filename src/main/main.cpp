@@ -11,6 +11,7 @@
 #include "manifest/context_thread.h"
 #include "platform/log.h"
 #include "platform/win32/framework_windows.h"
+#include "video_browser/commands.h"
 #include "video_downloader/commands.h"
 #include "wallpaper/commands.h"
 
@@ -23,6 +24,7 @@ std::shared_ptr<velmora::ipc::CommandTable> command_table() {
   velmora::add_bili_login_commands(*table);
   velmora::bili_download::add_bili_download_commands(*table);
   velmora::video_downloader::add_video_downloader_commands(*table);
+  velmora::video_browser::add_video_browser_commands(*table);
   return table;
 }
 

@@ -42,7 +42,7 @@ fw::WindowConfig control_window_config() {
 Json page_settings() {
   Json settings = Json::object();
   for (const char* key : {"account_service", "weather_service", "weather_key", "bili_www", "bili_player",
-                          "captcha_static"}) {
+                          "captcha_static", "youtube_www", "iqiyi_www", "tencent_video", "mgtv_www"}) {
     settings[key] = endpoints::get(key);
   }
   return settings;

@@ -50,6 +50,20 @@ const std::map<std::string, Value, std::less<>>& defaults() {
       {"weather_key", {"Qm7TzR2vKp9WxL4nB"}},
       {"bili_player", {"https://player.bilibili.com"}},
       {"captcha_static", {"https://static.geetest.com"}},
+      // The other video platforms of the in-app browser windows: home pages, which
+      // are also the hosts of their embedded players.
+      {"youtube_www", {"https://www.youtube.com"}},
+      {"iqiyi_www", {"https://www.iqiyi.com"}},
+      {"tencent_video", {"https://v.qq.com"}},
+      {"mgtv_www", {"https://www.mgtv.com"}},
+      // The texts that tell each platform's addresses apart (plain substrings of the
+      // whole address), YouTube's short-link host among them.
+      {"bili_domain_text", {"bilibili.com"}},
+      {"youtube_domain_text", {"youtube.com"}},
+      {"youtube_short_host", {"youtu.be"}},
+      {"iqiyi_domain_text", {"iqiyi.com"}},
+      {"tencent_domain_text", {"v.qq.com"}},
+      {"mgtv_domain_text", {"mgtv.com"}},
       // A CA bundle to trust instead of the system store (empty: the system store).
       {"ca_bundle", {""}},
       // Programs the native side starts.

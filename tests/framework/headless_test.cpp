@@ -155,6 +155,68 @@ TEST(HeadlessWindows, CloseRequestedCanKeepTheWindowAndDestroyedFollowsOtherwise
   EXPECT_EQ(seen, std::vector<std::string>{"destroyed control"});
 }
 
+TEST(HeadlessWindows, AWindowsOwnListenerHearsItsEventsAfterTheProgramsHandler) {
+  Program p;
+  std::vector<std::string> seen;
+  p.spec.on_window_event = [&](App&, Window& w, WindowEvent& e) {
+    if (e.kind == WindowEventKind::Destroyed) seen.push_back("program destroyed " + w.label());
+  };
+  HeadlessApp app(p.spec, context());
+  auto browser = app.build_window(page("video-browser", "https://www.example.com/")).value();
+  ASSERT_TRUE(app.build_window(page("control")));
+  auto name = [](WindowEventKind k) {
+    return k == WindowEventKind::Focused ? "focused" : k == WindowEventKind::CloseRequested ? "close-requested"
+                                                   : k == WindowEventKind::Destroyed       ? "destroyed"
+                                                                                           : "other";
+  };
+  ASSERT_TRUE(browser->add_event_listener([&](const WindowEvent& e) { seen.push_back(std::string("own ") + name(e.kind)); }));
+  ASSERT_TRUE(browser->set_focus());
+  ASSERT_TRUE(app.get_window("control")->set_focus());  // another window's events stay out
+  ASSERT_TRUE(app.user_close("video-browser"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"own focused", "own close-requested", "program destroyed video-browser",
+                                            "own destroyed"}));
+  EXPECT_EQ(browser->add_event_listener([](const WindowEvent&) {}).error(), "window not found");
+}
+
+TEST(HeadlessWindows, TheCloseWindowItemClosesThroughTheNormalPathAndIsNoMenuEvent) {
+  Program p;
+  std::vector<std::string> seen;
+  p.spec.on_window_event = [&](App&, Window& w, WindowEvent& e) {
+    if (e.kind == WindowEventKind::CloseRequested) seen.push_back("close-requested " + w.label());
+  };
+  HeadlessApp app(p.spec, context());
+  WindowConfig browser = page("video-browser", "https://www.example.com/");
+  MenuItem close{"close", "关闭"};
+  close.close_window = true;
+  browser.menu = Menu{{{"sync", "同步"}, {"", "", true, true}, close}};
+  browser.on_menu_event = [&](App&, Window&, const std::string& id) { seen.push_back("menu " + id); };
+  ASSERT_TRUE(app.build_window(browser));
+  ASSERT_TRUE(app.choose_window_menu("video-browser", "sync"));
+  ASSERT_TRUE(app.choose_window_menu("video-browser", "close"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"menu sync", "close-requested video-browser"}));
+  EXPECT_TRUE(app.window("video-browser")->destroyed);
+}
+
+TEST(HeadlessCommands, AWindowBuiltOnAnOutsideAddressHasNoBridgeEver) {
+  Program p;
+  HeadlessApp app(p.spec, context());
+  auto outside = app.build_window(page("bilibili-browser", "https://www.example.com/")).value();
+  ASSERT_TRUE(app.build_window(page("control")));
+  EXPECT_FALSE(app.window("bilibili-browser")->bridge);
+  EXPECT_TRUE(app.window("control")->bridge);
+  // The program itself puts one of our pages into it: it still reaches nothing.
+  ASSERT_TRUE(outside->navigate("control/index.html"));
+  EXPECT_EQ(outside->url().value(), "velmora://localhost/control/index.html");
+  EXPECT_FALSE(app.call("bilibili-browser", "echo", "{}").settled);
+  EXPECT_FALSE(app.listen("bilibili-browser", "config-changed"));
+  // A window of ours that moves to an outside page keeps its bridge for when it comes back.
+  auto control = app.get_window("control");
+  ASSERT_TRUE(control->navigate("https://www.example.com/"));
+  EXPECT_FALSE(app.call("control", "echo", "{}").settled);
+  ASSERT_TRUE(control->navigate("control/index.html"));
+  EXPECT_TRUE(app.call("control", "echo", "{}").ok);
+}
+
 TEST(HeadlessWindows, NativeHooksFollowCreationVisibilityAndDestruction) {
   std::vector<std::string> calls;
   NativeWindowHooks hooks;
@@ -270,6 +332,29 @@ TEST(HeadlessCommands, SyncCommandsRunOnTheLoopThread) {
   EXPECT_TRUE(app.call("control", "x").ok);
   EXPECT_TRUE(on_loop);
   EXPECT_FALSE(app.on_loop_thread());
+}
+
+TEST(HeadlessEvents, APageOfOursEmitsToEveryWindowWhereTheCapabilityAllows) {
+  Program p;
+  AppContext c = context();
+  c.capability.granted.insert("event.emit");
+  HeadlessApp app(p.spec, c);
+  ASSERT_TRUE(app.build_window(page("control")));
+  ASSERT_TRUE(app.build_window(page("video-browser", "bilibili/browser.html")));
+  ASSERT_TRUE(app.listen("control", "bilibili-video-detected"));
+  auto sent = app.call("control", "event.emit",
+                       "{\"event\":\"bilibili-video-detected\",\"payload\":{\"url\":\"u\",\"bvid\":\"BV1\"}}");
+  ASSERT_TRUE(sent.ok) << sent.text;
+  EXPECT_EQ(sent.text, "null");
+  auto got = app.delivered("control");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].payload_json, "{\"bvid\":\"BV1\",\"url\":\"u\"}");
+  EXPECT_EQ(app.call("control", "event.emit", "{\"event\":\"x\"}").ok, true);
+  EXPECT_EQ(app.emitted().back().payload_json, "null");
+  EXPECT_EQ(app.call("control", "event.emit", "{\"payload\":1}").text,
+            "invalid args for command event.emit: `event` must be a string");
+  EXPECT_EQ(app.call("video-browser", "event.emit", "{\"event\":\"x\"}").text,
+            "Command event.emit not allowed by ACL");
 }
 
 TEST(HeadlessEvents, EmitNeverWaitsForTheLoopAndReachesListeners) {

@@ -133,7 +133,8 @@ TEST(QtBackend, PagesCommandsEventsFramesOutsidePagesVideoAndExit) {
   // no local files, no way into our scheme.
   EXPECT_EQ(r.value("outside-main-api"), "undefined");
   EXPECT_EQ(r.value("outside-main-bridge"), "undefined");
-  EXPECT_EQ(r.value("outside-forge"), "object");  // the transport is there, and is ignored
+  // A window built on an outside address has no bridge at all.
+  EXPECT_EQ(r.value("outside-forge"), "no transport");
   EXPECT_FALSE(r.has("forged-call"));
   EXPECT_FALSE(r.has("forged-report"));
   EXPECT_NE(r.value("outside-asset"), "status 200");
@@ -191,11 +192,15 @@ TEST(QtBackend, WindowsFromAnyThreadTheirEventsHooksAndStorage) {
     EXPECT_EQ(r.value("stored:control"), stored);
     EXPECT_FALSE(r.has("ready:denied"));
     EXPECT_EQ(r.value("new-window"), "https://example.com/popup");
-    EXPECT_EQ(r.value("url-after-navigate"), "velmora://localhost/probe/page.html?name=moved");
+    // Fully encoded, as the navigation handler sees it.
+    EXPECT_EQ(r.value("url-after-navigate"), "velmora://localhost/probe/page.html?name=moved&q=a%20b%E4%B8%AD");
     EXPECT_EQ(r.value("close-requested:control"), "yes");
     EXPECT_EQ(r.value("after-prevented-close"), "kept");
     EXPECT_EQ(r.value("close-requested:wallpaper"), "yes");
     EXPECT_EQ(r.value("destroyed:wallpaper"), "yes");
+    EXPECT_EQ(r.value("own-destroyed:wallpaper"), "yes");
+    EXPECT_EQ(r.value("listener"), "ok");
+    EXPECT_EQ(r.results.count("window-menu"), 1u);  // the close item is no menu event
     EXPECT_EQ(r.value("after-close"), "gone");
     EXPECT_EQ(r.value("op-after-close"), "window not found");
     // The page's file access: only what the user chose, whole files, bytes intact.
@@ -208,6 +213,7 @@ TEST(QtBackend, WindowsFromAnyThreadTheirEventsHooksAndStorage) {
     EXPECT_EQ(r.value("opened"), chosen.string());
     EXPECT_EQ(r.value("read"), "70000 same");
     EXPECT_EQ(r.value("confirm"), "true");
+    EXPECT_EQ(r.value("message-format"), "plain");
     EXPECT_EQ(r.value("hooks"),
               "created control;created wallpaper;visible 9000 1;visible 7000 1;visible 7000 0;"
               "created bilibili-browser;visible 16000 1;visible 9000 0;destroyed 9000");

@@ -15,6 +15,7 @@ struct WindowState {
   WindowRecord record;
   std::map<std::string, std::set<std::uint64_t>> listeners;
   std::vector<DeliveredEvent> delivered;
+  std::vector<std::function<void(const WindowEvent&)>> event_listeners;
 };
 
 std::string number(double v) {
@@ -290,6 +291,14 @@ class HeadlessWindow : public Window {
     if (!s) return err(s.error());
     return handle;
   }
+  Status add_event_listener(std::function<void(const WindowEvent&)> listener) override {
+    return core_->on_loop([&]() -> Status {
+      std::lock_guard lock(core_->mutex);
+      if (state_->record.destroyed) return err("window not found");
+      state_->event_listeners.push_back(std::move(listener));
+      return {};
+    });
+  }
 
  private:
   bool gone() {
@@ -328,10 +337,17 @@ class HeadlessWindow : public Window {
 
 void HeadlessApp::Core::window_event(const std::shared_ptr<WindowState>& w, WindowEventKind kind,
                                      bool* prevented) {
-  if (!spec.on_window_event) return;
-  HeadlessWindow handle(shared_from_this(), w);
   WindowEvent event{kind, false};
-  spec.on_window_event(*app, handle, event);
+  if (spec.on_window_event) {
+    HeadlessWindow handle(shared_from_this(), w);
+    spec.on_window_event(*app, handle, event);
+  }
+  std::vector<std::function<void(const WindowEvent&)>> listeners;
+  {
+    std::lock_guard lock(mutex);
+    listeners = w->event_listeners;
+  }
+  for (const auto& listener : listeners) listener(event);
   if (prevented) *prevented = event.prevent_close;
 }
 
@@ -377,6 +393,7 @@ Result<std::shared_ptr<Window>> HeadlessApp::build_window(WindowConfig config) {
       }
       w->record.config = config;
       w->record.url = "about:blank";
+      w->record.bridge = is_own_origin(page_url(config.url));
       w->record.title = config.title;
       w->record.size = config.inner_size;
       core_->all.push_back(w);
@@ -497,9 +514,10 @@ std::future<CallOutcome> HeadlessApp::call_async(const std::string& label, const
     auto w = core_->find_live(label);
     if (!w) return;
     {
-      // Like the Qt bridge: nothing from a window whose page is not ours is taken.
+      // Like the Qt bridge: nothing from a window without one, or whose page is not
+      // ours, is taken.
       std::lock_guard lock(core_->mutex);
-      if (!is_own_origin(w->record.url)) return;
+      if (!w->record.bridge || !is_own_origin(w->record.url)) return;
     }
     dispatched = own_origin;
     core_->calls.dispatch(*this, call, invoke);
@@ -610,6 +628,12 @@ Status HeadlessApp::choose_window_menu(const std::string& label, const std::stri
     auto w = core_->find_live(label);
     if (!w) return err("window not found");
     if (!w->record.config.menu) return err("the window has no menu");
+    for (const auto& item : w->record.config.menu->items) {
+      if (item.close_window && item.id == item_id) {
+        core_->close(w);
+        return {};
+      }
+    }
     if (w->record.config.on_menu_event) {
       HeadlessWindow handle(core_, w);
       w->record.config.on_menu_event(*this, handle, item_id);

@@ -33,6 +33,8 @@ struct WindowRecord {
   bool minimized = false;
   bool always_on_top = false;
   bool destroyed = false;
+  // Whether the window has a page bridge: only windows built on a page of ours.
+  bool bridge = false;
   std::optional<std::string> title;
   std::optional<Position> position;
   std::optional<Size> size;
@@ -131,7 +133,7 @@ class HeadlessApp : public App {
   // The user closes the window (close-requested runs first).
   Status user_close(const std::string& label);
   Status user_minimize(const std::string& label);
-  // A window menu item is chosen.
+  // A window menu item is chosen (the close-window item by its id closes the window).
   Status choose_window_menu(const std::string& label, const std::string& item_id);
   // The last window record with that label (the live one, else the last one gone).
   std::optional<WindowRecord> window(const std::string& label);

@@ -73,6 +73,8 @@ void QtDialogs::message_dialog(const std::string& window_label, const MessageDia
   // Pages put file names and video titles into the text: never read it as markup.
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  // What a page asks to show is text, never markup.
+  box->setTextFormat(Qt::PlainText);
   QObject::connect(box, &QMessageBox::finished, box,
                    [done](int result) { done(result == QMessageBox::Ok); });
   box->open();

@@ -174,7 +174,13 @@ constexpr const char* kScript = R"JS((function () {
       invoke: invoke,
       convertFileSrc: function (path) { return 'asset://localhost/' + encodeURIComponent(String(path)); }
     },
-    event: { listen: listen, unlisten: unlisten },
+    event: {
+      listen: listen,
+      unlisten: unlisten,
+      emit: function (event, payload) {
+        return invoke('event.emit', { event: String(event), payload: payload === undefined ? null : payload }).then(function () {});
+      }
+    },
     settings: %2,
     dialog: {
       open: function (o) {

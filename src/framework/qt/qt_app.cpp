@@ -68,7 +68,9 @@ void watch_primary_screen() {
   });
 }
 
-void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const std::string&)>& chosen) {
+// close: what the close-window item does (absent: the menu has none, as the tray's).
+void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const std::string&)>& chosen,
+               const std::function<void()>& close = nullptr) {
   for (const auto& item : menu.items) {
     if (item.separator) {
       auto* sep = new QAction(target);
@@ -76,10 +78,15 @@ void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const
       target->addAction(sep);
       continue;
     }
+    if (item.close_window && !close) continue;
     auto* action = new QAction(q(item.text), target);
     action->setEnabled(item.enabled);
-    std::string id = item.id;
-    QObject::connect(action, &QAction::triggered, target, [chosen, id] { chosen(id); });
+    if (item.close_window) {
+      QObject::connect(action, &QAction::triggered, target, [close] { close(); });
+    } else {
+      std::string id = item.id;
+      QObject::connect(action, &QAction::triggered, target, [chosen, id] { chosen(id); });
+    }
     target->addAction(action);
   }
 }
@@ -143,7 +150,7 @@ class QtWindow : public Window {
   }
   Result<std::string> url() override {
     std::string url;
-    Status s = with([&](QtApp::Entry& e) { url = e.page->url().toString().toStdString(); });
+    Status s = with([&](QtApp::Entry& e) { url = e.page->url().toString(QUrl::FullyEncoded).toStdString(); });
     if (!s) return err(s.error());
     return url;
   }
@@ -164,6 +171,9 @@ class QtWindow : public Window {
     });
     if (!s) return err(s.error());
     return handle;
+  }
+  Status add_event_listener(std::function<void(const WindowEvent&)> listener) override {
+    return with([&](QtApp::Entry& e) { e.event_listeners.push_back(std::move(listener)); });
   }
 
  private:
@@ -322,25 +332,32 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
                              request.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
                        }
                      });
-    e->bridge = new PageBridge(
-        [this, id](const QString& call_id, const QString& name, const QString& args) {
-          page_call(id, call_id, name, args);
-        },
-        e->page);
-    auto* channel = new QWebChannel(e->page);
-    channel->registerObject(QStringLiteral("velmora"), e->bridge);
-    e->page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    // A window built on an outside address gets no bridge at all: no transport
+    // reaches its pages, whatever they later become.
+    if (is_own_origin(page_url(config.url))) {
+      e->bridge = new PageBridge(
+          [this, id](const QString& call_id, const QString& name, const QString& args) {
+            page_call(id, call_id, name, args);
+          },
+          e->page);
+      auto* channel = new QWebChannel(e->page);
+      channel->registerObject(QStringLiteral("velmora"), e->bridge);
+      e->page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    }
     e->view->setPage(e->page);
     e->host->setCentralWidget(e->view);
 
     if (config.menu) {
-      fill_menu(e->host->menuBar(), *config.menu, [this, id](const std::string& item) {
-        Entry* w = entry(id);
-        if (w && w->config.on_menu_event) {
-          auto handle = handle_for(*w);
-          w->config.on_menu_event(*this, *handle, item);
-        }
-      });
+      fill_menu(
+          e->host->menuBar(), *config.menu,
+          [this, id](const std::string& item) {
+            Entry* w = entry(id);
+            if (w && w->config.on_menu_event) {
+              auto handle = handle_for(*w);
+              w->config.on_menu_event(*this, *handle, item);
+            }
+          },
+          [this, id] { close_window(id); });
     }
     if (config.devtools) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
@@ -462,10 +479,14 @@ void QtApp::set_beneath(Entry& e, bool beneath) {
 }
 
 void QtApp::window_event(Entry& e, WindowEventKind kind, bool* prevented) {
-  if (!spec_.on_window_event) return;
-  auto handle = handle_for(e);
   WindowEvent event{kind, false};
-  spec_.on_window_event(*this, *handle, event);
+  if (spec_.on_window_event) {
+    auto handle = handle_for(e);
+    spec_.on_window_event(*this, *handle, event);
+  }
+  // A copy: a listener may add another.
+  auto listeners = e.event_listeners;
+  for (const auto& listener : listeners) listener(event);
   if (prevented) *prevented = event.prevent_close;
 }
 
@@ -483,12 +504,13 @@ void QtApp::destroy_window(std::uint64_t id) {
   e->host->hide();
   const auto& hooks = native_window_hooks();
   if (e->handle && hooks.destroyed) hooks.destroyed(e->handle);
+  WindowEvent event{WindowEventKind::Destroyed, false};
   if (spec_.on_window_event) {
     // The handle already reports "window not found": the window is gone.
     QtWindow handle(gate_, this, e->id, e->config.label);
-    WindowEvent event{WindowEventKind::Destroyed, false};
     spec_.on_window_event(*this, handle, event);
   }
+  for (const auto& listener : e->event_listeners) listener(event);
   delete e->devtools;
   e->host->deleteLater();
 }
@@ -515,8 +537,8 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
                       const QString& args) {
   Entry* e = entry(id);
   if (!e) return;
-  // Outside pages get the channel transport too, but never the page API: anything
-  // they send is forged and dropped unanswered.
+  // Outside pages shown in a window built on one of ours get the channel transport
+  // too, but never the page API: anything they send is forged and dropped unanswered.
   if (!is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) return;
   PageCall call{e->config.label, true, name.toStdString(), args.toStdString()};
   QPointer<PageBridge> bridge = e->bridge;

@@ -6,8 +6,10 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/app_spec.h"
 #include "framework/context.h"
@@ -57,7 +59,7 @@ class QtApp : public App {
     HostWindow* host = nullptr;
     QWebEngineView* view = nullptr;
     WebPage* page = nullptr;
-    PageBridge* bridge = nullptr;
+    PageBridge* bridge = nullptr;  // none in a window built on an outside address
     QWebEngineView* devtools = nullptr;
     std::intptr_t handle = 0;
     bool reported_visible = false;
@@ -65,6 +67,7 @@ class QtApp : public App {
     bool flags_changing = false;
     // Kept below every other window: the desktop holds it beneath its icons.
     bool beneath = false;
+    std::vector<std::function<void(const WindowEvent&)>> event_listeners;
   };
   // On the loop thread; nullptr once the window is gone.
   Entry* entry(std::uint64_t id);

@@ -14,12 +14,15 @@ Status save_and_emit(fw::App& app, const ConfigManager& manager, const AppConfig
 }  // namespace
 
 Status change_config_and_notify(fw::App& app, AppState& state,
-                                const std::function<void(AppConfig&)>& change) {
+                                const std::function<void(AppConfig&)>& change,
+                                const AppConfig* unreadable) {
   auto locked = state.config_manager.lock();
   if (!locked) return err(locked.error());
   auto& manager = **locked;
   auto loaded = manager.load();
-  AppConfig config = loaded ? std::move(loaded).value() : AppConfig::defaults();
+  AppConfig config = loaded        ? std::move(loaded).value()
+                     : unreadable ? *unreadable
+                                  : AppConfig::defaults();
   change(config);
   return save_and_emit(app, manager, config);
 }

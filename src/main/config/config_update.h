@@ -15,12 +15,13 @@ namespace velmora::config {
 
 inline constexpr const char* kConfigChangedEvent = "config-changed";
 
-// Takes the lock, loads the stored record (the defaults when it cannot be read),
-// lets change edit it, saves it and emits "config-changed" with the saved record
-// while still holding the lock. Errors: the poisoned-lock text, or the save's
-// text (then no event is sent).
+// Takes the lock, loads the stored record (when it cannot be read: `unreadable`,
+// else the defaults), lets change edit it, saves it and emits "config-changed" with
+// the saved record while still holding the lock. Errors: the poisoned-lock text, or
+// the save's text (then no event is sent).
 Status change_config_and_notify(fw::App& app, AppState& state,
-                                const std::function<void(AppConfig&)>& change);
+                                const std::function<void(AppConfig&)>& change,
+                                const AppConfig* unreadable = nullptr);
 
 // Takes the lock, saves a whole fresh record without loading the stored one,
 // and emits "config-changed" with it. Errors as above.

@@ -123,8 +123,9 @@ bool commands(fw::App& app, const fw::InvokePtr& call, Results& results) {
 }
 
 // Plays the user in the next dialog that opens: a file dialog gets `path` and is
-// accepted, a message box is answered OK. Waits for the dialog up to 10 s.
-bool answer_dialog(fw::App& app, const std::string& path) {
+// accepted, a message box is answered OK (and its text format reported). Waits for
+// the dialog up to 10 s.
+bool answer_dialog(fw::App& app, const std::string& path, Results& results) {
   for (int i = 0; i < 100; ++i) {
     bool answered = false;
     app.run_on_loop([&] {
@@ -141,6 +142,7 @@ bool answer_dialog(fw::App& app, const std::string& path) {
           static_cast<QDialog*>(files)->accept();
           answered = true;
         } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+          results.add("message-format", box->textFormat() == Qt::PlainText ? "plain" : "rich");
           box->button(QMessageBox::Ok)->click();
           answered = true;
         }
@@ -299,11 +301,16 @@ int windows(const Options& o, int argc, char** argv) {
         return url.find("denied") == std::string::npos ? fw::Navigation::Allow : fw::Navigation::Deny;
       };
       wp.on_new_window = [&](const std::string& url) { results.add("new-window", url); };
-      wp.menu = fw::Menu{{{"sync", "同步到壁纸"}}};
+      fw::MenuItem close_item{"close", "关闭窗口"};
+      close_item.close_window = true;
+      wp.menu = fw::Menu{{{"sync", "同步到壁纸"}, {"", "", true, true}, close_item}};
       wp.on_menu_event = [&](fw::App&, fw::Window& win, const std::string& id) {
         results.add("window-menu", win.label() + " " + id);
       };
       auto wallpaper = app.build_window(wp).value();
+      check("listener", wallpaper->add_event_listener([&](const fw::WindowEvent& e) {
+        if (e.kind == fw::WindowEventKind::Destroyed) results.add("own-destroyed:wallpaper", "yes");
+      }));
       auto w = control.value();
       results.add("visible-at-build", w->is_visible().value() ? "yes" : "no");
       check("show", w->show());
@@ -323,7 +330,7 @@ int windows(const Options& o, int argc, char** argv) {
       check("navigate-denied", wallpaper->navigate("probe/page.html?name=denied"));
       check("open-window", wallpaper->eval("window.open('https://example.com/popup')"));
       results.wait({"new-window"}, 10s);
-      check("navigate", wallpaper->navigate("probe/page.html?name=moved"));
+      check("navigate", wallpaper->navigate("probe/page.html?name=moved&q=a%20b%E4%B8%AD"));
       results.wait({"ready:moved"}, 10s);
       results.add("url-after-navigate", wallpaper->url().value());
       // The user picks menu items: the tray's and the wallpaper window's.
@@ -341,13 +348,20 @@ int windows(const Options& o, int argc, char** argv) {
         auto files = app.build_window(window("bilibili-browser", "probe/files.html"));
         results.add("files-window", files ? "ok" : files.error());
         for (const char* step : {"save", "open", "confirm"}) {
-          results.add(std::string("dialog-") + step, answer_dialog(app, o.video) ? "answered" : "none");
+          results.add(std::string("dialog-") + step, answer_dialog(app, o.video, results) ? "answered" : "none");
         }
         results.wait({"confirm"}, 10s);
       }
       check("close:control", w->close());
       results.add("after-prevented-close", app.get_window("control") ? "kept" : "gone");
-      check("close:wallpaper", wallpaper->close());
+      // The window's own close item: the normal close path, no menu event.
+      app.run_on_loop([] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+          for (QAction* action : widget->actions()) {
+            if (action->text() == QStringLiteral("关闭窗口")) action->trigger();
+          }
+        }
+      });
       std::this_thread::sleep_for(300ms);
       results.add("after-close", app.get_window("wallpaper") ? "kept" : "gone");
       check("op-after-close", wallpaper->show());

@@ -41,6 +41,8 @@ function pageSide([origin, settings]) {
           listeners.get(name).push(handler);
           return () => api.event.unlisten(name, handler);
         }),
+      emit: (name, payload) =>
+        call('builtin', 'event.emit', { event: String(name), payload: payload === undefined ? null : payload }).then(() => undefined),
       unlisten: (name, handler) =>
         call('builtin', 'event.unlisten', { event: name }).then(() => {
           const list = listeners.get(name) || [];
@@ -95,6 +97,7 @@ function pageSide([origin, settings]) {
 const BUILTIN_DEFAULTS = {
   'event.listen': null,
   'event.unlisten': null,
+  'event.emit': null,
   'dialog.open': null,
   'dialog.save': null,
   'dialog.message': false,

@@ -229,6 +229,7 @@ class TestWindow : public fw::Window {
   Status navigate(const std::string&) override { return {}; }
   Status eval(const std::string&) override { return {}; }
   Result<std::intptr_t> native_handle() override { return reinterpret_cast<std::intptr_t>(hwnd_); }
+  Status add_event_listener(std::function<void(const fw::WindowEvent&)>) override { return {}; }
 
  private:
   HWND hwnd_;
