@@ -70,8 +70,6 @@ void QtDialogs::message_dialog(const std::string& window_label, const MessageDia
   auto* box = new QMessageBox(icon, QString::fromStdString(options.title.value_or("")),
                               QString::fromStdString(options.message), buttons,
                               parent_of_(window_label));
-  // Pages put file names and video titles into the text: never read it as markup.
-  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   // What a page asks to show is text, never markup.
   box->setTextFormat(Qt::PlainText);
