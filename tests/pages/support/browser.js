@@ -19,8 +19,14 @@ const LAUNCH = {
   ],
 };
 
-async function startEnv() {
-  const [browser, server] = await Promise.all([chromium.launch(LAUNCH), startStaticServer()]);
+// Pages that draw with WebGL: SwiftShader in the GPU process. Under --disable-gpu the
+// engine draws WebGL in software and reads every frame back, some fifty times slower.
+const WEBGL_ARGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+
+// options: webgl (launch for pages that draw with WebGL).
+async function startEnv(options = {}) {
+  const args = options.webgl ? LAUNCH.args.filter((a) => a !== '--disable-gpu').concat(WEBGL_ARGS) : LAUNCH.args;
+  const [browser, server] = await Promise.all([chromium.launch({ ...LAUNCH, args }), startStaticServer()]);
   const contexts = [];
 
   // options: desktop (page API present, default true), answers (command answers),

@@ -7,7 +7,7 @@ const PAGE = 'particle/display.html';
 const CLOCK = new Date('2026-05-04T10:00:00Z');
 let env;
 before(async () => {
-  env = await startEnv();
+  env = await startEnv({ webgl: true });
 });
 after(async () => {
   await env.close();

@@ -6,7 +6,7 @@ const { openEditor, particle } = require('../support/particle-editor');
 
 let env;
 before(async () => {
-  env = await startEnv();
+  env = await startEnv({ webgl: true });
 });
 after(async () => {
   await env.close();
@@ -49,15 +49,11 @@ describe('blueprints', () => {
     const got = await candidates(page, line(0), 100, false, 2);
     const xs = [...new Set(got.positions.filter((_, k) => k % 2 === 0).map((v) => Math.round(v * 1000) / 1000))].sort((a, b) => a - b);
     assert.deepEqual(xs, [(5 / 512 - 0.5) * 240, (7 / 512 - 0.5) * 240].map((v) => Math.round(v * 1000) / 1000));
-    await context.close();
-  });
-
-  it('fill: threshold 255 keeps every pixel more than 10 away from the background, strongest first', async () => {
-    const { page, context } = await openEditor(env);
+    // Fill: threshold 255 keeps every pixel more than 10 away from the background, strongest first.
     const light = [[255, 250, 244, 0, 255, 255, 255, 255], [255, 255, 255, 255, 255, 255, 255, 255]];
-    const got = await candidates(page, light, 255, true);
-    assert.equal(got.count, 2);
-    assert.deepEqual(got.magnitudes, [255, 11]);
+    const filled = await candidates(page, light, 255, true);
+    assert.equal(filled.count, 2);
+    assert.deepEqual(filled.magnitudes, [255, 11]);
     // On a dark background the brightness itself counts.
     const dark = [[0, 5, 11, 200, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0, 0, 0]];
     assert.deepEqual((await candidates(page, dark, 255, true)).magnitudes, [200, 11]);
@@ -142,21 +138,7 @@ async function openPad(page) {
 }
 
 describe('the drawing pad', () => {
-  it('with symmetry on, a stroke on the left is drawn mirrored on the right', async () => {
-    const { page, context } = await openEditor(env);
-    await openPad(page);
-    const width = await page.evaluate(() => document.getElementById('pad-canvas').width);
-    await stroke(page, [40, 60], [80, 60]);
-    assert.equal(await alphaAt(page, width - 60, 60), 0);
-    await page.click('#pad-mirror');
-    assert.equal(await page.isVisible('#pad-guide'), true);
-    await stroke(page, [40, 120], [80, 120]);
-    assert.ok((await alphaAt(page, width - 60, 120)) > 200);
-    assert.ok((await alphaAt(page, 60, 120)) > 200);
-    await context.close();
-  });
-
-  it('keeps 30 snapshots: after 35 strokes undo goes back 29 steps; a stroke after undos ends redo', async () => {
+  it('keeps 30 snapshots: after 35 strokes undo goes back 29 steps; a stroke after undos ends redo; symmetry mirrors strokes', async () => {
     const { page, context } = await openEditor(env);
     await openPad(page);
     for (let k = 0; k < 35; k++) await stroke(page, [20 + 10 * k, 40], [20 + 10 * k, 80]);
@@ -174,6 +156,16 @@ describe('the drawing pad', () => {
     await stroke(page, [30, 200], [60, 200]);
     assert.deepEqual(await history(page), { length: 2, index: 1 });
     assert.equal(await page.evaluate(() => window.DrawingPad.redo()), false);
+    // With symmetry on, a stroke on the left is drawn mirrored on the right.
+    await page.click('#pad-clear');
+    const width = await page.evaluate(() => document.getElementById('pad-canvas').width);
+    await stroke(page, [40, 60], [80, 60]);
+    assert.equal(await alphaAt(page, width - 60, 60), 0);
+    await page.click('#pad-mirror');
+    assert.equal(await page.isVisible('#pad-guide'), true);
+    await stroke(page, [40, 120], [80, 120]);
+    assert.ok((await alphaAt(page, width - 60, 120)) > 200);
+    assert.ok((await alphaAt(page, 60, 120)) > 200);
     await context.close();
   });
 

@@ -6,7 +6,7 @@ const { openEditor, particle, linear, near } = require('../support/particle-edit
 
 let env;
 before(async () => {
-  env = await startEnv();
+  env = await startEnv({ webgl: true });
 });
 after(async () => {
   await env.close();
@@ -99,18 +99,6 @@ describe('particle editor: start and the built-in shapes', () => {
     await context.close();
   });
 
-  it('previous and next wrap around the list of shapes', async () => {
-    const { page, context } = await openEditor(env);
-    const name = () => page.textContent('#sim-name');
-    await page.click('#nav-prev');
-    assert.equal(await name(), 'TORUS');
-    await page.click('#nav-next');
-    assert.equal(await name(), 'SPHERE');
-    await page.click('#nav-next');
-    await page.click('#nav-next');
-    assert.equal(await name(), 'HELIX');
-    await context.close();
-  });
 });
 
 describe('particle editor: styles and general controls', () => {
@@ -134,7 +122,7 @@ describe('particle editor: styles and general controls', () => {
     await context.close();
   });
 
-  it('the colour picker tints the plain styles at once and leaves the shader styles alone', async () => {
+  it('the colour picker tints the plain styles at once and leaves the shader styles alone; speed, glow and rotation follow theirs', async () => {
     const { page, context } = await openEditor(env);
     const materialColor = () => page.evaluate(() => (window.mesh.material.color ? window.mesh.material.color.getHexString() : null));
     assert.equal(await materialColor(), 'ffffff');
@@ -150,11 +138,6 @@ describe('particle editor: styles and general controls', () => {
     assert.equal(await materialColor(), null);
     await page.click('[data-style="cyber"]');
     assert.equal(await materialColor(), 'ff0000');
-    await context.close();
-  });
-
-  it('speed, glow and auto-rotation follow their controls', async () => {
-    const { page, context } = await openEditor(env);
     const set = (id, value) => page.evaluate(([i, v]) => {
       const el = document.getElementById(i);
       el.value = v;

@@ -8,7 +8,7 @@ const { startRecorder } = require('../support/particle-recorder');
 let env;
 let recorder;
 before(async () => {
-  [env, recorder] = await Promise.all([startEnv(), startRecorder()]);
+  [env, recorder] = await Promise.all([startEnv({ webgl: true }), startRecorder()]);
 });
 after(async () => {
   await Promise.all([env.close(), recorder.close()]);
@@ -132,7 +132,7 @@ describe('formation code: the gate', () => {
   ];
   const reason = (label) => '🚫 Forbidden keyword detected: `' + label + '`\n\nOnly the simulation API is allowed:\n  target, color, i, count, time, THREE, Math,\n  addControl(), setInfo(), annotate()';
 
-  it('refuses each forbidden word with its label, and lets words that only contain one pass', async () => {
+  it('refuses each forbidden word with its label, lets words that only contain one pass, and dry-runs the rest', async () => {
     const { page, context } = await openEditor(env);
     const verdicts = await page.evaluate(async (codes) => {
       const out = [];
@@ -142,26 +142,17 @@ describe('formation code: the gate', () => {
     REFUSED.forEach(([code, label], k) => assert.deepEqual(verdicts[k], { ok: false, reason: reason(label) }, code));
     assert.deepEqual(verdicts[REFUSED.length], { ok: true });
     assert.deepEqual(verdicts[REFUSED.length + 1], { ok: false, reason: 'Code cannot be empty.' });
-    await context.close();
-  });
-
-  it('a refused formation is not stored and its reason is shown in the warning', async () => {
-    const { page, context } = await openEditor(env);
+    const dry = await page.evaluate(async () => [
+      await window.validateUserCode('target.set(notDeclared, 0, 0);'),
+      await window.validateUserCode('target.set(0, 0, 0'),
+    ]);
+    assert.deepEqual(dry[0], { ok: false, reason: '❌ Code Error (simulation cannot run):\n\nnotDeclared is not defined\n\nFix the error before saving or publishing.' });
+    assert.match(dry[1].reason, /^❌ Code Error \(simulation cannot run\):\n\n.*missing \) after argument list.*\n\nFix the error before saving or publishing\.$/s);
+    // A refused formation is not stored; the warning gives the reason.
     await addFormation(page, 'bad', 'window.location = "x";');
     await until(() => dialog(page), 'the warning');
     assert.deepEqual(await dialog(page), { title: '安全警告', message: '无法保存 — 代码未通过安全检查：' + reason('window'), elements: 0 });
     assert.equal(await page.evaluate(() => localStorage.getItem('particles_shapes')), null);
-    await context.close();
-  });
-
-  it('the dry run catches an undeclared name and a syntax error', async () => {
-    const { page, context } = await openEditor(env);
-    const verdicts = await page.evaluate(async () => [
-      await window.validateUserCode('target.set(notDeclared, 0, 0);'),
-      await window.validateUserCode('target.set(0, 0, 0'),
-    ]);
-    assert.deepEqual(verdicts[0], { ok: false, reason: '❌ Code Error (simulation cannot run):\n\nnotDeclared is not defined\n\nFix the error before saving or publishing.' });
-    assert.match(verdicts[1].reason, /^❌ Code Error \(simulation cannot run\):\n\n.*missing \) after argument list.*\n\nFix the error before saving or publishing\.$/s);
     await context.close();
   });
 });

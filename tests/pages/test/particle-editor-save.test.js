@@ -6,7 +6,7 @@ const { openEditor, dialog } = require('../support/particle-editor');
 
 let env;
 before(async () => {
-  env = await startEnv();
+  env = await startEnv({ webgl: true });
 });
 after(async () => {
   await env.close();

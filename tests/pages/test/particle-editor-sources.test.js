@@ -10,7 +10,7 @@ const { openEditor, particle, linear, near, dialog } = require('../support/parti
 
 let env;
 before(async () => {
-  env = await startEnv();
+  env = await startEnv({ webgl: true });
 });
 after(async () => {
   await env.close();
@@ -65,11 +65,7 @@ describe('text formation', () => {
     assert.deepEqual(v.camera, [0, 0, 120]);
     const [first] = await particle(page, [0]);
     assert.ok(near(first.color, linear(0x00ff88)));
-    await context.close();
-  });
-
-  it('the motions move the drawn position; scroll brings a particle leaving the left back at the right', async () => {
-    const { page, context } = await openEditor(env);
+    // The motions move the drawn position; scroll brings a particle leaving the left back at the right.
     const moved = await page.evaluate(async () => {
       const { textMotion } = await import('/lizi/js/engine.js');
       const at = (anim, t, ox, oy) => {
@@ -176,17 +172,13 @@ function tinyPdb() {
 }
 
 describe('model formations', () => {
-  it('refuses formats outside the list', async () => {
+  it('refuses formats outside the list; an OBJ cube spreads the particles over its surface, 70 units wide; the solid view swaps them', async () => {
     const { page, context } = await openEditor(env);
     await page.setInputFiles('#model-input', { name: 'ship.FBX', mimeType: 'application/octet-stream', buffer: Buffer.from('x') });
     await until(() => dialog(page), 'the refusal');
     assert.deepEqual(await dialog(page), { title: '错误', message: '不支持的格式', elements: 0 });
     assert.equal((await view(page)).mode, 'sphere');
-    await context.close();
-  });
-
-  it('an OBJ cube spreads the particles over its surface, 70 units wide; the solid view swaps them', async () => {
-    const { page, context } = await openEditor(env);
+    await page.click('#dialog-ok');
     await page.setInputFiles('#model-input', { name: 'cube.obj', mimeType: 'text/plain', buffer: Buffer.from(CUBE_OBJ) });
     await until(() => page.evaluate(() => window.STATE.mode === 'model'), 'the model formation');
     const surface = await page.evaluate(() => {
