@@ -99,9 +99,9 @@ const VelmoraFormat = (function () {
     return String(path).split(/[\\/]/).pop();
   }
 
-  // "image", "video" or "" by the extension of a path or address.
+  // "image", "video" or "" by the extension of a local path ("#" and "?" are parts of names).
   function kindOfPath(path) {
-    const ext = extensionOf(String(path).split(/[?#]/)[0]);
+    const ext = extensionOf(path);
     if (IMAGE_EXTENSIONS.includes(ext)) return 'image';
     if (VIDEO_EXTENSIONS.includes(ext)) return 'video';
     return '';

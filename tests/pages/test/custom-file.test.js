@@ -182,11 +182,11 @@ describe('custom wallpaper file', () => {
     {
       name: 'media paths: absolute local paths of media kinds only',
       components: [
-        'C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm',
+        'C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm', '/home/li/#1 ?.png',
         '\\\\server\\share\\d.png', '//server/share/e.png', '/\\server\\f.png', 'http://evil.example/g.png', 'file:///C:/h.png',
         'bare.png', 'C:\\x\\script.html', 'C:\\x\\no-extension', 'C:\\x\\a.png\u0000.exe', 7,
       ].map((p, i) => ({ id: String(i + 1), type: 'media', mediaType: 'image', mediaPath: p, fileName: 'n' })),
-      check: (cs) => assert.deepEqual(cs.map((c) => c.mediaPath), ['C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm', '', '', '', '', '', '', '', '', '', '']),
+      check: (cs) => assert.deepEqual(cs.map((c) => c.mediaPath), ['C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm', '/home/li/#1 ?.png', '', '', '', '', '', '', '', '', '', '']),
     },
     {
       name: 'texts stay texts; a countdown target that does not read as a time is none',
