@@ -61,4 +61,20 @@ function dialog(page) {
   });
 }
 
-module.exports = { openEditor, runFrames, particle, linear, near, dialog, VIEWPORT };
+// A PNG file drawn in the page, for an upload: rectangles [colour, x, y, width, height].
+async function pngFile(page, name, width, height, rects) {
+  const data = await page.evaluate(([w, h, list]) => {
+    const c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    const ctx = c.getContext('2d');
+    for (const [colour, x, y, rw, rh] of list) {
+      ctx.fillStyle = colour;
+      ctx.fillRect(x, y, rw, rh);
+    }
+    return c.toDataURL('image/png').split(',')[1];
+  }, [width, height, rects]);
+  return { name, mimeType: 'image/png', buffer: Buffer.from(data, 'base64') };
+}
+
+module.exports = { openEditor, runFrames, particle, linear, near, dialog, pngFile, VIEWPORT };

@@ -2,7 +2,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
-const { openEditor, particle } = require('../support/particle-editor');
+const { openEditor, particle, pngFile } = require('../support/particle-editor');
 
 let env;
 before(async () => {
@@ -63,18 +63,7 @@ describe('blueprints', () => {
 
   it('an uploaded blueprint lies flat, centred, in its colours; the threshold rebuilds it; a blank one builds nothing', async () => {
     const { page, logs, context } = await openEditor(env);
-    const png = await page.evaluate(() => {
-      const c = document.createElement('canvas');
-      c.width = 200;
-      c.height = 100;
-      const ctx = c.getContext('2d');
-      ctx.fillStyle = '#ffffff';
-      ctx.fillRect(0, 0, 200, 100);
-      ctx.fillStyle = '#ff0000';
-      ctx.fillRect(150, 20, 30, 60);
-      return c.toDataURL('image/png').split(',')[1];
-    });
-    await page.setInputFiles('#blueprint-input', { name: 'plan.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await page.setInputFiles('#blueprint-input', await pngFile(page, 'plan.png', 200, 100, [['#ffffff', 0, 0, 200, 100], ['#ff0000', 150, 20, 30, 60]]));
     await until(() => page.evaluate(() => window.STATE.mode === 'blueprint'), 'the blueprint');
     const flat = await page.evaluate(() => {
       const t = window.particles.target;
@@ -99,17 +88,8 @@ describe('blueprints', () => {
     assert.equal(await page.evaluate(() => window.BP_STATE.threshold), 200);
     assert.notEqual(await page.evaluate(() => window.particles.target.slice(0, 30).join()), before);
 
-    const blank = await page.evaluate(() => {
-      const c = document.createElement('canvas');
-      c.width = 40;
-      c.height = 20;
-      const ctx = c.getContext('2d');
-      ctx.fillStyle = '#ffffff';
-      ctx.fillRect(0, 0, 40, 20);
-      return c.toDataURL('image/png').split(',')[1];
-    });
     const targets = await page.evaluate(() => window.particles.target.slice(0, 30).join());
-    await page.setInputFiles('#blueprint-input', { name: 'blank.png', mimeType: 'image/png', buffer: Buffer.from(blank, 'base64') });
+    await page.setInputFiles('#blueprint-input', await pngFile(page, 'blank.png', 40, 20, [['#ffffff', 0, 0, 40, 20]]));
     await until(() => logs.includes('No geometry detected.'), 'the log line');
     assert.equal(await page.evaluate(() => window.particles.target.slice(0, 30).join()), targets);
     await page.click('#sidebar-toggle');

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { startEnv, until } = require('../support/browser');
-const { openEditor, particle, linear, near, dialog } = require('../support/particle-editor');
+const { openEditor, particle, linear, near, dialog, pngFile } = require('../support/particle-editor');
 
 let env;
 before(async () => {
@@ -22,21 +22,6 @@ const view = (page) => page.evaluate(() => ({
   info: document.getElementById('info-title').textContent,
   desc: document.getElementById('info-desc').textContent,
 }));
-
-// A PNG drawn in the page: the left half red, the right half blue.
-function twoColourPng(page, width, height) {
-  return page.evaluate(([w, h]) => {
-    const c = document.createElement('canvas');
-    c.width = w;
-    c.height = h;
-    const ctx = c.getContext('2d');
-    ctx.fillStyle = '#ff0000';
-    ctx.fillRect(0, 0, w / 2, h);
-    ctx.fillStyle = '#0000ff';
-    ctx.fillRect(w / 2, 0, w / 2, h);
-    return c.toDataURL('image/png').split(',')[1];
-  }, [width, height]);
-}
 
 describe('text formation', () => {
   it('an empty box builds PARTICLES flat on the lit pixels, the rest parked below', async () => {
@@ -110,8 +95,8 @@ describe('text formation', () => {
 describe('image and video formations', () => {
   it('a 1000 × 500 image with 20000 particles is a 200 × 100 grid in the picture\'s colours', async () => {
     const { page, context } = await openEditor(env);
-    const png = Buffer.from(await twoColourPng(page, 1000, 500), 'base64');
-    await page.setInputFiles('#image-input', { name: 'two.png', mimeType: 'image/png', buffer: png });
+    // The left half red, the right half blue.
+    await page.setInputFiles('#image-input', await pngFile(page, 'two.png', 1000, 500, [['#ff0000', 0, 0, 500, 500], ['#0000ff', 500, 0, 500, 500]]));
     await until(() => page.evaluate(() => window.STATE.mode === 'image'), 'the image formation');
     const got = await particle(page, [0, 199, 200, 19999]);
     assert.ok(near(got[0].target, [-35, 17.5, 0]), got[0].target);
@@ -198,6 +183,43 @@ describe('model formations', () => {
     assert.deepEqual(await page.evaluate(() => [window.mesh.visible, window.STATE.loadedModel.visible]), [false, true]);
     await page.evaluate(() => window.setShape('sphere'));
     assert.deepEqual(await page.evaluate(() => [window.mesh.visible, window.STATE.loadedModel, document.getElementById('model-name').textContent]), [true, null, '(GLB, OBJ, PDB)']);
+    await context.close();
+  });
+
+  it('an animated glTF binds the particles to its vertices and follows the animation', async () => {
+    const opened = await openEditor(env);
+    const { page, context } = opened;
+    // A box 2 wide that slides 4 along x in 2 s, exported as GLB.
+    const glb = await page.evaluate(async () => {
+      const { THREE } = window;
+      const { GLTFExporter } = await import('three/addons/exporters/GLTFExporter.js');
+      const box = new THREE.Mesh(new THREE.BoxGeometry(2, 2, 2), new THREE.MeshBasicMaterial({ color: 0xff0000 }));
+      box.name = 'box';
+      const scene = new THREE.Scene();
+      scene.add(box);
+      const clip = new THREE.AnimationClip('slide', 2, [new THREE.VectorKeyframeTrack('box.position', [0, 2], [0, 0, 0, 4, 0, 0])]);
+      const data = await new Promise((resolve, reject) => new GLTFExporter().parse(scene, resolve, reject, { binary: true, animations: [clip] }));
+      return Array.from(new Uint8Array(data));
+    });
+    await page.setInputFiles('#model-input', { name: 'box.glb', mimeType: 'model/gltf-binary', buffer: Buffer.from(glb) });
+    await until(() => page.evaluate(() => window.STATE.mode === 'model'), 'the model');
+    const v = await view(page);
+    assert.deepEqual([v.info, v.desc], ['动画模型', '群体跟随动画中。']);
+    const corners = () => page.evaluate(() => {
+      const t = window.particles.target;
+      const xs = new Set();
+      for (let i = 0; i < window.particles.count; i++) xs.add(Math.round(t[3 * i]));
+      return [...xs].sort((a, b) => a - b);
+    });
+    assert.deepEqual(await corners(), [-35, 35]);
+    const [p] = await particle(page, [0]);
+    assert.ok(near(p.color, [1, 0, 0]));
+    // A second on, the box (70 units wide now) has moved 2 of its own units: 70.
+    await page.clock.fastForward(1000);
+    await opened.frames(1);
+    const moved = await corners();
+    assert.equal(moved.length, 2);
+    assert.ok(Math.abs(moved[0] - 35) <= 2 && Math.abs(moved[1] - 105) <= 2, JSON.stringify(moved));
     await context.close();
   });
 
