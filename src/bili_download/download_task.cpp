@@ -8,8 +8,8 @@
 #include "bili_download/stream_transfer.h"
 #include "bili_download/utf8_text.h"
 #include "bili_login/login_state.h"
-#include "main/ipc/json_text.h"
 #include "platform/async_runtime.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "wallpaper/windows_version.h"
 
@@ -64,7 +64,7 @@ Status finish_dash(const DownloadJob& job, const Files& files, const fs::path& s
     t.progress = 99.0;
     t.speed = "完成";
   });
-  log::line("[处理视频] 完成: " + ipc::describe_text(path_text(files.output)));
+  log::line("[处理视频] 完成: " + json::describe_text(path_text(files.output)));
   fs::remove_all(*files.work_folder, ec);
   return {};
 }
@@ -123,7 +123,7 @@ Status body(const DownloadJob& job, Files& files) {
     log::line("[下载视频] 完成");
     if (auto done = finish_dash(job, files, target); !done) return done;
   } else {
-    log::line("[下载视频] 完成: " + ipc::describe_text(path_text(files.output)));
+    log::line("[下载视频] 完成: " + json::describe_text(path_text(files.output)));
     if (ref.run->stopped()) return err(kCancelledText);
     std::error_code ec;
     fs::rename(target, files.output, ec);

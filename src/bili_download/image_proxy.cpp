@@ -2,12 +2,14 @@
 
 #include <memory>
 
-#include "bili_download/site_request.h"
+#include "bili_web/site_request.h"
 #include "platform/endpoints.h"
 #include "platform/http_status.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
 
 bool image_address_allowed(const std::string& url) {
   auto scheme = http::scheme_of(url);

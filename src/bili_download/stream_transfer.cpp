@@ -6,11 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "bili_download/site_request.h"
+#include "bili_web/site_request.h"
 #include "platform/http_status.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
 namespace {
 
 std::uint64_t announced_size(const std::string& url, const std::optional<std::string>& cookie) {

@@ -1,10 +1,12 @@
 #include "bili_login/sms_login.h"
 
 #include "bili_login/login_state.h"
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 #include "platform/log.h"
 
 namespace velmora::bili_login {
+
+using namespace bili_web;
 namespace {
 
 constexpr const char* kBanner = "[发送短信] ========================================";

@@ -4,12 +4,14 @@
 #include "bili_download/fake_site.h"
 #include "bili_download/image_proxy.h"
 #include "bili_download/search.h"
-#include "bili_download/site_request.h"
 #include "bili_download/video_info.h"
-#include "main/ipc/json_text.h"
+#include "bili_web/site_request.h"
+#include "platform/json_text.h"
 #include "support/log_capture.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
 namespace {
 
 using test::Answer;
@@ -43,7 +45,7 @@ TEST_F(SiteTest, VideoInformationLoggedOutSendsNoCookieAndOffersOneQuality) {
                               "duration":3725,"bvid":"BVother"})"));
   auto info = parse_bili_video("BV1xx411c7mD", std::nullopt);
   ASSERT_TRUE(info) << info.error();
-  EXPECT_EQ(ipc::write_json(to_json(*info)),
+  EXPECT_EQ(json::write_json(to_json(*info)),
             R"({"author":"UP","bvid":"BV1xx411c7mD","cover":"//i0.hdslb.com/a.jpg",)"
             R"("duration":"62:05","qualities":[{"label":"360P 流畅","need_login":false,)"
             R"("value":16}],"title":"风景"})");

@@ -1,11 +1,12 @@
 #include "bili_login/sms_login.h"
 
-#include "bili_login/site_http.h"
-#include "support/emit_recorder.h"
+#include "bili_web/site_http.h"
 #include "fake_site.h"
+#include "support/emit_recorder.h"
 
 using namespace velmora;
 using namespace velmora::bili_login;
+using namespace velmora::bili_web;
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <functional>
 
 #include "main/config/json_reader.h"
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 
 namespace velmora::config {
 namespace {
 
 // ---------------------------------------------------------------- writing
 
-void write_component(ipc::JsonWriter& w, const ComponentConfig& c) {
+void write_component(json::JsonWriter& w, const ComponentConfig& c) {
   w.begin_object();
   w.key("id").string(c.id);
   w.key("type_").string(c.type_);
@@ -25,7 +25,7 @@ void write_component(ipc::JsonWriter& w, const ComponentConfig& c) {
   w.end_object();
 }
 
-void write_optional(ipc::JsonWriter& w, const std::optional<std::string>& text) {
+void write_optional(json::JsonWriter& w, const std::optional<std::string>& text) {
   if (text) {
     w.string(*text);
   } else {
@@ -34,7 +34,7 @@ void write_optional(ipc::JsonWriter& w, const std::optional<std::string>& text) 
 }
 
 std::string write_config(const AppConfig& c, bool pretty) {
-  ipc::JsonWriter w(pretty);
+  json::JsonWriter w(pretty);
   w.begin_object();
   w.key("version").string(c.version);
   w.key("theme").string(c.theme);
@@ -78,7 +78,7 @@ std::optional<float> to_f32(const Json& number) {
 }
 
 std::string beyond_f32(const Json& number) {
-  return "invalid value: " + ipc::describe_found(number) + ", expected f32";
+  return "invalid value: " + json::describe_found(number) + ", expected f32";
 }
 
 // A reading error whose position is the enclosing record's (missing and
@@ -254,7 +254,7 @@ AppConfig read_app_config(JsonCursor& c) {
 // ---------------------------------------------------------------- from a value
 
 std::string wrong_kind(const Json& found, const std::string& expected) {
-  return "invalid type: " + ipc::describe_found(found) + ", expected " + expected;
+  return "invalid type: " + json::describe_found(found) + ", expected " + expected;
 }
 
 std::string value_text(const Json& v) {

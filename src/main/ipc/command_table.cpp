@@ -3,14 +3,14 @@
 #include <limits>
 #include <utility>
 
-#include "main/ipc/json_text.h"
 #include "platform/async_runtime.h"
+#include "platform/json_text.h"
 
 namespace velmora::ipc {
 namespace {
 
 std::string wrong_kind(const Json& found, const char* expected) {
-  return "invalid type: " + describe_found(found) + ", expected " + expected;
+  return "invalid type: " + json::describe_found(found) + ", expected " + expected;
 }
 
 // Reads an integer argument of the range [lo, hi] the way the JSON reader does.
@@ -60,7 +60,7 @@ void run_row(const Body& body, fw::App& app, fw::Invoke& invoke) {
 
 }  // namespace
 
-Reply Reply::value(const Json& value) { return json(write_json(value)); }
+Reply Reply::value(const Json& value) { return Reply::json(json::write_json(value)); }
 
 Args::Args(std::string command, Json object) : command_(std::move(command)), object_(std::move(object)) {}
 

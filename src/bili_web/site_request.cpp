@@ -1,4 +1,4 @@
-#include "bili_download/site_request.h"
+#include "bili_web/site_request.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "platform/endpoints.h"
 
-namespace velmora::bili_download {
+namespace velmora::bili_web {
 namespace {
 
 constexpr int kMaxRedirects = 10;
@@ -96,4 +96,4 @@ Result<http::Response> site_send(SiteRequest site) {
   }
 }
 
-}  // namespace velmora::bili_download
+}  // namespace velmora::bili_web

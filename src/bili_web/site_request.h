@@ -12,7 +12,7 @@
 #include "platform/result.h"
 #include "platform/user_agent.h"
 
-namespace velmora::bili_download {
+namespace velmora::bili_web {
 
 // Scheme and host, no trailing slash.
 std::string site_home_url();
@@ -44,4 +44,4 @@ struct SiteRequest {
 // final answer only. Protocols: the "http_protocols" setting.
 Result<http::Response> site_send(SiteRequest site);
 
-}  // namespace velmora::bili_download
+}  // namespace velmora::bili_web

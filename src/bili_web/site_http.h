@@ -14,7 +14,7 @@
 #include "platform/result.h"
 #include "platform/user_agent.h"
 
-namespace velmora::bili_login {
+namespace velmora::bili_web {
 
 // BROWSER_USER_AGENT (platform/user_agent.h) is the long one; the short one is a
 // constant of its own, not cut from the long one at run time.
@@ -59,4 +59,4 @@ std::string cookie_text(const std::vector<std::string>& values);
 // Compact JSON for log lines.
 std::string render(const Json& value);
 
-}  // namespace velmora::bili_login
+}  // namespace velmora::bili_web

@@ -15,7 +15,7 @@
 
 #include "platform/json.h"
 
-namespace velmora::ipc {
+namespace velmora::json {
 
 std::string format_f32(float value);
 std::string format_f64(double value);
@@ -59,4 +59,4 @@ std::string describe_found(const Json& value);
 // A text quoted and escaped the way the reader quotes it inside "string \"…\"".
 std::string describe_text(std::string_view text);
 
-}  // namespace velmora::ipc
+}  // namespace velmora::json

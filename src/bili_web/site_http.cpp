@@ -1,10 +1,10 @@
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 
 #include <limits>
 
 #include "platform/endpoints.h"
 
-namespace velmora::bili_login {
+namespace velmora::bili_web {
 namespace {
 
 // A stalled site must not leave a page's call unanswered.
@@ -128,4 +128,4 @@ std::string cookie_text(const std::vector<std::string>& values) {
 
 std::string render(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-}  // namespace velmora::bili_login
+}  // namespace velmora::bili_web
