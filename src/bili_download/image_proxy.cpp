@@ -41,7 +41,9 @@ Result<std::string> proxy_image(std::string url, const std::optional<std::string
     *refused = status;
     return false;
   };
+  // Images come from the site's CDNs: the cookie goes to the site's own domain only.
   site.cookie = cookie;
+  site.cookie_reach = CookieReach::OwnDomain;
   site.allow_url = image_address_allowed;
   auto response = site_send(std::move(site));
   if (*refused) return err("获取图片失败: HTTP " + http::status_text(**refused));

@@ -8,6 +8,7 @@
 namespace velmora::bili_download {
 
 using namespace bili_web;
+
 namespace {
 
 const char* yes_no(bool b) { return b ? "true" : "false"; }

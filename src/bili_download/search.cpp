@@ -5,14 +5,15 @@
 
 #include "bili_download/json_read.h"
 #include "bili_download/text_decoding.h"
-#include "bili_download/utf8_text.h"
 #include "bili_web/site_request.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace velmora::bili_download {
 
 using namespace bili_web;
+
 namespace {
 
 void replace_all(std::string& text, const std::string& what) {

@@ -6,6 +6,7 @@
 namespace velmora::bili_login {
 
 using namespace bili_web;
+
 namespace {
 
 std::string text_or_empty(const Json& value) { return value.is_string() ? value.get<std::string>() : ""; }

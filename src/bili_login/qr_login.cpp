@@ -13,6 +13,7 @@
 namespace velmora::bili_login {
 
 using namespace bili_web;
+
 namespace {
 
 constexpr std::uint32_t kPollTries = 180;

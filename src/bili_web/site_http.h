@@ -26,7 +26,8 @@ std::string passport_url(std::string_view path);
 std::string api_url(std::string_view path);
 // The site's home page followed by "/".
 std::string home_page();
-// The passport host's scheme and authority, without a trailing slash.
+// The scheme, host and port of the passport setting: whatever path the setting
+// holds, none of it, and no trailing slash.
 std::string passport_origin();
 
 // A request with the short user agent and the login's network limits: only the

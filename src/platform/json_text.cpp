@@ -238,4 +238,10 @@ std::string describe_found(const Json& value) {
   }
 }
 
+std::string parse_error_text(const Json::exception& error) {
+  std::string what = error.what();
+  auto close = what.find("] ");
+  return close == std::string::npos ? what : what.substr(close + 2);
+}
+
 }  // namespace velmora::json

@@ -114,7 +114,7 @@ Result<std::string> parse_generic_video(const std::string& url) {
   Json description;
   try {
     description = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a number beyond every float included
     return err(std::string("解析视频数据失败: ") + e.what());
   }
   return json::write_json(video_info_json(url, description));

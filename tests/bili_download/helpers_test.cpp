@@ -9,6 +9,7 @@
 namespace velmora::bili_download {
 
 using namespace bili_web;
+
 namespace {
 
 std::string repeat(const std::string& s, int n) {

@@ -12,6 +12,7 @@
 namespace velmora::bili_download {
 
 using namespace bili_web;
+
 namespace {
 
 using test::Answer;
@@ -403,6 +404,36 @@ TEST_F(SiteTest, ImageCookieOnlyForSiteDomainsOverAllowedSchemes) {
   EXPECT_EQ(seen[1].cookie, "SESSDATA=secret");
   EXPECT_FALSE(seen[2].cookie);
   EXPECT_FALSE(seen[3].cookie);
+}
+
+// The login cookie may go to the site's domains for its own pages, but an image
+// goes to it only on the site's own domain: never to an image or video CDN.
+TEST_F(SiteTest, ImageCookieStaysOffTheSitesCdnDomains) {
+  Answer img;
+  img.body = "x";
+  site.set("/c.jpg", img);
+  site.set("/away.jpg", Answer{302, "", "text/plain", {{"Location", site.other_base() + "/c.jpg"}}});
+  site.use_in(test::shared_home(), {{"bili_domains", {"127.0.0.1", "localhost"}},
+                                    {"bili_image_hosts", {"127.0.0.1", "localhost"}},
+                                    {"bili_site_domain", "127.0.0.1"}});
+  std::optional<std::string> cookie = "SESSDATA=secret";
+  ASSERT_TRUE(proxy_image(site.other_base() + "/c.jpg", cookie));  // a CDN of the site
+  ASSERT_TRUE(proxy_image(site.base() + "/c.jpg", cookie));        // the site itself
+  ASSERT_TRUE(proxy_image(site.base() + "/away.jpg", cookie));     // and on to a CDN
+  auto seen = site.requests_to("/c.jpg");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].host.rfind("localhost", 0), 0u);
+  EXPECT_FALSE(seen[0].cookie);
+  EXPECT_EQ(seen[1].cookie, "SESSDATA=secret");
+  EXPECT_EQ(site.requests_to("/away.jpg")[0].cookie, "SESSDATA=secret");
+  EXPECT_FALSE(seen[2].cookie);
+  // The page requests of the download still send it to every domain of the site.
+  site.set_json("/x/web-interface/view", view_with("{}"));
+  site.use_in(test::shared_home(), {{"bili_domains", {"127.0.0.1", "localhost"}},
+                                    {"bili_api", site.other_base()},
+                                    {"bili_site_domain", "127.0.0.1"}});
+  ASSERT_TRUE(parse_bili_video("BV1xx411c7mD", cookie));
+  EXPECT_EQ(site.requests_to("/x/web-interface/view").back().cookie, "SESSDATA=secret");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "main/config/config_json.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -253,6 +254,19 @@ AppConfig read_app_config(JsonCursor& c) {
 
 // ---------------------------------------------------------------- from a value
 
+// How deep arrays and objects nest in value, the value itself counting as one;
+// no deeper than limit + 1 is looked at, so any depth is measured safely.
+std::size_t nesting_depth(const Json& value, std::size_t limit) {
+  if (!value.is_structured()) return 0;
+  if (limit == 0) return 1;
+  std::size_t deepest = 0;
+  for (const auto& item : value) {
+    deepest = std::max(deepest, nesting_depth(item, limit - 1));
+    if (deepest >= limit) break;
+  }
+  return deepest + 1;
+}
+
 std::string wrong_kind(const Json& found, const std::string& expected) {
   return "invalid type: " + json::describe_found(found) + ", expected " + expected;
 }
@@ -390,6 +404,11 @@ Result<AppConfig> from_json_text(std::string_view text) {
 }
 
 Result<AppConfig> from_json_value(const Json& value) {
+  // A record that the file's reader would refuse is never taken (it would be
+  // saved and then read back as the defaults), and a deep one is refused before
+  // anything copies or writes it.
+  if (nesting_depth(value, JsonCursor::kMaxDepth) > JsonCursor::kMaxDepth)
+    return err("recursion limit exceeded");
   try {
     return value_app_config(value);
   } catch (const FieldError& e) {

@@ -40,15 +40,21 @@ void settle(fw::Invoke& invoke, const Reply& reply) {
   }
 }
 
-Json parse_args(const std::string& text) {
-  Json parsed = Json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return Json::object();
-  return parsed;
+// The page's argument text. Text that is not JSON is refused as a whole: read as
+// no arguments at all, a command would run on what the page never sent.
+Json parse_args(const std::string& command, const std::string& text) {
+  if (text.empty()) return Json::object();
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    throw ArgError("invalid args for command `" + command + "`: the arguments are not JSON: " +
+                   json::parse_error_text(e));
+  }
 }
 
 void run_row(const Body& body, fw::App& app, fw::Invoke& invoke) {
   try {
-    Args args(invoke.command(), parse_args(invoke.args_json()));
+    Args args(invoke.command(), parse_args(invoke.command(), invoke.args_json()));
     Call call{app, invoke.window_label()};
     settle(invoke, body(args, call));
   } catch (const std::exception& e) {
