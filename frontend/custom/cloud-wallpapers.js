@@ -22,6 +22,20 @@ const CloudWallpapers = (function () {
     return answer.success === true && answer.isLoggedIn === true;
   }
 
+  // True when signed in. Otherwise the user is told that the service cannot be reached
+  // (with the caller's text), or asked whether to go to the login page.
+  async function ensureSignedIn(unreachable) {
+    let ok;
+    try {
+      ok = await signedIn();
+    } catch (error) {
+      alert(unreachable);
+      return false;
+    }
+    if (!ok && window.confirm('您尚未登录，是否跳转到登录页面？')) window.location.href = '../auth/index.html';
+    return ok;
+  }
+
   function list() {
     return json(endpoints.wallpapers);
   }
@@ -45,5 +59,5 @@ const CloudWallpapers = (function () {
     return api.saveWallpaper(form);
   }
 
-  return Object.freeze({ signedIn, list, download, remove, upload });
+  return Object.freeze({ ensureSignedIn, list, download, remove, upload });
 })();

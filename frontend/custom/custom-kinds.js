@@ -109,6 +109,24 @@ const CustomKinds = (function () {
     return 'file:///' + String(path).replace(/\\/g, '/');
   }
 
+  // A line icon on a 24 x 24 view box from one path's data.
+  function lineIcon(d, size, strokeWidth) {
+    const ns = 'http://www.w3.org/2000/svg';
+    const svg = document.createElementNS(ns, 'svg');
+    for (const [k, v] of [['width', size], ['height', size], ['viewBox', '0 0 24 24'], ['fill', 'none'], ['stroke', 'currentColor'], ['stroke-width', strokeWidth]]) {
+      svg.setAttribute(k, String(v));
+    }
+    const path = document.createElementNS(ns, 'path');
+    path.setAttribute('d', d);
+    svg.appendChild(path);
+    return svg;
+  }
+
+  // The picture sign of an empty media component.
+  function pictureIcon() {
+    return lineIcon('M3 3h18v18H3z M8.5 10a1.5 1.5 0 1 0 0-3 1.5 1.5 0 0 0 0 3z M21 15l-5-5L5 21', 32, 1.5);
+  }
+
   // A url() value for a style property: quoted, with the characters that could end it escaped.
   function cssUrl(address) {
     return 'url("' + String(address).replace(/["\\\n\r\f]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '")';
@@ -128,7 +146,7 @@ const CustomKinds = (function () {
   }
 
   return Object.freeze({
-    DAY_KEYS, DAY_LABELS, el, two, hexToRgba, applyLook, clockText, countdownText, valueLine, audioBars,
-    today, minutesOf, rowTime, mediaAddress, cssUrl, swallowDeveloperKeys,
+    DAY_LABELS, el, two, hexToRgba, applyLook, clockText, countdownText, valueLine, audioBars,
+    today, minutesOf, rowTime, mediaAddress, lineIcon, pictureIcon, cssUrl, swallowDeveloperKeys,
   });
 })();

@@ -289,8 +289,8 @@ const VelmoraFormat = (function () {
   }
 
   return Object.freeze({
-    INVALID, SCRAMBLE_KEY, HEADER, KINDS, DEFAULT_SIZES, DEFAULTS, DAYS, IMAGE_EXTENSIONS, VIDEO_EXTENSIONS,
-    fail, isColour, kindOfPath, fileNameOf, isLocalMediaPath, cleanMetadata,
+    SCRAMBLE_KEY, HEADER, DEFAULT_SIZES, DEFAULTS, IMAGE_EXTENSIONS, VIDEO_EXTENSIONS,
+    fail, isColour, kindOfPath, fileNameOf, cleanMetadata,
   });
 })();
 

@@ -97,6 +97,6 @@ const WallpaperCache = (function () {
   }
 
   return Object.freeze({
-    initCacheDB, loadAllCacheWallpapers, loadCacheWallpaper, deleteCacheWallpaper, putCacheWallpaper, addCacheWallpaper,
+    loadAllCacheWallpapers, loadCacheWallpaper, deleteCacheWallpaper, putCacheWallpaper, addCacheWallpaper,
   });
 })();

@@ -293,8 +293,5 @@ const CustomWeather = (function () {
     return dataOf(current, forecast);
   }
 
-  return Object.freeze({
-    DEFAULTS, categoryOf, icon, layoutOf, applyBackground, renderWeather, showText, showFailure, fetchPreview, fetchLive,
-    renderXLargeLandscape, renderXLargePortrait, renderLargeLandscape, renderLargePortrait, renderMedium, renderSmall,
-  });
+  return Object.freeze({ categoryOf, icon, layoutOf, renderWeather, showText, showFailure, fetchPreview, fetchLive });
 })();

@@ -7,9 +7,10 @@
 #include "bili_download/remux.h"
 #include "bili_download/stream_transfer.h"
 #include "bili_download/utf8_text.h"
+#include "bili_download/work_folders.h"
 #include "bili_login/login_state.h"
-#include "main/ipc/json_text.h"
 #include "platform/async_runtime.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "wallpaper/windows_version.h"
 
@@ -32,13 +33,15 @@ std::string path_text(const fs::path& path) { return utf8_repaired(path.string()
 
 struct Files {
   fs::path output;
-  std::optional<fs::path> work_folder;  // DASH: removed after success and on a stop
-  std::optional<fs::path> transfer;     // single file: renamed to output at the end
+  // DASH: removed after success and on a stop, while this run still owns it.
+  std::optional<fs::path> work_folder;
+  WorkClaim work_claim = 0;
+  std::optional<fs::path> transfer;  // single file: renamed to output at the end
 };
 
 void remove_partial(const Files& files) {
+  if (files.work_folder) release_work_folder(*files.work_folder, files.work_claim, true);
   std::error_code ignored;
-  if (files.work_folder) fs::remove_all(*files.work_folder, ignored);
   if (files.transfer) fs::remove(*files.transfer, ignored);
 }
 
@@ -64,8 +67,8 @@ Status finish_dash(const DownloadJob& job, const Files& files, const fs::path& s
     t.progress = 99.0;
     t.speed = "完成";
   });
-  log::line("[处理视频] 完成: " + ipc::describe_text(path_text(files.output)));
-  fs::remove_all(*files.work_folder, ec);
+  log::line("[处理视频] 完成: " + json::describe_text(path_text(files.output)));
+  release_work_folder(*files.work_folder, files.work_claim, true);
   return {};
 }
 
@@ -104,10 +107,10 @@ Status body(const DownloadJob& job, Files& files) {
   if (dash) {
     auto work = task_work_folder(job.downloads_dir, ref.id);
     if (!work) return err("创建临时目录失败: 任务ID不能用作下载目录 temp 文件夹内的文件夹名");
-    std::error_code ec;
-    fs::create_directories(*work, ec);
-    if (ec) return err("创建临时目录失败: " + ec.message());
+    auto claim = claim_work_folder(*work);
+    if (!claim) return err("创建临时目录失败: " + claim.error());
     files.work_folder = work;
+    files.work_claim = *claim;
     target = *work / "video.m4s";
   } else {
     files.transfer = files.output;
@@ -123,7 +126,7 @@ Status body(const DownloadJob& job, Files& files) {
     log::line("[下载视频] 完成");
     if (auto done = finish_dash(job, files, target); !done) return done;
   } else {
-    log::line("[下载视频] 完成: " + ipc::describe_text(path_text(files.output)));
+    log::line("[下载视频] 完成: " + json::describe_text(path_text(files.output)));
     if (ref.run->stopped()) return err(kCancelledText);
     std::error_code ec;
     fs::rename(target, files.output, ec);
@@ -161,11 +164,13 @@ Status download_bili_video(const DownloadJob& job) {
     remove_partial(files);
     return err(kCancelledText);
   }
-  // A failed single-file transfer leaves nothing behind under the downloads folder.
+  // A failed single-file transfer leaves nothing behind under the downloads folder;
+  // a failed DASH run leaves its work folder as it is.
   if (!result && files.transfer) {
     std::error_code ignored;
     fs::remove(*files.transfer, ignored);
   }
+  if (!result && files.work_folder) release_work_folder(*files.work_folder, files.work_claim, false);
   return result;
 }
 

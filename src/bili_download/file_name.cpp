@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bili_download/utf8_text.h"
+#include "platform/utf8.h"
 
 namespace velmora::bili_download {
 namespace {
@@ -14,12 +15,6 @@ std::uint32_t decode(std::string_view text, std::size_t pos, std::size_t len) {
   std::uint32_t cp = b(0) & (0x7F >> len);
   for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (b(i) & 0x3F);
   return cp;
-}
-
-bool is_white_space(std::uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 struct Char {
@@ -55,8 +50,8 @@ std::string sanitize_file_name(std::string_view title, std::size_t max_bytes) {
     i += n;
   }
   std::size_t first = 0, last = chars.size();
-  while (first < last && is_white_space(chars[first].cp)) ++first;
-  while (last > first && is_white_space(chars[last - 1].cp)) --last;
+  while (first < last && is_unicode_white_space(chars[first].cp)) ++first;
+  while (last > first && is_unicode_white_space(chars[last - 1].cp)) --last;
   while (first < last && chars[first].cp == '.') ++first;
   while (last > first && chars[last - 1].cp == '.') --last;
   if (first == last) return "video";

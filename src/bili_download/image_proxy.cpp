@@ -2,12 +2,14 @@
 
 #include <memory>
 
-#include "bili_download/site_request.h"
+#include "bili_web/site_request.h"
 #include "platform/endpoints.h"
 #include "platform/http_status.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
 
 bool image_address_allowed(const std::string& url) {
   auto scheme = http::scheme_of(url);
@@ -39,7 +41,9 @@ Result<std::string> proxy_image(std::string url, const std::optional<std::string
     *refused = status;
     return false;
   };
+  // Images come from the site's CDNs: the cookie goes to the site's own domain only.
   site.cookie = cookie;
+  site.cookie_reach = CookieReach::OwnDomain;
   site.allow_url = image_address_allowed;
   auto response = site_send(std::move(site));
   if (*refused) return err("获取图片失败: HTTP " + http::status_text(**refused));

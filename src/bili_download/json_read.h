@@ -1,5 +1,5 @@
 // Reading values of the site's answers, by the same rules as the login reads
-// them (bili_login/site_http.h): a missing key, or a key looked up in something
+// them (bili_web/site_http.h): a missing key, or a key looked up in something
 // that is not an object, reads as null; only a JSON integer that fits a signed
 // 64-bit integer counts as an integer, only a JSON string as a text.
 #pragma once
@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 #include "platform/json.h"
 
 namespace velmora::bili_download {
 
-using bili_login::answer_message;  // "message" when it is a text, else "未知错误"
-using bili_login::as_int64;
-using bili_login::is_success;  // "code" is the integer 0
-using bili_login::member;
+using bili_web::answer_message;  // "message" when it is a text, else "未知错误"
+using bili_web::as_int64;
+using bili_web::is_success;  // "code" is the integer 0
+using bili_web::member;
 
 std::optional<std::string> json_text(const Json& value);
 

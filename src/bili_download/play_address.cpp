@@ -1,11 +1,14 @@
 #include "bili_download/play_address.h"
 
 #include "bili_download/json_read.h"
-#include "bili_download/site_request.h"
 #include "bili_download/stream_choice.h"
+#include "bili_web/site_request.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
+
 namespace {
 
 const char* yes_no(bool b) { return b ? "true" : "false"; }

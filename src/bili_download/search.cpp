@@ -4,13 +4,16 @@
 #include <memory>
 
 #include "bili_download/json_read.h"
-#include "bili_download/site_request.h"
 #include "bili_download/text_decoding.h"
-#include "bili_download/utf8_text.h"
-#include "main/ipc/json_text.h"
+#include "bili_web/site_request.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
+
 namespace {
 
 void replace_all(std::string& text, const std::string& what) {
@@ -33,10 +36,10 @@ std::string serialize_search_results(const std::vector<BiliSearchResult>& result
   for (std::size_t i = 0; i < results.size(); ++i) {
     const auto& r = results[i];
     if (i) out += ',';
-    out += "{\"bvid\":" + ipc::quote(r.bvid) + ",\"title\":" + ipc::quote(r.title) +
-           ",\"cover\":" + ipc::quote(r.cover) + ",\"author\":" + ipc::quote(r.author) +
-           ",\"duration\":" + ipc::quote(r.duration) + ",\"view\":" + ipc::quote(r.view) +
-           ",\"like\":" + ipc::quote(r.like) + "}";
+    out += "{\"bvid\":" + json::quote(r.bvid) + ",\"title\":" + json::quote(r.title) +
+           ",\"cover\":" + json::quote(r.cover) + ",\"author\":" + json::quote(r.author) +
+           ",\"duration\":" + json::quote(r.duration) + ",\"view\":" + json::quote(r.view) +
+           ",\"like\":" + json::quote(r.like) + "}";
   }
   return out + "]";
 }

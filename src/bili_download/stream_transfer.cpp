@@ -5,19 +5,31 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
-#include "bili_download/site_request.h"
+#include "bili_web/site_request.h"
 #include "platform/http_status.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
+
 namespace {
 
-std::uint64_t announced_size(const std::string& url, const std::optional<std::string>& cookie) {
+// The probe only serves a log line: a server that never answers it must neither
+// hold up the download for good nor outlive a cancel.
+constexpr long kProbeTimeoutMs = 10000;
+
+std::uint64_t announced_size(const TaskRef& ref, const std::string& url,
+                             const std::optional<std::string>& cookie) {
   SiteRequest head;
   head.request.method = "HEAD";
   head.request.url = url;
   head.request.headers = browser_headers(site_home_url());
+  head.request.timeout_ms = kProbeTimeoutMs;
+  head.request.connect_timeout_ms = kProbeTimeoutMs;
+  head.request.keep_going = [&] { return !ref.run->stopped(); };
   head.cookie = cookie;
   auto r = site_send(std::move(head));
   if (!r) return 0;
@@ -36,7 +48,8 @@ struct FileCloser {
 Status download_stream(const TaskRef& ref, const std::string& url,
                        const std::optional<std::string>& cookie,
                        const std::filesystem::path& target) {
-  std::uint64_t probed = announced_size(url, cookie);
+  std::uint64_t probed = announced_size(ref, url, cookie);
+  if (ref.run->stopped()) return err(kCancelledText);
   log::line("[文件大小] 视频: " + std::to_string(probed / 1048576) + " MB");
   log::line("[下载视频] 开始...");
 
@@ -55,6 +68,10 @@ Status download_stream(const TaskRef& ref, const std::string& url,
     http::Response announced;
     announced.headers = headers;
     total = static_cast<std::uint64_t>(announced.content_length().value_or(0));
+    // A new file, not the old one truncated: an earlier run of the same task that
+    // has not yet noticed its stop goes on writing into its own, unlinked file.
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
     file.reset(std::fopen(target.c_str(), "wb"));
     if (!file) {
       file_error = "创建文件失败: " + std::string(std::strerror(errno));

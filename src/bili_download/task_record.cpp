@@ -1,6 +1,6 @@
 #include "bili_download/task_record.h"
 
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 
 namespace velmora::bili_download {
 
@@ -23,11 +23,11 @@ std::string serialize_quality_field(std::int32_t quality) {
 }
 
 std::string serialize_progress_field(double progress) {
-  return "\"progress\":" + ipc::format_f64(progress);
+  return "\"progress\":" + json::format_f64(progress);
 }
 
 std::string serialize_bili_status(const BiliDownloadStatus& status) {
-  return ipc::quote(status_name(status.kind));
+  return json::quote(status_name(status.kind));
 }
 
 std::string serialize_status_field(const BiliDownloadStatus& status) {
@@ -36,13 +36,13 @@ std::string serialize_status_field(const BiliDownloadStatus& status) {
 
 namespace {
 void text_field(std::string& out, const char* key, const std::string& value) {
-  out += ipc::quote(key);
+  out += json::quote(key);
   out += ':';
-  out += ipc::quote(value);
+  out += json::quote(value);
   out += ',';
 }
 std::string optional_text(const std::optional<std::string>& value) {
-  return value ? ipc::quote(*value) : "null";
+  return value ? json::quote(*value) : "null";
 }
 }  // namespace
 

@@ -10,16 +10,6 @@ std::size_t utf8_char_length(std::string_view text, std::size_t pos) {
   return std::max<std::size_t>(1, utf8_sequence_length(text.substr(pos)));
 }
 
-std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
-  std::size_t end = 0;
-  while (end < text.size()) {
-    std::size_t n = utf8_char_length(text, end);
-    if (end + n > max_bytes) break;
-    end += n;
-  }
-  return text.substr(0, end);
-}
-
 std::string utf8_repaired(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "bili_download/json_read.h"
-#include "bili_download/site_request.h"
+#include "bili_web/site_request.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
 
 Json to_json(const BiliVideoInfo& info) {
   Json qualities = Json::array();

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "bili_download/quality.h"
-#include "main/ipc/json_text.h"
 #include "platform/async_runtime.h"
 #include "platform/endpoints.h"
+#include "platform/json_text.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
 
@@ -52,12 +52,12 @@ std::string serialize_downloaded_videos(const std::vector<DownloadedVideo>& vide
   for (std::size_t i = 0; i < videos.size(); ++i) {
     const auto& v = videos[i];
     if (i) out += ',';
-    out += "{\"id\":" + ipc::quote(v.id) + ",\"bvid\":" + ipc::quote(v.bvid) +
-           ",\"title\":" + ipc::quote(v.title) + ",\"cover\":" + ipc::quote(v.cover) +
-           ",\"quality_label\":" + ipc::quote(v.quality_label) +
-           ",\"file_path\":" + ipc::quote(v.file_path) +
-           ",\"download_time\":" + ipc::quote(v.download_time) +
-           ",\"file_size\":" + ipc::quote(v.file_size) + "}";
+    out += "{\"id\":" + json::quote(v.id) + ",\"bvid\":" + json::quote(v.bvid) +
+           ",\"title\":" + json::quote(v.title) + ",\"cover\":" + json::quote(v.cover) +
+           ",\"quality_label\":" + json::quote(v.quality_label) +
+           ",\"file_path\":" + json::quote(v.file_path) +
+           ",\"download_time\":" + json::quote(v.download_time) +
+           ",\"file_size\":" + json::quote(v.file_size) + "}";
   }
   return out + "]";
 }

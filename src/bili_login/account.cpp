@@ -1,8 +1,10 @@
 #include "bili_login/account.h"
 
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 
 namespace velmora::bili_login {
+
+using namespace bili_web;
 
 Result<LoginStatus> fetch_bili_user_info(const std::string& cookie) {
   auto request = site_request("GET", api_url("/x/web-interface/nav"));

@@ -1,9 +1,12 @@
 #include "bili_login/captcha.h"
 
 #include "bili_login/login_status.h"
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 
 namespace velmora::bili_login {
+
+using namespace bili_web;
+
 namespace {
 
 std::string text_or_empty(const Json& value) { return value.is_string() ? value.get<std::string>() : ""; }

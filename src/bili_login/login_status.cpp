@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/json_text.h"
+
 namespace velmora::bili_login {
 namespace {
 
@@ -37,11 +39,9 @@ Json parse_refusing_duplicates(std::string_view text) {
   };
   try {
     return Json::parse(text.begin(), text.end(), callback);
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at …": keep the sentence only.
-    std::string what = e.what();
-    auto close = what.find("] ");
-    throw ReadError(close == std::string::npos ? what : what.substr(close + 2));
+  } catch (const Json::exception& e) {
+    // Every refusal of the reader, a number beyond every float included.
+    throw ReadError(json::parse_error_text(e));
   }
 }
 

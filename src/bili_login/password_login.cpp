@@ -3,10 +3,12 @@
 #include "bili_login/account.h"
 #include "bili_login/login_state.h"
 #include "bili_login/password_crypto.h"
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 #include "platform/log.h"
 
 namespace velmora::bili_login {
+
+using namespace bili_web;
 
 std::string serialize_login_key(const LoginKey& key) {
   return dump_compact(OrderedJson::array({key.hash, key.key}));

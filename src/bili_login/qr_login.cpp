@@ -6,11 +6,14 @@
 
 #include "bili_login/account.h"
 #include "bili_login/login_state.h"
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
 namespace velmora::bili_login {
+
+using namespace bili_web;
+
 namespace {
 
 constexpr std::uint32_t kPollTries = 180;

@@ -1,10 +1,15 @@
 #include "bili_login/sms_login.h"
 
 #include "bili_login/login_state.h"
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
+#include "platform/http_status.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace velmora::bili_login {
+
+using namespace bili_web;
+
 namespace {
 
 constexpr const char* kBanner = "[发送短信] ========================================";
@@ -20,31 +25,10 @@ std::string mask_phone(const std::string& tel) {
   return out;
 }
 
-std::string utf8_prefix(const std::string& text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) return text;
-  std::size_t cut = max_bytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
-std::string status_line(long status) {
-  static const std::pair<long, const char*> reasons[] = {
-      {200, "OK"},          {201, "Created"},           {204, "No Content"},
-      {301, "Moved Permanently"}, {302, "Found"},       {304, "Not Modified"},
-      {400, "Bad Request"}, {401, "Unauthorized"},      {403, "Forbidden"},
-      {404, "Not Found"},   {405, "Method Not Allowed"}, {412, "Precondition Failed"},
-      {429, "Too Many Requests"}, {500, "Internal Server Error"}, {502, "Bad Gateway"},
-      {503, "Service Unavailable"}, {504, "Gateway Timeout"},
-  };
-  for (const auto& [code, reason] : reasons)
-    if (code == status) return std::to_string(status) + " " + reason;
-  return std::to_string(status) + " <unknown status code>";
-}
-
 Result<std::string> send_sms_code(const SmsCodeRequest& sms) {
   log::line(kBanner);
   log::line("[发送短信] 手机号: " + mask_phone(sms.tel) + ", cid: " + std::to_string(sms.cid));
-  log::line("[发送短信] challenge: " + utf8_prefix(sms.challenge, 30));
+  log::line("[发送短信] challenge: " + std::string(utf8_prefix(sms.challenge, 30)));
 
   http::Headers form = {
       {"cid", std::to_string(sms.cid)}, {"tel", sms.tel},          {"token", sms.token},
@@ -65,7 +49,7 @@ Result<std::string> send_sms_code(const SmsCodeRequest& sms) {
   request.form = std::move(form);
   auto response = http::send(request);
   if (!response) return err("发送短信请求失败: " + response.error());
-  log::line("[发送短信] HTTP状态: " + status_line(response->status));
+  log::line("[发送短信] HTTP状态: " + http::status_text(response->status));
 
   auto answer = read_json(*response);
   if (!answer) return err("解析响应失败: " + answer.error());

@@ -35,9 +35,5 @@ Result<LoginStatus> sms_login_bili(fw::App& app, const SmsLogin& login);
 
 // "138****5678": the first three and last four characters, the rest hidden.
 std::string mask_phone(const std::string& tel);
-// At most the first max_bytes bytes, never cutting a UTF-8 character.
-std::string utf8_prefix(const std::string& text, std::size_t max_bytes);
-// "200 OK"
-std::string status_line(long status);
 
 }  // namespace velmora::bili_login

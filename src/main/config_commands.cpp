@@ -3,7 +3,7 @@
 #include "main/config/app_state.h"
 #include "main/config/config_json.h"
 #include "main/config/config_update.h"
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 
 namespace velmora::core {
@@ -73,7 +73,7 @@ void add_config_commands(ipc::CommandTable& table) {
     if (!locked) return Reply::error(locked.error());
     auto loaded = (*locked)->load();
     AppConfig config = loaded ? std::move(loaded).value() : AppConfig::defaults();
-    return Reply::json(ipc::quote(config.startup_behavior));
+    return Reply::json(json::quote(config.startup_behavior));
   });
 
   table.add("save_startup_behavior", Mode::Sync, [](const ipc::Args& args, ipc::Call& call) {

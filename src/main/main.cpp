@@ -5,12 +5,12 @@
 #include "bili_download/commands.h"
 #include "bili_login/commands.h"
 #include "framework/qt/qt_backend.h"
+#include "framework/desktop_windows.h"
 #include "frontend_assets.h"
 #include "main/app_commands.h"
 #include "main/startup.h"
 #include "manifest/context_thread.h"
 #include "platform/log.h"
-#include "platform/win32/framework_windows.h"
 #include "video_browser/commands.h"
 #include "video_downloader/commands.h"
 #include "wallpaper/commands.h"
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   fw::AppSpec spec;
   core::configure_app(spec, command_table());
   // Elsewhere than on Windows every window gets its place on the simulated desktop.
-  win32::register_framework_windows();
+  fw::register_desktop_windows();
   fw::AppContext context = manifest::build_context_on_big_stack(frontend::asset_set());
   return fw::qt::run(spec, std::move(context), argc, argv);
 }

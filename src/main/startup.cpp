@@ -11,6 +11,7 @@
 #include "main/tray.h"
 #include "main/window_commands.h"
 #include "main/window_events.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
 #include "platform/log.h"
@@ -64,6 +65,10 @@ void configure_app(fw::AppSpec& spec, std::shared_ptr<const ipc::CommandTable> t
 }
 
 Status setup_app(fw::App& app) {
+  // Saves cut off in an earlier run leave their temporary files; the guard has
+  // made this copy the only writer, and it writes nothing before this.
+  atomic_file::remove_leftovers(config::ConfigManager().config_path());
+  atomic_file::remove_leftovers(bili_login::login_state_path());
   bili_login::load_login_state();
 
   // A short-lived manager of its own, without the AppState lock: no window

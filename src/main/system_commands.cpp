@@ -1,7 +1,7 @@
 #include "main/system_commands.h"
 
-#include "main/ipc/json_text.h"
 #include "main/windows_build.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "wallpaper/windows_version.h"
 
@@ -49,11 +49,11 @@ void add_system_commands(ipc::CommandTable& table) {
 
   // Nothing is measured: no page uses these, they keep their fixed answers.
   table.add("get_audio_volume", Mode::Sync, [](const ipc::Args&, ipc::Call&) {
-    return Reply::json(ipc::format_f32(0.5f));
+    return Reply::json(json::format_f32(0.5f));
   });
 
   table.add("get_audio_spectrum", Mode::Sync, [](const ipc::Args&, ipc::Call&) {
-    ipc::JsonWriter w(false);
+    json::JsonWriter w(false);
     w.begin_array();
     for (float band : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.4f, 0.3f, 0.2f}) w.f32(band);
     w.end_array();

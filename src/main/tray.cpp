@@ -46,9 +46,11 @@ void on_tray_menu_event(fw::App& app, const std::string& item_id) {
 }
 
 void on_tray_icon_event(fw::App& app, const fw::TrayIconEvent& event) {
-  // Click is the left button's release; the right button opens the menu by
-  // itself and a double click has already delivered its clicks.
-  if (event.kind == fw::TrayIconEventKind::Click) (void)open_control_window(app);
+  // Only the left button's release: the right button opens the menu by itself,
+  // and a double click has already delivered its clicks.
+  if (event.kind == fw::TrayIconEventKind::Click && event.button == fw::MouseButton::Left &&
+      event.button_up)
+    (void)open_control_window(app);
 }
 
 }  // namespace velmora::core

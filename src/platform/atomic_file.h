@@ -20,4 +20,9 @@ enum class Access {
 Status write(const std::filesystem::path& path, std::string_view bytes,
              Access access = Access::Usual);
 
+// Removes the temporary files that writes of path cut off midway left beside it
+// ("<name>.tmp-<digits and hyphens>", files and links only); errors are ignored.
+// Only when no write of path can be under way.
+void remove_leftovers(const std::filesystem::path& path);
+
 }  // namespace velmora::atomic_file

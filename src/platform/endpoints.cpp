@@ -28,6 +28,9 @@ const std::map<std::string, Value, std::less<>>& defaults() {
       {"bili_passport", {"https://passport.bilibili.com"}},
       // Domains that may receive the login cookie and login redirects.
       {"bili_domains", {"bilibili.com", "biligame.com", "bilivideo.com", "hdslb.com"}},
+      // The site's own domain, which its home page, API, passport and search hosts
+      // share: the only one that images fetched for a page send the cookie to.
+      {"bili_site_domain", {"bilibili.com"}},
       // Hosts whose images the image proxy fetches.
       {"bili_image_hosts", {"hdslb.com", "biliimg.com"}},
       // The site's search page (the search's referer), the schemes that may carry
@@ -66,6 +69,9 @@ const std::map<std::string, Value, std::less<>>& defaults() {
       {"mgtv_domain_text", {"mgtv.com"}},
       // A CA bundle to trust instead of the system store (empty: the system store).
       {"ca_bundle", {""}},
+      // The Windows build the simulated desktop answers with where there is no
+      // Windows (above 26099: the 24H2 scheme, interactive mode, the ffmpeg remux).
+      {"simulated_windows_build", {"19041"}},
       // Programs the native side starts.
       {"ffmpeg", {"ffmpeg"}},
       {"gpgv", {"gpgv"}},

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/endpoints.h"
+
 namespace velmora::http {
 namespace {
 
@@ -118,7 +120,8 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
-  if (!req.ca_bundle.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, req.ca_bundle.c_str());
+  const std::string ca_bundle = req.ca_bundle ? *req.ca_bundle : endpoints::get("ca_bundle");
+  if (!ca_bundle.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca_bundle.c_str());
   if (req.connect_timeout_ms > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, req.connect_timeout_ms);
   if (req.timeout_ms > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, req.timeout_ms);
   if (req.low_speed_bytes > 0 && req.low_speed_seconds > 0) {
@@ -137,7 +140,8 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
 
   struct curl_slist* headers = nullptr;
   for (const auto& [name, value] : req.headers) {
-    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    // libcurl reads "Name:" as "drop that header" and "Name;" as "send it empty".
+    headers = curl_slist_append(headers, (value.empty() ? name + ";" : name + ": " + value).c_str());
   }
   std::string body;
   if (send_body) {
@@ -314,6 +318,14 @@ std::string url_part(std::string_view url, CURLUPart part) {
 
 std::string host_of(std::string_view url) { return url_part(url, CURLUPART_HOST); }
 std::string scheme_of(std::string_view url) { return url_part(url, CURLUPART_SCHEME); }
+
+std::string origin_of(std::string_view url) {
+  std::string scheme = scheme_of(url);
+  std::string host = host_of(url);
+  if (scheme.empty() || host.empty()) return "";
+  std::string port = url_part(url, CURLUPART_PORT);
+  return scheme + "://" + host + (port.empty() ? "" : ":" + port);
+}
 
 bool host_within(std::string_view host, std::string_view domain) {
   if (domain.empty() || host.empty()) return false;

@@ -19,7 +19,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 struct Request {
   std::string method = "GET";
   std::string url;
-  Headers headers;
+  Headers headers;  // a header with an empty value is sent, empty
   // A raw body, or an URL-encoded form (sent as application/x-www-form-urlencoded).
   std::optional<std::string> body;
   std::optional<Headers> form;
@@ -31,7 +31,9 @@ struct Request {
   long low_speed_seconds = 0;
   // Protocols libcurl may use, e.g. "https" or "http,https".
   std::string protocols = "http,https";
-  std::string ca_bundle;  // empty: the system store
+  // The CA bundle to trust; absent: the "ca_bundle" setting, so that no request
+  // of the program can miss it (an empty text: the system store).
+  std::optional<std::string> ca_bundle;
   // Redirects are followed by this layer, one hop at a time, each hop first
   // offered to allow_redirect (absent: every hop allowed).
   int max_redirects = 0;
@@ -72,6 +74,9 @@ std::optional<std::string> resolve(std::string_view base, std::string_view refer
 // Host of an absolute address, lower case; empty when it has none.
 std::string host_of(std::string_view url);
 std::string scheme_of(std::string_view url);
+// "<scheme>://<host>[:<port>]" of an absolute address, lower case, with neither
+// user, path, query nor fragment; empty when it has no scheme or host.
+std::string origin_of(std::string_view url);
 // True when host equals domain or ends with "." + domain.
 bool host_within(std::string_view host, std::string_view domain);
 

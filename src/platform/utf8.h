@@ -14,4 +14,11 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::uint32_t* code_poi
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The longest prefix of at most max_bytes that ends between two characters (a
+// byte that starts no character counts as one of its own).
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
+// Unicode's White_Space property.
+bool is_unicode_white_space(std::uint32_t code_point);
+
 }  // namespace velmora

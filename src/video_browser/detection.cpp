@@ -1,6 +1,6 @@
 #include "video_browser/detection.h"
 
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "video_browser/window_kind.h"
 
@@ -32,7 +32,7 @@ Result<Detection> detect_current_video(fw::App& app) {
   auto bvid = bilibili_video_page_id(*url);
   if (!bvid) return err(kNotVideoPage);
   log::line("检测到视频页面，BV号: " + *bvid);
-  app.emit("bilibili-video-detected", ipc::write_json(Json{{"url", *url}, {"bvid", *bvid}}));
+  app.emit("bilibili-video-detected", json::write_json(Json{{"url", *url}, {"bvid", *bvid}}));
   return Detection{*url, {Platform::Bilibili, *bvid}};
 }
 
@@ -44,7 +44,7 @@ Result<Detection> detect_browser_video(fw::App& app) {
   auto video = extract_video_id(*url);
   if (!video) return err(kNotVideoPage);
   log::line("[VIDEO_DETECT] 检测到视频，ID: " + video->id);
-  app.emit("video-detected", ipc::write_json(Json{{"url", *url}, {"video_id", video->id}}));
+  app.emit("video-detected", json::write_json(Json{{"url", *url}, {"video_id", video->id}}));
   return Detection{*url, *video};
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "main/config/app_state.h"
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 #include "platform/async_runtime.h"
 #include "platform/log.h"
 #include "video_browser/detection.h"
@@ -22,7 +22,7 @@ Result<std::string> stored_mode(config::AppState& state) {
   return std::string("normal");
 }
 
-void send(fw::App& app, const char* event, const std::string& text) { app.emit(event, ipc::quote(text)); }
+void send(fw::App& app, const char* event, const std::string& text) { app.emit(event, json::quote(text)); }
 
 struct Found {
   Detection detection;

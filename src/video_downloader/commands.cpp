@@ -1,7 +1,7 @@
 #include "video_downloader/commands.h"
 
-#include "main/ipc/json_text.h"
 #include "platform/json.h"
+#include "platform/json_text.h"
 #include "video_downloader/installer.h"
 #include "video_downloader/metadata.h"
 #include "video_downloader/task_commands.h"
@@ -11,7 +11,7 @@ namespace {
 
 ipc::Reply text_reply(const Result<std::string>& result) {
   if (!result) return ipc::Reply::error(result.error());
-  return ipc::Reply::json(ipc::write_json(Json(*result)));
+  return ipc::Reply::json(json::write_json(Json(*result)));
 }
 
 }  // namespace

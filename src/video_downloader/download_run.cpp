@@ -6,8 +6,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "main/ipc/json_text.h"
 #include "platform/json.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "video_downloader/text.h"
 #include "video_downloader/tool_args.h"
@@ -41,7 +41,7 @@ std::optional<double> parse_number(std::string_view text) {
 }
 
 std::string debug_text(const std::optional<std::filesystem::path>& file) {
-  return file ? "Some(" + ipc::describe_text(utf8_lossy(file->string())) + ")" : "None";
+  return file ? "Some(" + json::describe_text(utf8_lossy(file->string())) + ")" : "None";
 }
 
 class Run {
@@ -114,7 +114,7 @@ class Run {
       t.file_path = found_text;
     });
     log::line("[下载完成] 任务 " + r_.task_id + " 完成，文件: " + debug_text(found));
-    app_.emit("generic-download-completed", ipc::quote(r_.task_id));
+    app_.emit("generic-download-completed", json::quote(r_.task_id));
   }
 
  private:
@@ -138,7 +138,7 @@ class Run {
       });
     }
     app_.emit("generic-download-progress",
-              ipc::write_json(Json::array({r_.task_id, line})));
+              json::write_json(Json::array({r_.task_id, line})));
   }
 
   void fail(const std::string& text) {

@@ -8,11 +8,11 @@
 #include <random>
 #include <system_error>
 
-#include "main/ipc/json_text.h"
 #include "platform/endpoints.h"
 #include "platform/http.h"
 #include "platform/http_status.h"
 #include "platform/json.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "video_downloader/release_check.h"
@@ -109,7 +109,7 @@ Result<std::string> check_after_install() {
 
 void emit_ytdlp_progress(fw::App& app, double progress, const std::string& message) {
   Json payload = {{"message", message}, {"progress", progress}};
-  app.emit("ytdlp-download-progress", ipc::write_json(payload));
+  app.emit("ytdlp-download-progress", json::write_json(payload));
 }
 
 ProgressReporter progress_reporter(fw::App& app) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "video_downloader/text.h"
@@ -114,10 +114,10 @@ Result<std::string> parse_generic_video(const std::string& url) {
   Json description;
   try {
     description = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a number beyond every float included
     return err(std::string("解析视频数据失败: ") + e.what());
   }
-  return ipc::write_json(video_info_json(url, description));
+  return json::write_json(video_info_json(url, description));
 }
 
 }  // namespace velmora::video_downloader

@@ -85,7 +85,6 @@ http::Request release_request(std::string url, long timeout_ms) {
   request.timeout_ms = timeout_ms;
   request.max_redirects = 10;
   request.protocols = endpoints::get("http_protocols");
-  request.ca_bundle = endpoints::get("ca_bundle");
   return request;
 }
 

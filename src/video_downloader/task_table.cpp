@@ -1,11 +1,11 @@
 #include "video_downloader/task_table.h"
 
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 
 namespace velmora::video_downloader {
 namespace {
 
-std::string json_text(const std::string& text) { return ipc::quote(text); }
+std::string json_text(const std::string& text) { return json::quote(text); }
 
 std::string json_optional(const std::optional<std::string>& text) {
   return text ? json_text(*text) : "null";
@@ -38,7 +38,7 @@ std::string serialize_generic_task(const GenericDownloadTask& t) {
   out += ",\"platform\":" + json_text(t.platform);
   out += ",\"title\":" + json_text(t.title);
   out += ",\"thumbnail\":" + json_optional(t.thumbnail);
-  out += ",\"progress\":" + ipc::format_f64(t.progress);
+  out += ",\"progress\":" + json::format_f64(t.progress);
   out += ",\"status\":\"" + std::string(status_name(t.status)) + "\"";
   out += ",\"speed\":" + json_text(t.speed);
   out += ",\"file_path\":" + json_optional(t.file_path);

@@ -28,12 +28,6 @@ std::size_t invalid_run(std::string_view bytes) {
   return i;
 }
 
-bool is_white_space(std::uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -60,7 +54,7 @@ std::string trim_unicode(std::string_view text) {
     std::uint32_t cp = 0xFFFD;
     std::size_t n = utf8_sequence_length(text.substr(pos), &cp);
     if (!n) n = 1;
-    if (!is_white_space(cp)) {
+    if (!is_unicode_white_space(cp)) {
       if (!seen) begin = pos;
       seen = true;
       end = pos + n;

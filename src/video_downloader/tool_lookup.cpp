@@ -4,9 +4,16 @@
 
 #include "platform/known_folder.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 #include "video_downloader/text.h"
 
 namespace velmora::video_downloader {
+namespace {
+
+// The longest stem, in bytes, like the Bilibili downloads'.
+constexpr std::size_t kMaxStemBytes = 200;
+
+}  // namespace
 
 VideoDownloader create_video_downloader() {
   VideoDownloader downloader;
@@ -52,7 +59,9 @@ std::string sanitize_title(std::string_view title) {
         break;
     }
   }
-  return trim_unicode(out);
+  // A file name holds 255 bytes; the rest is room for the extension and the
+  // tool's own suffixes (".f137.webm.part").
+  return trim_unicode(utf8_prefix(out, kMaxStemBytes));
 }
 
 }  // namespace velmora::video_downloader

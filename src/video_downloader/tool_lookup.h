@@ -29,7 +29,8 @@ std::filesystem::path installed_tool_path();
 std::filesystem::path find_ytdlp();
 
 // A file-name stem: the first 100 characters, the nine characters file systems
-// refuse replaced by "_", white space trimmed.
+// refuse replaced by "_", cut to 200 bytes between two characters, white space
+// trimmed.
 std::string sanitize_title(std::string_view title);
 
 }  // namespace velmora::video_downloader

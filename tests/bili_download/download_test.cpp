@@ -17,6 +17,7 @@
 #include "platform/win32/simulated_desktop.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/raw_http_server.h"
 
 namespace velmora::bili_download {
 namespace {
@@ -205,6 +206,30 @@ TEST_F(DownloadTest, DashStreamIsRemuxedByFfmpegWithoutAudio) {
   EXPECT_TRUE(logs.contains("[处理视频] 完成: \"" + out.string() + "\""));
 }
 
+// A stored cookie that is empty still counts as a cookie: the information and
+// play-address requests carry it as an empty header; the stream gets none.
+// (Seen on the wire: the other stand-in drops a header without a value.)
+TEST_F(DownloadTest, AnEmptyStoredCookieGoesEmptyToTheSiteButNotWithTheStream) {
+  test::RawHttpServer raw;
+  raw.set("/x/web-interface/view", {"application/json", R"({"code":0,"data":{"title":"t","cid":1,"aid":2}})"});
+  raw.set("/x/player/playurl", {"application/json", R"({"code":0,"data":{"quality":16,"durl":[{"url":")" +
+                                                        raw.base() + R"(/v.mp4"}]}})"});
+  raw.set("/v.mp4", {"video/mp4", media().muxed});
+  site.use_in(test::shared_home(), {{"bili_www", raw.base()}, {"bili_api", raw.base()}});
+  test::login_with_cookie("");
+  test::LogCapture logs;
+  start_bili_download("empty-cookie", "BV1xx411c7mD", 80);
+  runtime::wait_idle();
+  ASSERT_EQ(task("empty-cookie").status.kind, Kind::Completed) << task("empty-cookie").error.value_or("");
+  ASSERT_EQ(raw.requests_to("/x/web-interface/view").size(), 2u);
+  for (const auto& path : {"/x/web-interface/view", "/x/player/playurl"})
+    for (const auto& r : raw.requests_to(path))
+      EXPECT_EQ(r.header_values("Cookie"), std::vector<std::string>{""}) << r.head;
+  ASSERT_EQ(raw.requests_to("/v.mp4").size(), 2u);  // the size probe and the transfer
+  for (const auto& r : raw.requests_to("/v.mp4")) EXPECT_TRUE(r.header_values("Cookie").empty()) << r.head;
+  EXPECT_TRUE(logs.contains("[清晰度请求] qn=127, fnval=1, cookie=true, Win11_24H2+: false"));
+}
+
 TEST_F(DownloadTest, PolledTrailRisesToCompletedAndMergingOnlyOnDash) {
   for (bool on_dash : {false, true}) {
     std::string id = on_dash ? "trail-dash" : "trail-single";
@@ -387,6 +412,38 @@ TEST_F(DownloadTest, CancelStopsAStalledStreamWithoutWaitingForItsNextChunk) {
   EXPECT_TRUE(files_in(downloads).empty());
 }
 
+// The size probe only serves a log line: a HEAD the server never answers is
+// given up after its time-out, and a cancel ends it at once.
+TEST_F(DownloadTest, ASizeProbeThatHangsIsCancelledOrTimesOut) {
+  Answer hung;
+  hung.content_type = "video/mp4";
+  hung.body = media().muxed;
+  hung.head_hold = std::chrono::seconds(25);
+  site.set("/stream/hung.mp4", hung);
+  durl(site.base() + "/stream/hung.mp4");
+
+  start_bili_download("probe-cancel", "BV1xx411c7mD", 64);
+  ASSERT_TRUE(wait_until([&] { return !site.requests_to("/stream/hung.mp4").empty(); }));
+  auto cancelled = std::chrono::steady_clock::now();
+  cancel_bili_download("probe-cancel");
+  runtime::wait_idle();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(3));
+  EXPECT_EQ(task("probe-cancel").status.kind, Kind::Cancelled);
+  EXPECT_EQ(site.requests_to("/stream/hung.mp4").size(), 1u);  // no transfer after the probe
+  EXPECT_TRUE(files_in(downloads).empty());
+
+  test::LogCapture logs;
+  auto begun = std::chrono::steady_clock::now();
+  start_bili_download("probe-timeout", "BV1xx411c7mD", 64);
+  runtime::wait_idle();
+  auto waited = std::chrono::steady_clock::now() - begun;
+  EXPECT_GE(waited, std::chrono::seconds(9));
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  ASSERT_EQ(task("probe-timeout").status.kind, Kind::Completed) << task("probe-timeout").error.value_or("");
+  EXPECT_TRUE(logs.contains("[文件大小] 视频: 0 MB"));
+  EXPECT_EQ(read_file(downloads / "测试_视频_64.mp4"), media().muxed);
+}
+
 TEST_F(DownloadTest, RemoveStopsTheTransferToo) {
   durl(site.base() + "/stream/slow.mp4");
   start_bili_download("r1", "BV1xx411c7mD", 64);
@@ -472,6 +529,22 @@ TEST_F(DownloadTest, StartingTheSameIdAgainReplacesTheTaskAndStopsTheFirstRun) {
   EXPECT_EQ(t.status.kind, Kind::Completed);
   EXPECT_EQ(read_file(downloads / "测试_视频_64.mp4"), media().muxed);
   EXPECT_EQ(files_in(downloads).size(), 1u);
+}
+
+// The first run, stopped while its stream is silent, notices only at its next
+// look; by then the new run of the same id writes into the same work folder.
+TEST_F(DownloadTest, StartingTheSameIdAgainOnDashNeverRemovesTheNewRunsFolder) {
+  dash_windows();
+  dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/stalled.mp4"}])");
+  start_bili_download("dash-same", "BVfirst", 64);
+  ASSERT_TRUE(wait_until([&] { return task("dash-same").progress >= 49.5; }));
+  dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/slow.mp4"}])");
+  start_bili_download("dash-same", "BVsecond", 64);
+  runtime::wait_idle();
+  auto t = task("dash-same");
+  ASSERT_EQ(t.status.kind, Kind::Completed) << t.error.value_or("");
+  EXPECT_EQ(read_file(downloads / "测试_视频_64.mp4").size(), media().slow.size());
+  EXPECT_FALSE(fs::exists(downloads / "temp" / "dash-same"));
 }
 
 }  // namespace

@@ -31,7 +31,20 @@ HomeEnvironment* const environment = static_cast<HomeEnvironment*>(
 
 TempHome& shared_home() { return environment->home(); }
 
-FakeSite::FakeSite() {
+FakeSite::FakeSite() { serve(); }
+
+FakeSite::FakeSite(const TlsIdentity& tls) : server_(tls) { serve(); }
+
+FakeSite::~FakeSite() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  closing_.notify_all();
+  server_.stop();
+}
+
+void FakeSite::serve() {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     SeenRequest seen{req.method, req.get_header_value("Host"), req.path, req.target, {},
                      header(req, "Cookie"), header(req, "Referer"), header(req, "User-Agent")};
@@ -49,6 +62,10 @@ FakeSite::FakeSite() {
       res.status = 404;
       res.set_content("no such path", "text/plain");
       return;
+    }
+    if (req.method == "HEAD" && answer.head_hold.count() > 0) {
+      std::unique_lock lock(mutex_);
+      closing_.wait_for(lock, answer.head_hold, [this] { return closed_; });
     }
     res.status = answer.status;
     for (const auto& [k, v] : answer.headers) res.set_header(k, v);
@@ -123,6 +140,7 @@ void FakeSite::use_in(const TempHome& home, const Json& overrides) const {
                    {"bili_api", base()},
                    {"bili_search", base()},
                    {"bili_domains", {"127.0.0.1"}},
+                   {"bili_site_domain", "127.0.0.1"},
                    {"bili_image_hosts", {"127.0.0.1"}},
                    {"bili_cookie_schemes", {"http", "https"}}};
   for (const auto& [k, v] : overrides.items()) settings[k] = v;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,8 @@ struct Answer {
   std::chrono::milliseconds chunk_delay{0};
   // Announces more bytes than it sends, then closes the connection.
   bool cut_short = false;
+  // A HEAD request is answered only after this long (or when the site goes away).
+  std::chrono::milliseconds head_hold{0};
 };
 
 struct SeenRequest {
@@ -43,6 +46,8 @@ struct SeenRequest {
 class FakeSite {
  public:
   FakeSite();
+  explicit FakeSite(const TlsIdentity& tls);  // over https with that certificate
+  ~FakeSite();
   // "http://127.0.0.1:<port>", and the same server under a host outside the site.
   std::string base() const { return server_.base(); }
   std::string other_base() const;
@@ -57,8 +62,11 @@ class FakeSite {
   void use_in(const TempHome& home, const Json& overrides = Json::object()) const;
 
  private:
+  void serve();
   FakeServer server_;
   mutable std::mutex mutex_;
+  std::condition_variable closing_;
+  bool closed_ = false;
   std::map<std::string, Answer> answers_;
   std::vector<SeenRequest> seen_;
 };

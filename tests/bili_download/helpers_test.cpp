@@ -3,10 +3,13 @@
 
 #include "bili_download/download_task.h"
 #include "bili_download/file_name.h"
-#include "bili_download/site_request.h"
 #include "bili_download/stream_choice.h"
+#include "bili_web/site_request.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
+
 namespace {
 
 std::string repeat(const std::string& s, int n) {

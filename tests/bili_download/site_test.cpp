@@ -4,12 +4,15 @@
 #include "bili_download/fake_site.h"
 #include "bili_download/image_proxy.h"
 #include "bili_download/search.h"
-#include "bili_download/site_request.h"
 #include "bili_download/video_info.h"
-#include "main/ipc/json_text.h"
+#include "bili_web/site_request.h"
+#include "platform/json_text.h"
 #include "support/log_capture.h"
 
 namespace velmora::bili_download {
+
+using namespace bili_web;
+
 namespace {
 
 using test::Answer;
@@ -43,7 +46,7 @@ TEST_F(SiteTest, VideoInformationLoggedOutSendsNoCookieAndOffersOneQuality) {
                               "duration":3725,"bvid":"BVother"})"));
   auto info = parse_bili_video("BV1xx411c7mD", std::nullopt);
   ASSERT_TRUE(info) << info.error();
-  EXPECT_EQ(ipc::write_json(to_json(*info)),
+  EXPECT_EQ(json::write_json(to_json(*info)),
             R"({"author":"UP","bvid":"BV1xx411c7mD","cover":"//i0.hdslb.com/a.jpg",)"
             R"("duration":"62:05","qualities":[{"label":"360P 流畅","need_login":false,)"
             R"("value":16}],"title":"风景"})");
@@ -401,6 +404,36 @@ TEST_F(SiteTest, ImageCookieOnlyForSiteDomainsOverAllowedSchemes) {
   EXPECT_EQ(seen[1].cookie, "SESSDATA=secret");
   EXPECT_FALSE(seen[2].cookie);
   EXPECT_FALSE(seen[3].cookie);
+}
+
+// The login cookie may go to the site's domains for its own pages, but an image
+// goes to it only on the site's own domain: never to an image or video CDN.
+TEST_F(SiteTest, ImageCookieStaysOffTheSitesCdnDomains) {
+  Answer img;
+  img.body = "x";
+  site.set("/c.jpg", img);
+  site.set("/away.jpg", Answer{302, "", "text/plain", {{"Location", site.other_base() + "/c.jpg"}}});
+  site.use_in(test::shared_home(), {{"bili_domains", {"127.0.0.1", "localhost"}},
+                                    {"bili_image_hosts", {"127.0.0.1", "localhost"}},
+                                    {"bili_site_domain", "127.0.0.1"}});
+  std::optional<std::string> cookie = "SESSDATA=secret";
+  ASSERT_TRUE(proxy_image(site.other_base() + "/c.jpg", cookie));  // a CDN of the site
+  ASSERT_TRUE(proxy_image(site.base() + "/c.jpg", cookie));        // the site itself
+  ASSERT_TRUE(proxy_image(site.base() + "/away.jpg", cookie));     // and on to a CDN
+  auto seen = site.requests_to("/c.jpg");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].host.rfind("localhost", 0), 0u);
+  EXPECT_FALSE(seen[0].cookie);
+  EXPECT_EQ(seen[1].cookie, "SESSDATA=secret");
+  EXPECT_EQ(site.requests_to("/away.jpg")[0].cookie, "SESSDATA=secret");
+  EXPECT_FALSE(seen[2].cookie);
+  // The page requests of the download still send it to every domain of the site.
+  site.set_json("/x/web-interface/view", view_with("{}"));
+  site.use_in(test::shared_home(), {{"bili_domains", {"127.0.0.1", "localhost"}},
+                                    {"bili_api", site.other_base()},
+                                    {"bili_site_domain", "127.0.0.1"}});
+  ASSERT_TRUE(parse_bili_video("BV1xx411c7mD", cookie));
+  EXPECT_EQ(site.requests_to("/x/web-interface/view").back().cookie, "SESSDATA=secret");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "bili_login/account.h"
 
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
+#include "support/raw_http_server.h"
 #include "fake_site.h"
 
 using namespace velmora;
 using namespace velmora::bili_login;
+using namespace velmora::bili_web;
 
 namespace {
 
@@ -56,6 +58,20 @@ TEST_F(AccountTest, TheNavRequestCarriesTheCookieAndTheShortUserAgent) {
   EXPECT_EQ(requests[0].header("Cookie"), cookie);
   EXPECT_EQ(requests[0].header("User-Agent"), "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36");
   EXPECT_EQ(requests[0].header("Referer"), "");
+
+}
+
+// An empty cookie text still goes as a Cookie header, empty (seen on the wire:
+// the other stand-in drops a header without a value when it reads it).
+TEST_F(AccountTest, AnEmptyCookieIsSentAsAnEmptyHeader) {
+  test::RawHttpServer raw;
+  raw.set("/x/web-interface/nav", {"application/json", nav_signed_in()});
+  home.set_endpoints(R"({"bili_api":")" + raw.base() +
+                     R"(","login_protocols":"http,https","bili_domains":["127.0.0.1"]})");
+  ASSERT_TRUE(fetch_bili_user_info("").ok());
+  auto sent = raw.requests_to("/x/web-interface/nav");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header_values("Cookie"), std::vector<std::string>{""}) << sent[0].head;
 }
 
 TEST_F(AccountTest, NavFailuresCarryTheirPrefixes) {

@@ -1,10 +1,11 @@
 #include "bili_login/captcha.h"
 
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 #include "fake_site.h"
 
 using namespace velmora;
 using namespace velmora::bili_login;
+using namespace velmora::bili_web;
 
 namespace {
 

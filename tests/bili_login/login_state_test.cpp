@@ -67,6 +67,11 @@ TEST_F(LoginStateTest, UnreadableOrUnparsableFilesAreRejectedWholeWithTheirLine)
       {"text after the object", R"({"logged_in":true} x)", "[登录状态] 解析文件失败: "},
       {"an array", R"([true])", "[登录状态] 解析文件失败: "},
       {"empty file", "", "[登录状态] 解析文件失败: "},
+      // Numbers beyond every float are the reader's error too, at any place.
+      {"number out of range", R"({"logged_in":true,"extra":1e400})",
+       "[登录状态] 解析文件失败: number overflow"},
+      {"mid out of range", R"({"logged_in":true,"user_info":{"mid":-1e999,"uname":"u","face":"f"}})",
+       "[登录状态] 解析文件失败: number overflow"},
       {"invalid UTF-8", "{\"logged_in\":true,\"cookie\":\"\xC3\x28\"}",
        "[登录状态] 读取文件失败: stream did not contain valid UTF-8"},
   };

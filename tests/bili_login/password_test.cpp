@@ -7,13 +7,14 @@
 
 #include <memory>
 
-#include "platform/base64.h"
-#include "bili_login/site_http.h"
-#include "support/emit_recorder.h"
+#include "bili_web/site_http.h"
 #include "fake_site.h"
+#include "platform/base64.h"
+#include "support/emit_recorder.h"
 
 using namespace velmora;
 using namespace velmora::bili_login;
+using namespace velmora::bili_web;
 
 namespace {
 

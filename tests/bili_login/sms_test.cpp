@@ -1,11 +1,13 @@
 #include "bili_login/sms_login.h"
 
-#include "bili_login/site_http.h"
-#include "support/emit_recorder.h"
+#include "bili_web/site_http.h"
 #include "fake_site.h"
+#include "platform/utf8.h"
+#include "support/emit_recorder.h"
 
 using namespace velmora;
 using namespace velmora::bili_login;
+using namespace velmora::bili_web;
 
 namespace {
 
@@ -56,6 +58,19 @@ TEST_F(SmsTest, SendingPostsTheFormWithItsHeadersAndReturnsTheCaptchaKey) {
   EXPECT_EQ(logs.lines(), expected);
 }
 
+// The passport setting may carry a path; the Origin and the Referer never do.
+TEST_F(SmsTest, TheOriginIsTheSchemeAndHostOfThePassportOnly) {
+  home.set_endpoints(R"({"bili_passport":")" + base() + R"(/gateway","bili_api":")" + base() +
+                     R"(","login_protocols":"http,https","bili_domains":["127.0.0.1"]})");
+  on("/gateway/x/passport-login/web/sms/send",
+     test::answer(R"({"code":0,"data":{"captcha_key":"k"}})"));
+  ASSERT_TRUE(send_sms_code(code_request()).ok());
+  auto sent = seen("/gateway/x/passport-login/web/sms/send");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header("Origin"), base());
+  EXPECT_EQ(sent[0].header("Referer"), base() + "/");
+}
+
 TEST_F(SmsTest, SendingAnswersMapToTheirTexts) {
   struct Case {
     const char* name;
@@ -74,6 +89,8 @@ TEST_F(SmsTest, SendingAnswersMapToTheirTexts) {
       {"no code, no message", R"({})", 200, std::nullopt, "发送短信失败: 未知错误"},
       {"refused", R"({"code":86203,"message":"短信发送次数已达上限"})", 200, std::nullopt, "发送短信失败: 短信发送次数已达上限"},
       {"not JSON", "<html>412</html>", 412, std::nullopt, "解析响应失败: "},
+      {"number out of range", R"({"code":0,"data":{"captcha_key":"k","ttl":1e400}})", 200, std::nullopt,
+       "解析响应失败: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,7 @@
 
 #include "bili_login/account.h"
 #include "login_fixture.h"
-#include "platform/process.h"
+#include "support/fake_server.h"
 
 using namespace velmora;
 using namespace velmora::bili_login;
@@ -15,14 +15,9 @@ namespace {
 class TlsSiteTest : public test::LoginFixture {
  protected:
   TlsSiteTest() {
-    cert = (home.home() / "site-cert.pem").string();
-    key = (home.home() / "site-key.pem").string();
-    auto made = process::run({"openssl",
-                              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                               "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
-                               "-out", cert}});
-    EXPECT_TRUE(made.ok() && made->success()) << (made.ok() ? made->err : made.error());
-    server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    auto tls = test::make_tls_identity(home.home());
+    cert = tls.cert;
+    server = std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str());
     server->Get("/crossDomain", [](const httplib::Request&, httplib::Response& res) {
       res.headers.emplace("Set-Cookie", "SESSDATA=tls; Path=/");
       res.set_content("", "text/plain");
@@ -51,7 +46,7 @@ class TlsSiteTest : public test::LoginFixture {
                        (trust_ca ? cert : std::string()) + R"("})");
   }
 
-  std::string cert, key;
+  std::string cert;
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
   int port = 0;

@@ -8,6 +8,7 @@
 #include "main/config/app_state.h"
 #include "main/config/config_json.h"
 #include "main/config/config_update.h"
+#include "platform/json_text.h"
 #include "platform/win32/simulated_desktop.h"
 
 namespace velmora::test {
@@ -146,6 +147,50 @@ TEST_F(AppCommands, ASaveErrorIsTheAnswerAndNoEventIsSent) {
   EXPECT_EQ(startup.text, gone);
   EXPECT_TRUE(log_->lines().empty());
   EXPECT_EQ(call("save_theme", R"({"theme":"light"})").text, gone);
+}
+
+// What save_config stores must read back: a record nested deeper than the file's
+// reader allows (127 levels, the record itself the first) is refused when saved,
+// and one nested far deeper does not bring the program down.
+TEST_F(AppCommands, SaveConfigRefusesWhatTheReaderWouldRefuse) {
+  start();
+  ASSERT_TRUE(call("save_config", new_config("light", "wallpaper_only")).ok);
+  const std::string before = read_config();
+  // The record, components and the component take three levels; style the rest.
+  auto with_style_depth = [](std::size_t depth) {
+    std::string style = std::string(depth, '[') + std::string(depth, ']');
+    std::string record = config::to_json(AppConfig::defaults());
+    auto at = record.find("\"style\":") + 8;
+    auto end = record.find(",\"data\":", at);
+    return R"({"newConfig":)" + record.replace(at, end - at, style) + "}";
+  };
+  for (std::size_t depth : {std::size_t(125), std::size_t(30000)}) {
+    auto refused = call("save_config", with_style_depth(depth));
+    ASSERT_TRUE(refused.settled) << depth;
+    EXPECT_FALSE(refused.ok) << depth;
+    EXPECT_EQ(refused.text,
+              "invalid args `newConfig` for command `save_config`: recursion limit exceeded")
+        << depth;
+    EXPECT_EQ(read_config(), before) << depth;
+  }
+  // At the limit it is saved, and read back as saved.
+  auto saved = call("save_config", with_style_depth(124));
+  ASSERT_TRUE(saved.ok) << saved.text;
+  auto back = config::from_json_text(read_config());
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(json::write_json(back->components[0].style),
+            std::string(124, '[') + std::string(124, ']'));
+  // The same count for the particle settings, one level below the record.
+  auto with_particle_depth = [](std::size_t depth) {
+    std::string record = config::to_json(AppConfig::defaults());
+    auto at = record.find("\"particle_config\":null");
+    record.replace(at, std::string("\"particle_config\":null").size(),
+                   "\"particle_config\":" + std::string(depth, '[') + std::string(depth, ']'));
+    return R"({"newConfig":)" + record + "}";
+  };
+  EXPECT_TRUE(call("save_config", with_particle_depth(126)).ok);
+  EXPECT_TRUE(config::from_json_text(read_config()).ok());
+  EXPECT_FALSE(call("save_config", with_particle_depth(127)).ok);
 }
 
 TEST_F(AppCommands, OpenControlWindowRestoresShowsRaisesAndFocuses) {

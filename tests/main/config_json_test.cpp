@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 
 namespace velmora::config {
 namespace {
@@ -90,7 +90,7 @@ TEST(JsonText, FloatsTakeTheirShortestFormWithThePlainRange) {
       {std::numeric_limits<float>::infinity(), "null"},
       {std::numeric_limits<float>::quiet_NaN(), "null"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ipc::format_f32(c.value), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(json::format_f32(c.value), c.text) << c.text;
 }
 
 TEST(JsonText, DoublesUseTheWiderPlainRange) {
@@ -103,19 +103,19 @@ TEST(JsonText, DoublesUseTheWiderPlainRange) {
       {0.00001, "0.00001"},   {0.000001, "1e-6"}, {1e15, "1000000000000000.0"},
       {1e16, "1e+16"},        {1.5e300, "1.5e+300"}, {0.30000000000000004, "0.30000000000000004"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ipc::format_f64(c.value), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(json::format_f64(c.value), c.text) << c.text;
 }
 
 TEST(JsonText, TextsEscapeOnlyQuoteBackslashAndControlCharacters) {
-  EXPECT_EQ(ipc::quote(std::string("a\"b\\c/d\b\t\n\f\r\x01\x1f\x7f", 15)),
+  EXPECT_EQ(json::quote(std::string("a\"b\\c/d\b\t\n\f\r\x01\x1f\x7f", 15)),
             "\"a\\\"b\\\\c/d\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\"");
-  EXPECT_EQ(ipc::quote(std::string("\0", 1)), "\"\\u0000\"");
-  EXPECT_EQ(ipc::quote("壁纸 🎉"), "\"壁纸 🎉\"");
+  EXPECT_EQ(json::quote(std::string("\0", 1)), "\"\\u0000\"");
+  EXPECT_EQ(json::quote("壁纸 🎉"), "\"壁纸 🎉\"");
 }
 
 TEST(JsonText, ValuesKeepTheirNumberKinds) {
   Json v = Json::parse(R"({"b":72,"a":72.0,"c":1e2,"d":-3,"e":18446744073709551615})");
-  EXPECT_EQ(ipc::write_json(v), R"({"a":72.0,"b":72,"c":100.0,"d":-3,"e":18446744073709551615})");
+  EXPECT_EQ(json::write_json(v), R"({"a":72.0,"b":72,"c":100.0,"d":-3,"e":18446744073709551615})");
 }
 
 // Reading from text: the outcome of each fixture, as the error line shows it.
@@ -239,7 +239,7 @@ TEST(ConfigJson, NumbersAreWrittenBackByTheirKind) {
       })",
       R"("style": {"fontSize": 72, "color": "#FFFFFF", "fontFamily": "Arial", "a": 72.0, "b": 1e2, "c": -0, "d": 1e-400})"));
   ASSERT_TRUE(got.ok()) << got.error();
-  EXPECT_EQ(ipc::write_json(got->components[0].style),
+  EXPECT_EQ(json::write_json(got->components[0].style),
             R"({"a":72.0,"b":100.0,"c":-0.0,"color":"#FFFFFF","d":0.0,"fontFamily":"Arial","fontSize":72})");
 
   for (const char* x : {"10", "10.0", "1e1"}) {

@@ -94,6 +94,35 @@ TEST_F(Dispatch, GoodArgumentsRunAndExtraKeysAreIgnored) {
   }
 }
 
+// A page's text that is not JSON (a lone surrogate, a number beyond every float,
+// a cut-off text) never runs the command as if it had sent no arguments.
+TEST_F(Dispatch, ArgumentsThatDoNotParseAreRefusedNamingTheCommand) {
+  std::atomic<int> ran{0};
+  table_.add("probe_no_args", ipc::Mode::Sync, [&](const ipc::Args&, ipc::Call&) {
+    ++ran;
+    return ipc::Reply::null();
+  });
+  const std::pair<const char*, const char*> cases[] = {
+      {"search_bili_videos", R"({"keyword":"\ud800","page":1})"},
+      {"save_theme", R"({"theme":"\udc00x"})"},
+      {"probe_no_args", R"({"a":"\ud83d"})"},
+      {"probe_no_args", R"({"a":1e400})"},
+      {"get_audio_volume", R"({"a":)"},
+  };
+  for (const auto& [name, args] : cases) {
+    auto out = call(name, args);
+    ASSERT_TRUE(out.settled) << args;
+    EXPECT_FALSE(out.ok) << args;
+    std::string prefix = std::string("invalid args for command `") + name + "`: the arguments are not JSON: ";
+    EXPECT_EQ(out.text.substr(0, prefix.size()), prefix) << out.text;
+    EXPECT_GT(out.text.size(), prefix.size()) << out.text;
+  }
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(std::filesystem::exists(config_path()));
+  // A surrogate pair is a character like any other.
+  EXPECT_EQ(call("search_bili_videos", R"({"keyword":"\ud83c\udf89","page":1})").text, R"(["🎉",1])");
+}
+
 TEST_F(Dispatch, UnknownNamesAreLeftToTheFramework) {
   auto out = call("open_file", "{}");
   ASSERT_TRUE(out.settled);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "core_fixture.h"
@@ -100,6 +101,29 @@ TEST_F(Startup, OnlyTheExactShowControlShowsTheControlWindow) {
   }
 }
 
+// A save that was cut off (power loss, a kill) leaves its temporary file beside
+// the real one; the next start clears them away and touches nothing else.
+TEST_F(Startup, TemporaryFilesOfInterruptedSavesAreRemovedAtStart) {
+  namespace fs = std::filesystem;
+  write_config(with_startup("show_control"));
+  fs::path config_dir = config_path().parent_path();
+  fs::path login_dir = home_->data() / "Velmora";
+  fs::create_directories(login_dir);
+  const fs::path stale[] = {config_dir / "config.json.tmp-4242-0", config_dir / "config.json.tmp-17-3",
+                            login_dir / "bili_login.json.tmp-99-1"};
+  const fs::path kept[] = {config_dir / "config.json.tmp-notes", config_dir / "other.json.tmp-1-2",
+                           config_dir / "config.json.bak", login_dir / "bili_login.json.tmp-"};
+  for (const auto& p : stale) std::ofstream(p) << "{\"half\":";
+  for (const auto& p : kept) std::ofstream(p) << "mine";
+  fs::create_directories(config_dir / "config.json.tmp-5-5");  // a folder is not ours to remove
+  auto& app = start_program();
+  EXPECT_TRUE(app.window("control")->visible);
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::is_directory(config_dir / "config.json.tmp-5-5"));
+  EXPECT_EQ(read_config(), with_startup("show_control"));
+}
+
 TEST_F(Startup, TrayMenuByBuild) {
   struct Case {
     unsigned build;
@@ -129,8 +153,17 @@ TEST_F(Startup, TrayMenuByBuild) {
 TEST_F(Startup, TrayHandlers) {
   on_build(26100);
   auto& app = start_program();
-  ASSERT_TRUE(app.tray_icon_event({fw::TrayIconEventKind::RightClick}).ok());
-  ASSERT_TRUE(app.tray_icon_event({fw::TrayIconEventKind::DoubleClick}).ok());
+  // Only the left button's release opens the control window: not its press, not
+  // a middle click, a right click or a double click.
+  const fw::TrayIconEvent ignored[] = {
+      {fw::TrayIconEventKind::RightClick},
+      {fw::TrayIconEventKind::DoubleClick},
+      {fw::TrayIconEventKind::Click, fw::MouseButton::Left, false},
+      {fw::TrayIconEventKind::Click, fw::MouseButton::Middle, true},
+      {fw::TrayIconEventKind::Click, fw::MouseButton::Middle, false},
+      {fw::TrayIconEventKind::Click, fw::MouseButton::Right, true},
+  };
+  for (const auto& event : ignored) ASSERT_TRUE(app.tray_icon_event(event).ok());
   EXPECT_FALSE(app.window("control")->visible);
   ASSERT_TRUE(app.tray_icon_event({fw::TrayIconEventKind::Click}).ok());
   EXPECT_TRUE(app.window("control")->visible);

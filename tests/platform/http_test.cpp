@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "support/fake_server.h"
+#include "support/raw_http_server.h"
+#include "support/temp_home.h"
 
 using namespace velmora;
 
@@ -146,6 +148,49 @@ TEST_F(HttpTest, ProtocolsAreLimited) {
   EXPECT_FALSE(r.ok());
   auto file = http::send({.url = "file:///etc/passwd"});
   EXPECT_FALSE(file.ok());
+}
+
+TEST(HttpHeaders, AHeaderWithAnEmptyValueIsStillSent) {
+  test::RawHttpServer raw;
+  raw.set("/", {"text/plain", "ok"});
+  ASSERT_TRUE(http::send({.url = raw.base() + "/", .headers = {{"Cookie", ""}}}).ok());
+  ASSERT_TRUE(http::send({.url = raw.base() + "/", .headers = {{"Cookie", "a=1"}}}).ok());
+  ASSERT_TRUE(http::send({.url = raw.base() + "/"}).ok());
+  auto seen = raw.requests_to("/");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].header_values("Cookie"), std::vector<std::string>{""}) << seen[0].head;
+  EXPECT_EQ(seen[1].header_values("Cookie"), std::vector<std::string>{"a=1"});
+  EXPECT_TRUE(seen[2].header_values("Cookie").empty());
+}
+
+// A request that names no CA bundle trusts the one of the program's settings.
+TEST(HttpTls, TheCaBundleSettingIsTrustedByEveryRequest) {
+  test::TempHome home;
+  auto tls = test::make_tls_identity(home.home() / "tls");
+  test::FakeServer site(tls);
+  site.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("hello", "text/plain");
+  });
+  site.start();
+  home.set_endpoints(R"({"ca_bundle":")" + tls.cert + R"("})");
+  auto trusted = http::send({.url = site.base() + "/"});
+  ASSERT_TRUE(trusted.ok()) << trusted.error();
+  EXPECT_EQ(trusted->body, "hello");
+  // A request's own bundle wins over the setting; without either, the system's
+  // store does not know the site.
+  auto own = http::send({.url = site.base() + "/", .ca_bundle = "/nonexistent/ca.pem"});
+  EXPECT_FALSE(own.ok());
+  home.set_endpoints("{}");
+  EXPECT_FALSE(http::send({.url = site.base() + "/"}).ok());
+}
+
+TEST(HttpUrl, OriginIsSchemeHostAndPortOnly) {
+  EXPECT_EQ(http::origin_of("https://passport.bilibili.com/x/passport-login/?a=1#f"),
+            "https://passport.bilibili.com");
+  EXPECT_EQ(http::origin_of("https://Passport.Bilibili.com/"), "https://passport.bilibili.com");
+  EXPECT_EQ(http::origin_of("http://127.0.0.1:8080/base/"), "http://127.0.0.1:8080");
+  EXPECT_EQ(http::origin_of("https://user:pw@a.com:443/p"), "https://a.com:443");
+  EXPECT_EQ(http::origin_of("not an address"), "");
 }
 
 TEST(HttpUrl, HostsAndDomains) {

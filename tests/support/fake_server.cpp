@@ -3,9 +3,28 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/process.h"
+
 namespace velmora::test {
 
+TlsIdentity make_tls_identity(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  TlsIdentity tls{(dir / "site-cert.pem").string(), (dir / "site-key.pem").string()};
+  auto made = process::run({"openssl",
+                            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                             tls.key, "-out", tls.cert}});
+  if (!made || !made->success())
+    throw std::runtime_error("openssl req failed: " + (made ? made->err : made.error()));
+  return tls;
+}
+
 FakeServer::FakeServer() : server_(std::make_unique<httplib::Server>()) {}
+
+FakeServer::FakeServer(const TlsIdentity& tls)
+    : server_(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str())), tls_(true) {
+  if (!server_->is_valid()) throw std::runtime_error("fake server: unusable certificate");
+}
 
 FakeServer::~FakeServer() { stop(); }
 
@@ -23,6 +42,8 @@ void FakeServer::stop() {
   }
 }
 
-std::string FakeServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeServer::base() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
 
 }  // namespace velmora::test

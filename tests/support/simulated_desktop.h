@@ -10,9 +10,9 @@
 #include <thread>
 #include <utility>
 
+#include "framework/desktop_windows.h"
 #include "framework/framework.h"
 #include "platform/clock.h"
-#include "platform/win32/framework_windows.h"
 #include "platform/win32/simulated_desktop.h"
 #include "wallpaper/guards.h"
 
@@ -21,7 +21,7 @@ namespace velmora::test::simulated_desktop {
 // A fresh desktop, with the framework's windows placed on it.
 inline void open() {
   win32::sim::reset();
-  fw::set_native_window_hooks(win32::simulated_window_hooks());
+  fw::set_native_window_hooks(fw::simulated_window_hooks());
 }
 
 // Every wait the code asks for is handed to record, then slept at a hundredth of

@@ -86,6 +86,9 @@ TEST_F(Metadata, FailuresOfTheTool) {
   EXPECT_EQ(parse_generic_video("u").error(), "无法获取视频信息，请检查链接是否有效。");
   answer("{\"a\":1}\n{\"b\":2}\n");
   EXPECT_EQ(parse_generic_video("u").error().rfind("解析视频数据失败: ", 0), 0u);
+  // A number beyond every float is the reader's error like any other.
+  answer("{\"title\":\"t\",\"duration\":1e400}\n");
+  EXPECT_EQ(parse_generic_video("u").error().rfind("解析视频数据失败: ", 0), 0u);
   // The standard error of a run that succeeded is not looked at.
   answer("{}", "WARNING: Unsupported URL");
   EXPECT_TRUE(parse_generic_video("u").ok());

@@ -71,11 +71,34 @@ TEST(SanitizeTitle, Cases) {
       {"con.", "con."},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_title(c.title), c.expected) << c.title;
-  // An emoji counts as one character, not as its four bytes.
-  std::string emoji = "\xF0\x9F\x98\x80";
-  std::string with_emoji;
-  for (int i = 0; i < 101; ++i) with_emoji += emoji;
-  EXPECT_EQ(sanitize_title(with_emoji).size(), 100 * emoji.size());
+}
+
+// The stem leaves room in a 255-byte file name for the extension and the tool's
+// own suffixes (".f137.webm.part"): at most 200 bytes, cut between characters.
+TEST(SanitizeTitle, TheStemFitsAFileNameInBytes) {
+  auto repeat = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    std::string title, expected;
+  } cases[] = {
+      // Characters are counted, not bytes: 101 two-byte letters keep 100 of them.
+      {repeat("é", 101), repeat("é", 100)},
+      // 100 characters of three bytes (300) keep the 66 that fit in 200.
+      {repeat("视", 100), repeat("视", 66)},
+      {repeat("\xF0\x9F\x98\x80", 101), repeat("\xF0\x9F\x98\x80", 50)},
+      // The cut comes before the trim: a blank left at the end goes too.
+      {repeat("视", 66) + " " + repeat("视", 30), repeat("视", 66)},
+      // Exactly 200 bytes fit.
+      {repeat("视", 66) + "ab" + "视", repeat("视", 66) + "ab"},
+  };
+  for (const auto& c : cases) {
+    auto stem = sanitize_title(c.title);
+    EXPECT_EQ(stem, c.expected) << c.title;
+    EXPECT_LE(stem.size() + std::string(".f137.webm.part").size(), 255u);
+  }
 }
 
 TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/desktop_windows.h"
 #include "framework/headless/headless_app.h"
 #include "platform/clock.h"
-#include "platform/win32/framework_windows.h"
 
 using namespace velmora;
 using namespace velmora::win32;
@@ -200,7 +200,7 @@ TEST(SimulatedDesktop, VersionCallAnswersOrFailsAsConfigured) {
 
 TEST(SimulatedDesktop, FrameworkWindowsGetAHostWithAWebViewChain) {
   sim::reset();
-  auto hooks = simulated_window_hooks();
+  auto hooks = fw::simulated_window_hooks();
   HWND w = from_handle_value(hooks.created("wallpaper"));
   ASSERT_TRUE(IsWindow(w));
   EXPECT_EQ(sim::info(w)->pid, sim::own_pid());
@@ -300,7 +300,7 @@ TEST(SimulatedDesktop, AFollowedWindowInsideAWorkerWIsBeneathWhereverTheWorkerWI
 TEST(SimulatedDesktop, TheFrameworksScreenSizesTheMetricsAndTheShell) {
   sim::reset(on_build(26100));
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
-  auto hooks = simulated_window_hooks();
+  auto hooks = fw::simulated_window_hooks();
   hooks.screen_changed(2560, 1440);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 2560);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1440);
@@ -323,7 +323,7 @@ TEST(SimulatedDesktop, TheFrameworksScreenSizesTheMetricsAndTheShell) {
 // reports are not told back.
 TEST(SimulatedDesktop, CallsOnARegisteredWindowReachTheFramework) {
   sim::reset(on_build(26100));
-  fw::set_native_window_hooks(simulated_window_hooks());
+  fw::set_native_window_hooks(fw::simulated_window_hooks());
   fw::native_window_hooks().screen_changed(2560, 1440);
   {
     fw::AppSpec spec;

@@ -1,18 +1,19 @@
 #include "main/config/config_json.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 
 #include "main/config/json_reader.h"
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 
 namespace velmora::config {
 namespace {
 
 // ---------------------------------------------------------------- writing
 
-void write_component(ipc::JsonWriter& w, const ComponentConfig& c) {
+void write_component(json::JsonWriter& w, const ComponentConfig& c) {
   w.begin_object();
   w.key("id").string(c.id);
   w.key("type_").string(c.type_);
@@ -25,7 +26,7 @@ void write_component(ipc::JsonWriter& w, const ComponentConfig& c) {
   w.end_object();
 }
 
-void write_optional(ipc::JsonWriter& w, const std::optional<std::string>& text) {
+void write_optional(json::JsonWriter& w, const std::optional<std::string>& text) {
   if (text) {
     w.string(*text);
   } else {
@@ -34,7 +35,7 @@ void write_optional(ipc::JsonWriter& w, const std::optional<std::string>& text) 
 }
 
 std::string write_config(const AppConfig& c, bool pretty) {
-  ipc::JsonWriter w(pretty);
+  json::JsonWriter w(pretty);
   w.begin_object();
   w.key("version").string(c.version);
   w.key("theme").string(c.theme);
@@ -78,7 +79,7 @@ std::optional<float> to_f32(const Json& number) {
 }
 
 std::string beyond_f32(const Json& number) {
-  return "invalid value: " + ipc::describe_found(number) + ", expected f32";
+  return "invalid value: " + json::describe_found(number) + ", expected f32";
 }
 
 // A reading error whose position is the enclosing record's (missing and
@@ -253,8 +254,21 @@ AppConfig read_app_config(JsonCursor& c) {
 
 // ---------------------------------------------------------------- from a value
 
+// How deep arrays and objects nest in value, the value itself counting as one;
+// no deeper than limit + 1 is looked at, so any depth is measured safely.
+std::size_t nesting_depth(const Json& value, std::size_t limit) {
+  if (!value.is_structured()) return 0;
+  if (limit == 0) return 1;
+  std::size_t deepest = 0;
+  for (const auto& item : value) {
+    deepest = std::max(deepest, nesting_depth(item, limit - 1));
+    if (deepest >= limit) break;
+  }
+  return deepest + 1;
+}
+
 std::string wrong_kind(const Json& found, const std::string& expected) {
-  return "invalid type: " + ipc::describe_found(found) + ", expected " + expected;
+  return "invalid type: " + json::describe_found(found) + ", expected " + expected;
 }
 
 std::string value_text(const Json& v) {
@@ -390,6 +404,11 @@ Result<AppConfig> from_json_text(std::string_view text) {
 }
 
 Result<AppConfig> from_json_value(const Json& value) {
+  // A record that the file's reader would refuse is never taken (it would be
+  // saved and then read back as the defaults), and a deep one is refused before
+  // anything copies or writes it.
+  if (nesting_depth(value, JsonCursor::kMaxDepth) > JsonCursor::kMaxDepth)
+    return err("recursion limit exceeded");
   try {
     return value_app_config(value);
   } catch (const FieldError& e) {

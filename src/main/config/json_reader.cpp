@@ -5,7 +5,7 @@
 #include <limits>
 #include <system_error>
 
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 
 namespace velmora::config {
 namespace {
@@ -279,11 +279,11 @@ void JsonCursor::fail_kind(const std::string& expected) {
     case '[': found = "sequence"; break;
     case '{': found = "map"; break;
     case 'n': case 't': case 'f': case '"':
-      found = ipc::describe_found(read_value());
+      found = json::describe_found(read_value());
       break;
     default:
       if (p && (*p == '-' || is_digit(*p))) {
-        found = ipc::describe_found(read_number());
+        found = json::describe_found(read_number());
       } else {
         fail_peek("expected value");
       }

@@ -3,14 +3,14 @@
 #include <limits>
 #include <utility>
 
-#include "main/ipc/json_text.h"
 #include "platform/async_runtime.h"
+#include "platform/json_text.h"
 
 namespace velmora::ipc {
 namespace {
 
 std::string wrong_kind(const Json& found, const char* expected) {
-  return "invalid type: " + describe_found(found) + ", expected " + expected;
+  return "invalid type: " + json::describe_found(found) + ", expected " + expected;
 }
 
 // Reads an integer argument of the range [lo, hi] the way the JSON reader does.
@@ -40,15 +40,21 @@ void settle(fw::Invoke& invoke, const Reply& reply) {
   }
 }
 
-Json parse_args(const std::string& text) {
-  Json parsed = Json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return Json::object();
-  return parsed;
+// The page's argument text. Text that is not JSON is refused as a whole: read as
+// no arguments at all, a command would run on what the page never sent.
+Json parse_args(const std::string& command, const std::string& text) {
+  if (text.empty()) return Json::object();
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    throw ArgError("invalid args for command `" + command + "`: the arguments are not JSON: " +
+                   json::parse_error_text(e));
+  }
 }
 
 void run_row(const Body& body, fw::App& app, fw::Invoke& invoke) {
   try {
-    Args args(invoke.command(), parse_args(invoke.args_json()));
+    Args args(invoke.command(), parse_args(invoke.command(), invoke.args_json()));
     Call call{app, invoke.window_label()};
     settle(invoke, body(args, call));
   } catch (const std::exception& e) {
@@ -60,7 +66,7 @@ void run_row(const Body& body, fw::App& app, fw::Invoke& invoke) {
 
 }  // namespace
 
-Reply Reply::value(const Json& value) { return json(write_json(value)); }
+Reply Reply::value(const Json& value) { return Reply::json(json::write_json(value)); }
 
 Args::Args(std::string command, Json object) : command_(std::move(command)), object_(std::move(object)) {}
 

@@ -1,10 +1,11 @@
-#include "bili_login/site_http.h"
+#include "bili_web/site_http.h"
 
 #include <limits>
 
 #include "platform/endpoints.h"
+#include "platform/json_text.h"
 
-namespace velmora::bili_login {
+namespace velmora::bili_web {
 namespace {
 
 // A stalled site must not leave a page's call unanswered.
@@ -39,11 +40,7 @@ std::string home_page() {
   return home + "/";
 }
 
-std::string passport_origin() {
-  std::string origin = endpoints::get("bili_passport");
-  while (!origin.empty() && origin.back() == '/') origin.pop_back();
-  return origin;
-}
+std::string passport_origin() { return http::origin_of(endpoints::get("bili_passport")); }
 
 bool is_site_address(const std::string& url) {
   std::string scheme = http::scheme_of(url);
@@ -66,7 +63,6 @@ http::Request site_request(std::string method, std::string url) {
   request.low_speed_bytes = kLowSpeedBytes;
   request.low_speed_seconds = kLowSpeedSeconds;
   request.protocols = endpoints::get("login_protocols");
-  request.ca_bundle = endpoints::get("ca_bundle");
   request.max_redirects = kMaxRedirects;
   request.allow_redirect = [](const std::string& next) { return is_site_address(next); };
   return request;
@@ -75,11 +71,9 @@ http::Request site_request(std::string method, std::string url) {
 Result<Json> read_json(const http::Response& response) {
   try {
     return Json::parse(response.body);
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    auto close = what.find("] ");
-    return err("error decoding response body: " +
-               (close == std::string::npos ? what : what.substr(close + 2)));
+  } catch (const Json::exception& e) {
+    // Every refusal of the reader, a number beyond every float included.
+    return err("error decoding response body: " + json::parse_error_text(e));
   }
 }
 
@@ -128,4 +122,4 @@ std::string cookie_text(const std::vector<std::string>& values) {
 
 std::string render(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-}  // namespace velmora::bili_login
+}  // namespace velmora::bili_web

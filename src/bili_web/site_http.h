@@ -14,7 +14,7 @@
 #include "platform/result.h"
 #include "platform/user_agent.h"
 
-namespace velmora::bili_login {
+namespace velmora::bili_web {
 
 // BROWSER_USER_AGENT (platform/user_agent.h) is the long one; the short one is a
 // constant of its own, not cut from the long one at run time.
@@ -26,7 +26,8 @@ std::string passport_url(std::string_view path);
 std::string api_url(std::string_view path);
 // The site's home page followed by "/".
 std::string home_page();
-// The passport host's scheme and authority, without a trailing slash.
+// The scheme, host and port of the passport setting: whatever path the setting
+// holds, none of it, and no trailing slash.
 std::string passport_origin();
 
 // A request with the short user agent and the login's network limits: only the
@@ -59,4 +60,4 @@ std::string cookie_text(const std::vector<std::string>& values);
 // Compact JSON for log lines.
 std::string render(const Json& value);
 
-}  // namespace velmora::bili_login
+}  // namespace velmora::bili_web

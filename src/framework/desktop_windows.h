@@ -9,14 +9,14 @@
 
 #include "framework/framework.h"
 
-namespace velmora::win32 {
+namespace velmora::fw {
 
 #ifndef _WIN32
-// The hooks themselves (what register_framework_windows installs).
-fw::NativeWindowHooks simulated_window_hooks();
+// The hooks themselves (what register_desktop_windows installs).
+NativeWindowHooks simulated_window_hooks();
 #endif
 
 // Called once by main before the event loop runs.
-void register_framework_windows();
+void register_desktop_windows();
 
-}  // namespace velmora::win32
+}  // namespace velmora::fw

@@ -15,7 +15,7 @@
 
 #include "platform/json.h"
 
-namespace velmora::ipc {
+namespace velmora::json {
 
 std::string format_f32(float value);
 std::string format_f64(double value);
@@ -59,4 +59,9 @@ std::string describe_found(const Json& value);
 // A text quoted and escaped the way the reader quotes it inside "string \"…\"".
 std::string describe_text(std::string_view text);
 
-}  // namespace velmora::ipc
+// What the untyped reader says about text it refused (a syntax error, a number
+// beyond every float, a lone surrogate), without the library's bracketed tag:
+// "parse error at line 1, column 5: …".
+std::string parse_error_text(const Json::exception& error);
+
+}  // namespace velmora::json

@@ -1,11 +1,11 @@
-#include "main/ipc/json_text.h"
+#include "platform/json_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
-namespace velmora::ipc {
+namespace velmora::json {
 namespace {
 
 // Lays out the shortest round-trip digits of a finite float: plain notation when
@@ -238,4 +238,10 @@ std::string describe_found(const Json& value) {
   }
 }
 
-}  // namespace velmora::ipc
+std::string parse_error_text(const Json::exception& error) {
+  std::string what = error.what();
+  auto close = what.find("] ");
+  return close == std::string::npos ? what : what.substr(close + 2);
+}
+
+}  // namespace velmora::json

@@ -1,4 +1,4 @@
-#include "bili_download/site_request.h"
+#include "bili_web/site_request.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "platform/endpoints.h"
 
-namespace velmora::bili_download {
+namespace velmora::bili_web {
 namespace {
 
 constexpr int kMaxRedirects = 10;
@@ -36,13 +36,14 @@ http::Headers browser_headers(std::string referer) {
   return {{"User-Agent", std::string(BROWSER_USER_AGENT)}, {"Referer", std::move(referer)}};
 }
 
-bool cookie_allowed(std::string_view url) {
+bool cookie_allowed(std::string_view url, CookieReach reach) {
   auto scheme = http::scheme_of(url);
   auto schemes = endpoints::list("bili_cookie_schemes");
   if (scheme.empty() || std::find(schemes.begin(), schemes.end(), scheme) == schemes.end())
     return false;
   auto host = http::host_of(url);
-  for (const auto& domain : endpoints::list("bili_domains"))
+  auto domains = endpoints::list(reach == CookieReach::OwnDomain ? "bili_site_domain" : "bili_domains");
+  for (const auto& domain : domains)
     if (http::host_within(host, domain)) return true;
   return false;
 }
@@ -82,7 +83,8 @@ Result<http::Response> site_send(SiteRequest site) {
   for (int hop = 0;; ++hop) {
     if (site.allow_url && !site.allow_url(req.url)) return err("redirect refused: " + req.url);
     req.headers = base_headers;
-    if (site.cookie && cookie_allowed(req.url)) req.headers.emplace_back("Cookie", *site.cookie);
+    if (site.cookie && cookie_allowed(req.url, site.cookie_reach))
+      req.headers.emplace_back("Cookie", *site.cookie);
     *redirecting = false;
     auto r = http::send(req);
     if (!r) return r;
@@ -96,4 +98,4 @@ Result<http::Response> site_send(SiteRequest site) {
   }
 }
 
-}  // namespace velmora::bili_download
+}  // namespace velmora::bili_web
