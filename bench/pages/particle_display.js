@@ -1,0 +1,275 @@
+'use strict';
+// Benchmark, not a test. Particle wallpapers in the real program's wallpaper window:
+// a wallpaper saved by the editor (its formation code in a worker of an opaque-origin
+// frame) against a bare page of the same three.js scene that runs the same code on its
+// own thread, shown in the same window of the same run, at 20,000 and 50,000
+// particles: JS time per frame (the renderer's main-thread script time over the frames
+// drawn), frames per second, and the CPU of the program's whole process tree. Then the
+// editor's heap and GPU objects before and after 50 style and count changes.
+//
+//   node bench/pages/particle_display.js [--seconds 20] [--settle 5] [--changes 50]
+// under a display; bench/pages/particle_display.sh runs it under Xvfb.
+
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { launch, REPO } = require('../../tests/e2e/lib/devtools');
+const { tree, idleCpu, privateKib, sleep } = require('../framework/proc');
+
+const VENDOR = path.join(REPO, 'frontend', 'vendor');
+
+function options(argv) {
+  const out = { seconds: 20, settle: 5, changes: 50 };
+  for (let i = 0; i < argv.length; i += 2) {
+    const [key, value] = [argv[i], argv[i + 1]];
+    if (value === undefined) throw new Error('no value for ' + key);
+    if (key === '--seconds') out.seconds = Number(value);
+    else if (key === '--settle') out.settle = Number(value);
+    else if (key === '--changes') out.changes = Number(value);
+    else throw new Error('unknown option ' + key);
+  }
+  if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.changes > 0)) throw new Error('bad options');
+  return out;
+}
+
+// The bare page: the saved page with its formation run on the page's own thread, in
+// place of the sandboxed worker.
+const BARE_HOST = `<script>
+function bareHost(THREE) {
+  let fn = null;
+  const store = {};
+  const target = new THREE.Vector3();
+  const color = new THREE.Color();
+  return { request(msg) {
+    if (msg.type === 'compile') {
+      fn = new Function('i', 'count', 'target', 'color', 'THREE', 'time', 'setInfo', 'annotate', 'addControl', msg.code);
+      return Promise.resolve({ ok: true });
+    }
+    const p = new Float32Array(msg.positions);
+    const c = new Float32Array(msg.colors);
+    const none = () => {};
+    const control = (id, label, min, max, value) => (id in msg.params ? msg.params[id] : value);
+    for (let i = 0; i < msg.count; i++) {
+      fn.call(store, i, msg.count, target, color, THREE, msg.time, none, none, control);
+      p[3 * i] = target.x; p[3 * i + 1] = target.y; p[3 * i + 2] = target.z;
+      c[3 * i] = color.r; c[3 * i + 1] = color.g; c[3 * i + 2] = color.b;
+    }
+    return Promise.resolve({ ok: true, positions: p.buffer, colors: c.buffer });
+  } };
+}
+</script>`;
+
+function barePage(saved) {
+  const host = /const host = formationHost\(FORMATION_WORKER, [^\n]*\);/;
+  if (!host.test(saved)) throw new Error('the saved page has no formation host');
+  return saved.replace('<script type="module">', BARE_HOST + '\n<script type="module">').replace(host, 'const host = bareHost(THREE);');
+}
+
+// The library and the bare pages on 127.0.0.1.
+function startSite(pages) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    if (pages.has(url.pathname)) {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end(pages.get(url.pathname));
+      return;
+    }
+    const file = path.resolve(VENDOR, '.' + decodeURIComponent(url.pathname).replace(/^\/vendor/, ''));
+    if (!url.pathname.startsWith('/vendor/') || !file.startsWith(VENDOR + path.sep) || !fs.existsSync(file)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/javascript' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, origin: `http://127.0.0.1:${server.address().port}` })));
+}
+
+async function openInControl(control, page) {
+  await control.evaluate((p) => window.openPage(p), page);
+  const framed = control.frame('#page-iframe');
+  await framed.waitFor(`location.pathname === '/${page}' && document.readyState === 'complete'`, { timeout: 30000 });
+  return framed;
+}
+
+// The editor's sphere at `count` particles, saved; the saved page's text.
+async function savedSphere(editor, count) {
+  await editor.evaluate((n) => {
+    const slider = document.getElementById('count-slider');
+    slider.value = String(n);
+    slider.dispatchEvent(new Event('change'));
+  }, count);
+  await editor.waitFor(`window.particles.count === ${count} && window.STATE.mode === 'sphere'`, { timeout: 30000 });
+  return editor.evaluate(async (n) => {
+    document.getElementById('btn-save').click();
+    document.getElementById('dialog-input').value = 'bench ' + n;
+    document.getElementById('dialog-ok').click();
+    await new Promise((r) => setTimeout(r, 50));
+    document.getElementById('dialog-ok').click();
+    await new Promise((r) => setTimeout(r, 200));
+    const list = JSON.parse(localStorage.getItem('particle_wallpapers'));
+    return list[list.length - 1].htmlContent;
+  }, count);
+}
+
+// Execution contexts of the wallpaper window's page, to count frames in the one drawing.
+function contexts(page) {
+  const ids = new Set();
+  page.on('Runtime.executionContextCreated', (e) => ids.add(e.context.id));
+  page.on('Runtime.executionContextDestroyed', (e) => ids.delete(e.executionContextId));
+  page.on('Runtime.executionContextsCleared', () => ids.clear());
+  return ids;
+}
+
+async function countFrames(page, ids) {
+  // The newest first: a page just shown is the one drawing.
+  for (const id of [...ids].reverse()) {
+    const r = await page.send('Runtime.evaluate', {
+      contextId: id,
+      returnByValue: true,
+      expression: `(() => { if (typeof window.swarm !== 'object') return false;
+        if (window.__benchFrames === undefined) { window.__benchFrames = 0; const f = () => { window.__benchFrames++; requestAnimationFrame(f); }; requestAnimationFrame(f); }
+        return window.__benchFrames; })()`,
+    }).catch(() => null);
+    if (r && r.result && typeof r.result.value === 'number') return { id, frames: r.result.value };
+  }
+  return null;
+}
+
+async function metrics(page) {
+  const { metrics: list } = await page.send('Performance.getMetrics');
+  return Object.fromEntries(list.map((m) => [m.name, m.value]));
+}
+
+async function measure(app, wallpaper, ids, opts) {
+  await sleep(opts.settle * 1000);
+  let counter = null;
+  for (let k = 0; k < 40 && !counter; k++) {
+    counter = await countFrames(wallpaper, ids);
+    if (!counter) await sleep(250);
+  }
+  if (!counter) throw new Error('no drawing frame found in the wallpaper window');
+  const read = async () => (await wallpaper.send('Runtime.evaluate', { contextId: counter.id, returnByValue: true, expression: 'window.__benchFrames' })).result.value;
+  const m0 = await metrics(wallpaper);
+  const f0 = await read();
+  const cpu = await idleCpu(app.child.pid, opts.seconds);
+  const m1 = await metrics(wallpaper);
+  const f1 = await read();
+  const frames = f1 - f0;
+  return {
+    jsPerFrame: frames > 0 ? ((m1.ScriptDuration - m0.ScriptDuration) * 1000) / frames : null,
+    fps: frames / opts.seconds,
+    cpu: cpu.program,
+  };
+}
+
+async function showSaved(control, wallpaper, html) {
+  await control.evaluate(async (text) => {
+    localStorage.setItem('current_particle_wallpaper_html', text);
+    const record = await window.__VELMORA__.core.invoke('get_config');
+    await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'particle', wallpaper_url: null } });
+  }, html);
+  await wallpaper.frame('#wallpaper-iframe').waitFor("location.pathname === '/particle/display.html' && document.getElementById('wallpaperFrame') !== null", { timeout: 90000 });
+}
+
+async function showBare(control, wallpaper, address) {
+  await control.evaluate(async (url) => {
+    const record = await window.__VELMORA__.core.invoke('get_config');
+    await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'custom', wallpaper_url: url } });
+  }, address);
+  await wallpaper.waitFor(`document.getElementById('wallpaper-iframe').src === ${JSON.stringify(address)}`, { timeout: 90000 });
+}
+
+// The editor's heap after a collection, its GPU objects, and the tree's private memory.
+async function editorMemory(app, control, editor) {
+  await control.send('HeapProfiler.collectGarbage');
+  const heap = (await metrics(control)).JSHeapUsedSize;
+  const gpu = await editor.evaluate(() => ({ ...window.renderer.info.memory, programs: window.renderer.info.programs.length }));
+  return { heapMiB: heap / 1048576, ...gpu, privateMiB: privateKib(app.child.pid) / 1024 };
+}
+
+async function changes(editor, n) {
+  const styles = ['plasma', 'ink', 'paint', 'steel', 'glass', 'vector', 'cyber', 'spark'];
+  for (let k = 0; k < n; k++) {
+    if (k % 2 === 0) {
+      await editor.evaluate((s) => document.querySelector(`[data-style="${s}"]`).click(), styles[(k / 2) % styles.length]);
+    } else {
+      const count = k % 4 === 1 ? 25000 : 20000;
+      await editor.evaluate((c) => {
+        const slider = document.getElementById('count-slider');
+        slider.value = String(c);
+        slider.dispatchEvent(new Event('change'));
+      }, count);
+      await editor.waitFor(`window.particles.count === ${count} && !document.getElementById('loader').classList.contains('show')`, { timeout: 30000 });
+    }
+    await sleep(100);
+  }
+}
+
+async function main() {
+  const opts = options(process.argv.slice(2));
+  const app = await launch();
+  let site = null;
+  try {
+    await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
+    const control = await app.page('/control/index.html');
+    const wallpaper = await app.page('/wallpaper/index.html');
+    const ids = contexts(wallpaper);
+    await wallpaper.send('Runtime.disable');
+    await wallpaper.send('Runtime.enable');
+    await wallpaper.send('Performance.enable');
+    await control.send('Performance.enable');
+    await control.waitFor('document.readyState === "complete"');
+    await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {}));
+    const editor = await openInControl(control, 'lizi/index.html');
+    await editor.waitFor('window.particles && window.particles.count === 20000', { timeout: 30000 });
+
+    const saved = new Map();
+    for (const count of [20000, 50000]) saved.set(count, await savedSphere(editor, count));
+    const pages = new Map([...saved].map(([count, html]) => [`/bench/bare-${count}.html`, barePage(html)]));
+    site = await startSite(pages);
+    const size = await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`);
+
+    // Only the wallpaper window draws while it is measured.
+    await control.evaluate(() => window.__VELMORA__.core.invoke('close_control_window', {}));
+    const rows = [];
+    for (const count of [20000, 50000]) {
+      await showBare(control, wallpaper, `${site.origin}/bench/bare-${count}.html`);
+      const bare = await measure(app, wallpaper, ids, opts);
+      await showSaved(control, wallpaper, saved.get(count));
+      const sandboxed = await measure(app, wallpaper, ids, opts);
+      process.stderr.write(`${count}: bare ${JSON.stringify(bare)} saved ${JSON.stringify(sandboxed)}, ${tree(app.child.pid).length} processes\n`);
+      rows.push({ count, bare, sandboxed });
+    }
+
+    await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {}));
+    const before = await editorMemory(app, control, editor);
+    await changes(editor, opts.changes);
+    const after = await editorMemory(app, control, editor);
+
+    const f = (v, d = 2) => (v === null || v === undefined ? '-' : v.toFixed(d));
+    const ratio = (a, b) => (a === null || b === null || !b ? '-' : (a / b).toFixed(2));
+    console.log(`Wallpaper window ${size}; ${opts.seconds} s per subject after ${opts.settle} s. JS: the renderer's main-thread script time per frame drawn; CPU: the program's process tree, % of one core.\n`);
+    console.log('| particles | subject | JS ms/frame | frames/s | CPU % | JS vs bare | CPU vs bare |');
+    console.log('|---|---|---|---|---|---|---|');
+    for (const { count, bare, sandboxed } of rows) {
+      console.log(`| ${count} | bare page | ${f(bare.jsPerFrame)} | ${f(bare.fps, 1)} | ${f(bare.cpu, 1)} | — | — |`);
+      console.log(`| ${count} | saved wallpaper | ${f(sandboxed.jsPerFrame)} | ${f(sandboxed.fps, 1)} | ${f(sandboxed.cpu, 1)} | ${ratio(sandboxed.jsPerFrame, bare.jsPerFrame)} | ${ratio(sandboxed.cpu, bare.cpu)} |`);
+    }
+    console.log(`\nEditor over ${opts.changes} style and count changes (after a collection):\n`);
+    console.log('| | JS heap MiB | geometries | textures | programs | process tree private MiB |');
+    console.log('|---|---|---|---|---|---|');
+    for (const [name, m] of [['before', before], ['after', after]]) {
+      console.log(`| ${name} | ${f(m.heapMiB, 1)} | ${m.geometries} | ${m.textures} | ${m.programs} | ${f(m.privateMiB, 0)} |`);
+    }
+  } finally {
+    await app.stop();
+    if (site) site.server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
