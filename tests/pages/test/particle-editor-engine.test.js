@@ -123,7 +123,7 @@ describe('particle editor: styles and general controls', () => {
   });
 
   it('the colour picker tints the plain styles at once and leaves the shader styles alone; speed, glow and rotation follow theirs', async () => {
-    const { page, context } = await openEditor(env);
+    const { page, logs, context } = await openEditor(env);
     const materialColor = () => page.evaluate(() => (window.mesh.material.color ? window.mesh.material.color.getHexString() : null));
     assert.equal(await materialColor(), 'ffffff');
     await page.evaluate(() => {
@@ -154,6 +154,16 @@ describe('particle editor: styles and general controls', () => {
       labels: [document.getElementById('speed-label').textContent, document.getElementById('bloom-label').textContent],
     }));
     assert.deepEqual(state, { speed: 0.5, bloom: 2.5, spin: false, labels: ['0.5', '2.5'] });
+    // The playlist's files are not shipped: the first track is named, then found missing.
+    await page.click('#music-play');
+    assert.equal(await page.textContent('#track-label'), 'Interstellar');
+    await until(() => logs.includes('Audio file missing.'), 'the missing track');
+    // The guide holds the prompt for an assistant.
+    await page.click('#btn-guide');
+    assert.equal(await page.isVisible('#guide'), true);
+    assert.match(await page.textContent('#guide-prompt'), /^Act as a Creative Computational Artist & High-Performance WebGL Shader/);
+    await page.click('#guide-close');
+    assert.equal(await page.isVisible('#guide'), false);
     await context.close();
   });
 
