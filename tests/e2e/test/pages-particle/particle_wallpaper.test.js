@@ -6,6 +6,7 @@
 // watchdog while the window keeps drawing.
 
 const assert = require('node:assert/strict');
+const http = require('node:http');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { decodePng } = require('../../lib/png');
@@ -65,6 +66,17 @@ async function applyLast(control) {
   await list.waitFor("document.querySelector('.toast') && document.querySelector('.toast').textContent === '粒子壁纸已应用到桌面'");
 }
 
+// A site that records whatever reaches it.
+function startRecorder() {
+  const hits = [];
+  const server = http.createServer((req, res) => {
+    hits.push(req.url);
+    res.writeHead(200, { 'Content-Type': 'text/javascript', 'Access-Control-Allow-Origin': '*' });
+    res.end('export default 1;');
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ hits, server, origin: `http://127.0.0.1:${server.address().port}` })));
+}
+
 async function untilLit(wallpaper, what) {
   const until = Date.now() + 30000;
   let share = 0;
@@ -78,6 +90,7 @@ async function untilLit(wallpaper, what) {
 
 test('a formation saved in the editor draws in the wallpaper window; a hanging one is ended there', async () => {
   const app = await launch();
+  const site = await startRecorder();
   const consoleLines = [];
   try {
     await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
@@ -93,6 +106,23 @@ test('a formation saved in the editor draws in the wallpaper window; a hanging o
     // The sandboxed frame and its worker answer under our scheme in the program's engine.
     await saveFormation(editor, 'orbit', 'target.set(30 * Math.cos(i), 30 * Math.sin(0.7 * i), 30 * Math.sin(1.3 * i)); color.setHSL(i / count, 1, 0.5);');
     await editor.waitFor('Math.abs(window.particles.target[15] - 30 * Math.cos(5)) < 1e-3 && Math.abs(window.particles.target[16] - 30 * Math.sin(3.5)) < 1e-3', { timeout: 20000 });
+
+    // Reaching out from the worker, through its global object or a module import, gets nowhere.
+    const escape = `if (i === 0) {
+      const G = (() => {}).constructor('return th' + 'is')();
+      try { G['fe' + 'tch']('${site.origin}/f').catch(() => {}); } catch (e) {}
+      try { (() => {}).constructor('return imp' + 'ort("${site.origin}/m.js")')().catch(() => {}); } catch (e) {}
+      setInfo('tried', typeof G['__VEL' + 'MORA__'] + ' ' + typeof G['local' + 'Storage']);
+    }
+    target.set(i % 50, 1, 0);`;
+    await editor.evaluate((c) => {
+      document.getElementById('custom-name').value = 'reach';
+      document.getElementById('custom-code').value = c;
+      document.getElementById('btn-add-custom').click();
+    }, escape);
+    await editor.waitFor("document.getElementById('info-desc').textContent === 'undefined undefined'", { timeout: 20000 });
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.deepEqual(site.hits, []);
 
     await applyLast(control);
     const display = wallpaper.frame('#wallpaper-iframe');
@@ -118,5 +148,6 @@ test('a formation saved in the editor draws in the wallpaper window; a hanging o
     await untilLit(wallpaper, 'the sphere after the watchdog');
   } finally {
     await app.stop();
+    site.server.close();
   }
 });
