@@ -170,7 +170,7 @@ async function flags(opts, watch) {
     .filter((set, i, all) => all.indexOf(set) === i);
   // A set the program fails to start with is tried once: its time-outs are long.
   const failing = new Set();
-  const results = await alternate(opts.runs, sets, async (set, run) => {
+  const results = await alternate(opts.runs, sets, async (set) => {
     if (failing.has(set)) return {};
     let subject;
     try {
@@ -184,8 +184,8 @@ async function flags(opts, watch) {
     }
     try {
       const figures = await playing(subject, opts);
-      // The contexts only once, after the idle figures: a context kept open costs CPU.
-      const gl = run === 0 ? await subject.page.evaluate(webglProbe, 1920, 1080, 20) : null;
+      // After the idle figures: a context kept open costs CPU.
+      const gl = await subject.page.evaluate(webglProbe, 1920, 1080, 20);
       return { ...figures, gl };
     } finally {
       await subject.stop();
@@ -194,24 +194,28 @@ async function flags(opts, watch) {
   const rows = sets.map((set) => {
     const r = results.get(set);
     const ok = (r.cpu || []).filter((x) => x !== undefined);
-    const gl = (r.gl || []).find(Boolean);
+    const gl = r.gl || [];
     const failed = (r.failed || []).filter(Boolean);
+    // Whether the runs got the context, and the median of their frame times.
     const context = (kind) => {
-      if (!gl) return '–';
-      const c = gl[kind];
-      return c ? `yes, ${fixed(c.frameMs, 1)} ms` : 'no';
+      if (!gl.length) return '–';
+      const got = gl.filter((g) => g[kind]);
+      if (!got.length) return 'no';
+      return `${got.length === gl.length ? 'yes' : `${got.length} of ${gl.length} runs`}, ` +
+        `${fixed(median(got.map((g) => g[kind].frameMs)), 1)} ms`;
     };
+    const renderer = gl.map((g) => (g.webgl2 || g.webgl || {}).renderer).find(Boolean);
     return [
       `\`${set || '(none)'}\``,
       ok.length ? fixed(median(ok)) : `no wallpaper page: ${failed[0]}`,
       fixed(median(r.x || [])), fixed(median(r.fps || []), 1),
       context('webgl'), context('webgl2'),
-      gl && (gl.webgl2 || gl.webgl) ? (gl.webgl2 || gl.webgl).renderer : '–',
+      renderer || '–',
     ];
   });
   return [
     `Engine flags under this display: the program with the video wallpaper (median of ${opts.runs} runs each, alternating; ` +
-      `${opts.window} s window), then WebGL in its wallpaper page (one full-screen shader frame at 1920x1080, median of 20)`,
+      `${opts.window} s window), then WebGL in its wallpaper page (one full-screen shader frame at 1920x1080: median of 20 frames, then of the runs)`,
     '',
     table(['flags', 'CPU of the tree (%)', 'CPU of the X server (%)', 'frames /s', 'WebGL 1', 'WebGL 2', 'renderer'], rows),
   ].join('\n');

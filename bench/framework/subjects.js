@@ -93,7 +93,7 @@ async function startBare(watch, binary, { video = null, env = {} } = {}) {
     const point = await reachedPoint(page, fullScreen, startedAt);
     if (video) {
       await page.evaluate((url) => {
-        playVideo(url); // eslint-disable-line no-undef
+        playVideo(url); // the wallpaper page's own, as its config would call it
         return true;
       }, pathToFileURL(video).href);
     }
