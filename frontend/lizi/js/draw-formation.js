@@ -6,7 +6,7 @@ const WIDTH = 400;
 
 // The lit pixels of a drawing as points ([x, y] in world units) and colours (RGB bytes),
 // in random order.
-export function drawingPoints(source) {
+function drawingPoints(source) {
   const height = Math.max(1, Math.round((WIDTH * source.height) / Math.max(1, source.width)));
   const ctx = workCanvas(WIDTH, height);
   ctx.clearRect(0, 0, WIDTH, height);

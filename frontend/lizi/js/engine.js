@@ -4,7 +4,7 @@
 import * as THREE from 'three';
 import { STYLES, VERTEX } from './render-styles.js';
 
-export const PARKED = [0, -500, 0];
+const PARKED = [0, -500, 0];
 const START = new THREE.Color(0x00ff88);
 
 // sRGB bytes to the library's linear working colours, once.

@@ -11,7 +11,7 @@ const STATIC_MODES = ['draw', 'text', 'image', 'model', 'blueprint'];
 // The saved wallpapers may fill this much of the storage that every page of ours shares
 // (characters of the list's text, about 4 MB), so a few large ones cannot crowd out the
 // others' settings.
-export const STORAGE_LIMIT = 2000000;
+const STORAGE_LIMIT = 2000000;
 
 const FALLBACK_CODE = [
   'const t = time + 0.0001 * i;',
@@ -143,7 +143,7 @@ export function createExportManager(editor) {
 
 // The stand-alone page of a saved wallpaper. It is shown in a frame of an opaque origin;
 // its library comes from beside the page that frames it.
-export const EXPORT_TEMPLATES = {
+const EXPORT_TEMPLATES = {
   vanilla(code, settings) {
     return `<!DOCTYPE html>
 <html lang="en">

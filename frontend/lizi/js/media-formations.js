@@ -4,7 +4,7 @@ import { workCanvas, readPicture } from './work-canvas.js';
 
 // The grid of `count` particles over a picture of width × height: row by row from the top
 // left; the particles beyond it are parked.
-export function gridSize(count, width, height) {
+function gridSize(count, width, height) {
   const ratio = width / height;
   const rows = Math.floor(Math.sqrt(count / ratio));
   const cols = Math.floor(rows * ratio);

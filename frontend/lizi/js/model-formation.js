@@ -14,7 +14,7 @@ const UNBOUND_Y = -9999;
 const MOBILE = /Android|webOS|iPhone|iPad|iPod|BlackBerry|IEMobile|Opera Mini/i;
 const MODEL_LABEL = '(GLB, OBJ, PDB)';
 
-export function modelFormat(fileName) {
+function modelFormat(fileName) {
   const dot = fileName.lastIndexOf('.');
   return FORMATS[dot < 0 ? '' : fileName.slice(dot + 1).toLowerCase()] || null;
 }

@@ -158,7 +158,6 @@ export const STYLES = {
   },
 };
 
-export const STYLE_NAMES = Object.keys(STYLES);
 
 // The texts a saved wallpaper builds its particles from.
 export function styleCode(name) {
