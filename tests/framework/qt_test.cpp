@@ -3,10 +3,21 @@
 // pages saw.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/process.h"
@@ -55,6 +66,19 @@ class Probe {
     std::lock_guard lock(mutex_);
     report_.exit_code = code;
     return report_;
+  }
+  // finish(), but a probe still running after limit is stopped (exit code -1).
+  Report finish_within(std::chrono::seconds limit) {
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      auto until = std::chrono::steady_clock::now() + limit;
+      while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+      if (!done) child_->kill();
+    });
+    Report r = finish();
+    done = true;
+    watchdog.join();
+    return r;
   }
   bool wait_for(const std::string& key, std::chrono::seconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
@@ -241,6 +265,134 @@ TEST(QtBackend, SecondStartHandsItsArgumentsToTheFirstAndExitsZero) {
   EXPECT_NE(handed.find("\"--autostart\",\"x\"]"), std::string::npos);
   EXPECT_NE(handed.find(" " + elsewhere.string() + " on-loop"), std::string::npos);
   EXPECT_EQ(f.exit_code, 0);
+}
+
+// An environment variable set (or unset) for as long as the value lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Without the user's runtime folder: a folder of the guard's own in the temporary
+// folder, made by it and closed to others.
+class GuardFolder : public ::testing::Test {
+ protected:
+  GuardFolder()
+      : tmp_(home_.home() / "tmp"),
+        runtime_("XDG_RUNTIME_DIR", std::nullopt),
+        temp_("TMPDIR", (home_.home() / "tmp").string()),
+        own_(tmp_ / ("velmora-" + std::to_string(::getuid()))) {
+    engine_environment();
+    std::filesystem::create_directories(tmp_);
+  }
+  // A first copy, then a second that must hand over to it.
+  void start_twice(const std::string& id) {
+    Probe first({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+    ASSERT_TRUE(first.wait_for("started", 60s));
+    Probe second({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+    Report s = second.finish_within(60s);
+    EXPECT_EQ(s.exit_code, 0) << dump(s);
+    EXPECT_FALSE(s.has("started")) << dump(s);
+    Report f = first.finish_within(30s);
+    EXPECT_TRUE(f.has("second-instance")) << dump(f);
+  }
+  std::vector<std::filesystem::path> entries(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path());
+    return out;
+  }
+  std::filesystem::path lock_file() {
+    for (const auto& p : entries(own_))
+      if (p.extension() == ".lock") return p;
+    return {};
+  }
+
+  test::TempHome home_;
+  std::filesystem::path tmp_;
+  ScopedEnv runtime_, temp_;
+  std::filesystem::path own_;
+};
+
+TEST_F(GuardFolder, TheGuardMakesAPrivateFolderOfItsOwn) {
+  start_twice(unique_identifier("own-folder"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(own_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_FALSE(lock_file().empty());
+  // Nothing of the guard lies loose in the temporary folder itself.
+  for (const auto& p : entries(tmp_)) {
+    if (p.filename().string().rfind("velmora", 0) == 0) {
+      EXPECT_EQ(p, own_);
+    }
+  }
+}
+
+TEST_F(GuardFolder, AFolderOthersCanWriteIntoIsPassedOver) {
+  std::filesystem::create_directories(own_);
+  ::chmod(own_.c_str(), 0777);
+  start_twice(unique_identifier("open-folder"));
+  EXPECT_TRUE(entries(own_).empty()) << "the guard put nothing in it";
+  // A link under the name, to a folder that is the user's own, is passed over too.
+  std::filesystem::remove(own_);
+  auto elsewhere = home_.home() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  ::chmod(elsewhere.c_str(), 0700);
+  std::filesystem::create_directory_symlink(elsewhere, own_);
+  start_twice(unique_identifier("linked-folder"));
+  EXPECT_TRUE(entries(elsewhere).empty());
+}
+
+TEST_F(GuardFolder, ALockThatIsNeverGivenUpDelaysTheStartOnly) {
+  std::string id = unique_identifier("held-lock");
+  start_twice(id);
+  auto lock = lock_file();
+  ASSERT_FALSE(lock.empty());
+  int fd = ::open(lock.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // a copy that hangs holding it
+  auto begun = std::chrono::steady_clock::now();
+  Probe first({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+  EXPECT_TRUE(first.wait_for("started", 60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 40s);
+  Probe second({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+  EXPECT_EQ(second.finish_within(60s).exit_code, 0);
+  Report f = first.finish_within(30s);
+  EXPECT_TRUE(f.has("second-instance")) << dump(f);
+  ::close(fd);
+}
+
+// A socket that another user left under the guard's name is no running copy of
+// ours: the start goes on as the first copy instead of handing itself over.
+TEST_F(GuardFolder, ASocketOfAnotherUserIsNotTrusted) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a file of another user needs root";
+  std::string id = unique_identifier("foreign-socket");
+  start_twice(id);
+  auto lock = lock_file();
+  ASSERT_FALSE(lock.empty());
+  std::string socket_path = lock.string().substr(0, lock.string().size() - 5) + ".sock";
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::chown(socket_path.c_str(), 65534, 65534), 0);
+  Probe planted_over({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+  EXPECT_TRUE(planted_over.wait_for("started", 60s));
+  Probe second({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+  EXPECT_EQ(second.finish_within(60s).exit_code, 0);
+  EXPECT_TRUE(planted_over.finish_within(30s).has("second-instance"));
+  ::close(listener);
 }
 
 }  // namespace
