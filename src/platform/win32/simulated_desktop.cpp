@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cwctype>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/endpoints.h"
+#include "platform/log.h"
 
 namespace velmora::win32 {
 namespace {
@@ -276,9 +279,23 @@ struct Desktop {
   }
 };
 
+// The build the program's desktop starts as: the "simulated_windows_build"
+// setting, so that either Windows scheme (and what only 24H2 offers) runs here.
+DWORD program_build() {
+  const std::string text = endpoints::get("simulated_windows_build");
+  DWORD build = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), build);
+  if (ec != std::errc() || end != text.data() + text.size() || build == 0) {
+    log::line("[设置] simulated_windows_build 无效，使用 19041: " + text);
+    return sim::VersionAnswer{}.build;
+  }
+  return build;
+}
+
 Desktop& desktop() {
   static Desktop* d = [] {
     auto* made = new Desktop;  // lives until the process ends: threads use it at exit
+    made->version.build = program_build();
     made->start_shell();
     return made;
   }();

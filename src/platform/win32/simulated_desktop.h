@@ -36,7 +36,8 @@ struct DesktopOptions {
 };
 
 // Clears every window and hook and sets up a fresh desktop. The state at program
-// start is DesktopOptions{} (build 19041, the shell running).
+// start is DesktopOptions{} (the shell running) on the build that the
+// "simulated_windows_build" setting names (19041 unless it says otherwise).
 void reset(const DesktopOptions& options = {});
 void set_version(const VersionAnswer& version);
 

@@ -4,35 +4,12 @@
 // X11 it is a desktop-type window below the program's other windows.
 
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../lib/devtools');
-
-const run = (file, args) => execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-
-// The process's shown X11 windows, top-most first, each with whether it is of the
-// desktop type; null without an X display or its tools.
-function x11Windows(pid) {
-  if (!process.env.DISPLAY) return null;
-  try {
-    const ours = new Set(run('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.'])
-      .split('\n').filter(Boolean).map(Number));
-    // xwininfo lists the root's children top-most first.
-    const stacked = run('xwininfo', ['-root', '-children']).split('\n')
-      .map((line) => /^\s+(0x[0-9a-f]+) /.exec(line)).filter(Boolean).map((m) => Number(m[1]))
-      .filter((id) => ours.has(id));
-    return stacked.map((id) => ({
-      id,
-      desktop: /= _NET_WM_WINDOW_TYPE_DESKTOP/.test(run('xprop', ['-id', String(id), '_NET_WM_WINDOW_TYPE'])),
-    }));
-  } catch (e) {
-    if (e.code === 'ENOENT') return null;
-    throw e;
-  }
-}
+const { x11Windows } = require('../lib/x11');
 
 test('the attached wallpaper window covers the primary screen beneath the control window', async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-wallpaper-'));
