@@ -31,6 +31,8 @@ std::string sanitize_file_name(std::string_view title, std::size_t max_bytes) {
   for (std::size_t i = 0; i < title.size() && count < 100; ++count) {
     std::size_t n = utf8_char_length(title, i);
     unsigned char c = static_cast<unsigned char>(title[i]);
+    // Control characters go too: Windows refuses them in names, and a name with a
+    // line break or an escape byte would break every line that shows it.
     bool forbidden = n == 1 && (c < 0x20 || c == 0x7F || std::strchr("<>:\"/\\|?*", c));
     if (forbidden) {
       replaced += '_';

@@ -28,6 +28,8 @@ void RunControl::clear_stop_hook() {
   hook_ = nullptr;
 }
 
+// Re-starting an id stops the run it replaces: two runs of one task would write
+// one entry and the same files.
 void TaskTable::insert(BiliDownloadTask task, std::shared_ptr<RunControl> run) {
   std::shared_ptr<RunControl> replaced;
   {
@@ -65,6 +67,8 @@ void TaskTable::cancel(const std::string& id) {
   if (run) run->stop();
 }
 
+// A removed task's run is stopped: nothing could show it or stop it any more,
+// yet it would go on filling the disk.
 void TaskTable::remove(const std::string& id) {
   std::shared_ptr<RunControl> run;
   {

@@ -17,6 +17,8 @@ constexpr const char* kHidden = "***";
 
 }  // namespace
 
+// The log shows the phone number masked, not whole: a log line may travel far
+// wider than the user meant their number to.
 std::string mask_phone(const std::string& tel) {
   if (tel.size() <= 7) return std::string(tel.size(), '*');
   std::string out = tel.substr(0, 3) + std::string(tel.size() - 7, '*') + tel.substr(tel.size() - 4);

@@ -24,6 +24,8 @@ void start_generic_download(fw::App& app, const std::string& task_id, const std:
     replaced = std::move(entry.control);
     entry = TaskEntry{std::move(task), control};
   }
+  // Re-starting an id stops the run it replaces: two tools writing one entry and
+  // one output name would mix their files.
   if (replaced) replaced->stop();
   RunRequest request{task_id, url, format_id, downloader.downloads_dir, downloader.tasks, control};
   runtime::spawn([&app, request] { run_generic_download(app, request); });
@@ -53,6 +55,7 @@ void remove_generic_task(const std::string& task_id) {
     control = std::move(it->second.control);
     downloader.tasks->entries.erase(it);
   }
+  // A removed task's tool is stopped: nothing could show it or stop it any more.
   if (control) control->stop();
 }
 

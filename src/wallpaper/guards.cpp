@@ -38,8 +38,8 @@ bool wait_destroyed_after(std::uint64_t seen) {
 }
 
 // Visible to the framework and, where the window manager can say, on the desktop
-// too: a window whose shell went away is hidden there while the framework still
-// thinks it shown.
+// too: the framework's answer alone would miss a window whose shell went away,
+// which is hidden there while the framework still thinks it shown.
 bool shown(fw::Window& window) {
   auto visible = window.is_visible();
   if (!visible || !*visible) return false;
@@ -117,6 +117,8 @@ Status reset_wallpaper_window(fw::App& app) {
   if (auto old = app.get_window(kWallpaperLabel)) {
     log::line("[复位] 正在关闭现有壁纸窗口...");
     auto seen = destroyed_count();
+    // Waited for: closing is not immediate, and a new window under the label the
+    // old one still holds could not be built.
     if (old->close() && !wait_destroyed_after(seen))
       log::line("[复位] 等待现有壁纸窗口销毁超时");
     log::line("[复位] 现有壁纸窗口已关闭");

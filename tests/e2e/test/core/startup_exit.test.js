@@ -114,7 +114,8 @@ test('show_control, save_config to every window, close hides, a second start bri
 
     // The close button hides the control window; its page lives on.
     await control.evaluate('window.__marker = 42');
-    const ids = execFileSync('xdotool', ['search', '--name', 'Velmora 设置'], { encoding: 'utf8' })
+    // This copy's windows only: other tests' programs run beside it.
+    const ids = execFileSync('xdotool', ['search', '--pid', String(app.child.pid), '--name', 'Velmora 设置'], { encoding: 'utf8' })
       .trim().split('\n').filter(Boolean);
     assert.ok(ids.length > 0);
     for (const id of ids) execFileSync('python3', [path.join(__dirname, 'close_window.py'), id]);
