@@ -4,7 +4,9 @@
 // way its settings page applies it, then the program's whole process tree (and the X server)
 // measured over a window of seconds. The floor is about.html in the same window and run,
 // measured first and last; the table gives each page's share of one core and its excess
-// over the floor.
+// over the floor. A second floor is about.html with one small text changed every second:
+// what a single drawing of the window a second costs in this engine, the least any page
+// showing seconds can cost.
 //
 //   node bench/pages/display_cpu.js [--seconds 60] [--settle 5] [--only name,name]
 // under a display; bench/pages/display_cpu.sh runs it under Xvfb.
@@ -78,6 +80,23 @@ async function main() {
       return cpu;
     };
     const floorFirst = await measure(FLOOR);
+    // about.html again, with one small text changed every second.
+    const ticking = await (async () => {
+      await wallpaper.evaluate(() => {
+        const frame = document.getElementById('wallpaper-iframe');
+        const doc = frame.contentDocument;
+        const span = doc.body.appendChild(doc.createElement('span'));
+        let n = 0;
+        frame.contentWindow.setInterval(() => {
+          span.textContent = String(n++ % 10);
+        }, 1000);
+        return true;
+      });
+      await sleep(opts.settle * 1000);
+      const cpu = await idleCpu(app.child.pid, opts.seconds);
+      process.stderr.write(`about.html + a text changed each second: ${cpu.program.toFixed(2)} %\n`);
+      return cpu;
+    })();
     const rows = [];
     for (const page of pages) rows.push({ page, cpu: await measure(page) });
     const floorLast = await measure(FLOOR);
@@ -88,6 +107,7 @@ async function main() {
     console.log('| page | program | over about.html | X server | X over about.html |');
     console.log('|---|---|---|---|---|');
     console.log(`| about.html (first / last) | ${fmt(floorFirst.program)} / ${fmt(floorLast.program)} | — | ${fmt(floorFirst.xserver)} / ${fmt(floorLast.xserver)} | — |`);
+    console.log(`| about.html + a text changed each second | ${fmt(ticking.program)} | ${fmt(ticking.program - floor)} | ${fmt(ticking.xserver)} | ${fmt(ticking.xserver === null || floorX === null ? null : ticking.xserver - floorX)} |`);
     for (const { page, cpu } of rows) {
       const overX = cpu.xserver === null || floorX === null ? null : cpu.xserver - floorX;
       console.log(`| ${page.name} | ${fmt(cpu.program)} | ${fmt(cpu.program - floor)} | ${fmt(cpu.xserver)} | ${fmt(overX)} |`);
