@@ -81,11 +81,15 @@ describe('clock display: the faces follow the time', () => {
       [...d.querySelectorAll('.seg')].filter((s) => s.classList.contains('on')).map((s) => /seg-(\w)/.exec(s.className)[1]).join('')));
     assert.deepEqual(await lit(), ['abcdef', 'bc', 'abdeg', 'abcdg', 'bcfg', 'acdfg']);
     const last = [];
+    const dim = [];
     for (let i = 0; i < 4; i++) {
       await page.clock.runFor(1000);
       last.push((await lit())[5]);
+      dim.push(await page.evaluate(() => getComputedStyle(document.querySelector('.digit-dots')).opacity));
     }
     assert.deepEqual(last, ['acdefg', 'abc', 'abcdefg', 'abcdfg']);
+    // The dots blink with the tick: bright on even seconds, dim on odd ones.
+    assert.deepEqual(dim, ['1', '0.3', '1', '0.3']);
     await page.clock.runFor(11000);
     assert.deepEqual(await lit(), ['abcdef', 'bc', 'abdeg', 'bcfg', 'abcdef', 'abcdef']);
     await context.close();

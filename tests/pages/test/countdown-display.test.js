@@ -45,9 +45,11 @@ describe('countdown display: the time left', () => {
   it('counts down every second across a day and into the new year, then stays at zero', async () => {
     const { page, context } = await openDisplay('?title=2027%E5%B9%B4%E5%85%83%E6%97%A6&target=2027-01-01T00%3A00%3A00', { at: '2026-12-30T23:59:58' });
     const units = async () => (await shown(page)).units;
-    assert.deepEqual(await units(), ['01', '00', '00', '02']);
+    const separators = () => page.evaluate(() => getComputedStyle(document.querySelector('.sep')).opacity);
+    assert.deepEqual([await units(), await separators()], [['01', '00', '00', '02'], '0.7']);
     await page.clock.runFor(1000);
-    assert.deepEqual(await units(), ['01', '00', '00', '01']);
+    // The separators pulse with the tick.
+    assert.deepEqual([await units(), await separators()], [['01', '00', '00', '01'], '0.4']);
     await page.clock.runFor(2000);
     assert.deepEqual(await units(), ['00', '23', '59', '59']);
     await page.clock.runFor(86399 * 1000 - 1000);
