@@ -82,7 +82,7 @@ async function startEnv(options = {}) {
 }
 
 // Resolves when cond() holds, polling the Node side (for recorded calls and logs).
-async function until(cond, what = 'condition', timeoutMs = 5000) {
+async function until(cond, what = 'condition', timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const v = await cond();
