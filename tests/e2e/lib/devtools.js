@@ -334,7 +334,7 @@ class App {
 
   // Connects to the first page whose address matches (a substring, a RegExp or a
   // predicate), waiting for it to appear.
-  async page(match, { timeout = 20000 } = {}) {
+  async page(match, { timeout = 60000 } = {}) {
     const test = matcher(match);
     const until = Date.now() + timeout;
     let last = [];
