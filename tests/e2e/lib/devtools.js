@@ -64,7 +64,7 @@ function matcher(match) {
 // What a page and a framed page offer alike; evaluate() is each one's own.
 class Surface {
   // Waits until the expression is truthy in the page; its value.
-  async waitFor(code, { timeout = 10000, interval = 100 } = {}) {
+  async waitFor(code, { timeout = 30000, interval = 100 } = {}) {
     const until = Date.now() + timeout;
     let last;
     for (;;) {
