@@ -385,13 +385,12 @@ TEST_F(DownloadTest, PlayAddressFailuresEndInErrorWithTheirTexts) {
 
 TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesThePartialFile) {
   durl(site.base() + "/stream/slow.mp4");
-  auto begun = std::chrono::steady_clock::now();
   start_bili_download("x1", "BV1xx411c7mD", 64);
   ASSERT_TRUE(wait_until([&] { return task("x1").progress > 1.0; }));
   cancel_bili_download("x1");
   runtime::wait_idle();
-  // The whole stream takes about 2.6 s to serve.
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2000));
+  // The transfer was dropped, not read to its end and then thrown away.
+  EXPECT_EQ(site.whole_bodies_sent("/stream/slow.mp4"), 0);
   auto t = task("x1");
   EXPECT_EQ(t.status.kind, Kind::Cancelled);
   EXPECT_FALSE(t.file_path);

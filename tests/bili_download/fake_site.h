@@ -56,6 +56,8 @@ class FakeSite {
   void set_json(const std::string& path, const std::string& json, int status = 200);
   std::vector<SeenRequest> requests() const;
   std::vector<SeenRequest> requests_to(const std::string& path) const;
+  // How many times the whole body of a paced answer went out to a client.
+  int whole_bodies_sent(const std::string& path) const;
 
   // Points the program's settings at this site (cookie allowed over http to
   // 127.0.0.1); overrides replace single settings.
@@ -69,6 +71,7 @@ class FakeSite {
   bool closed_ = false;
   std::map<std::string, Answer> answers_;
   std::vector<SeenRequest> seen_;
+  std::map<std::string, int> whole_sent_;
 };
 
 // The temporary home every test of the binary shares (the download manager is
