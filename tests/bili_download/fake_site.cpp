@@ -65,7 +65,7 @@ void FakeSite::serve() {
     }
     if (req.method == "HEAD" && answer.head_hold.count() > 0) {
       std::unique_lock lock(mutex_);
-      closing_.wait_for(lock, answer.head_hold, [this] { return closed_; });
+      if (!closing_.wait_for(lock, answer.head_hold, [this] { return closed_; })) ++held_answered_[req.path];
     }
     res.status = answer.status;
     for (const auto& [k, v] : answer.headers) res.set_header(k, v);
@@ -90,7 +90,10 @@ void FakeSite::serve() {
         sink.done();
         return true;
       }
-      std::this_thread::sleep_for(delay);
+      if (offset > 0) {
+        std::unique_lock lock(mutex_);
+        if (closing_.wait_for(lock, delay, [this] { return closed_; })) return false;
+      }
       size_t n = std::min(piece, body->size() - offset);
       if (!sink.write(body->data() + offset, n)) return false;
       if (offset + n == body->size()) {
@@ -144,6 +147,12 @@ int FakeSite::whole_bodies_sent(const std::string& path) const {
   std::lock_guard lock(mutex_);
   auto it = whole_sent_.find(path);
   return it == whole_sent_.end() ? 0 : it->second;
+}
+
+int FakeSite::held_heads_answered(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = held_answered_.find(path);
+  return it == held_answered_.end() ? 0 : it->second;
 }
 
 void FakeSite::use_in(const TempHome& home, const Json& overrides) const {
