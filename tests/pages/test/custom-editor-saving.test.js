@@ -221,13 +221,13 @@ describe('custom wallpaper editor: saving', () => {
     await context.close();
   });
 
-  it('export in a browser is a download of the file', async () => {
+  it('export in a browser is a download of the file, under a name a file can have', async () => {
     const { page, context } = await openEditor(env, { desktop: false });
     const [download] = await Promise.all([page.waitForEvent('download'), (async () => {
       await page.click('#exportBtn');
-      await nameAs(page, '下载的');
+      await nameAs(page, '下载的 <i>桌面</i>');
     })()]);
-    assert.equal(download.suggestedFilename(), '下载的.velmora');
+    assert.equal(download.suggestedFilename(), '下载的 _i_桌面__i_.velmora');
     const chunks = [];
     for await (const chunk of await download.createReadStream()) chunks.push(chunk);
     assert.equal(VelmoraParser.parse(Buffer.concat(chunks)).metadata.components.length, 1);
