@@ -17,13 +17,14 @@ const ToolPage = (function () {
   }
 
   // The page's prefix and a command's failure. Many failures already name their step
-  // ("登录失败: …", "删除文件失败: …"); for the same step the page's prefix would only say it
-  // twice, so such a failure is shown as it stands.
+  // ("登录失败: …", "删除文件失败: …"); where that is the page's step, or a closer or wider
+  // name of it ("删除文件" for "删除", "获取二维码" for "重新获取二维码"), the page's prefix
+  // would only say it twice, so such a failure is shown as it stands.
   function failureText(prefix, error) {
     const text = errorText(error);
     const own = /^([^:\s]{1,20})失败: /.exec(text);
     const step = prefix.replace(/失败: $/, '');
-    if (own && (own[1].includes(step) || step.includes(own[1]))) return text;
+    if (own && (own[1].startsWith(step) || step.endsWith(own[1]))) return text;
     return prefix + text;
   }
 

@@ -488,6 +488,9 @@ describe('tool pages: the text of a command failure', () => {
       ['登录失败: ', '获取验证码参数失败: 服务不可用', '登录失败: 获取验证码参数失败: 服务不可用'],
       ['登录失败: ', { message: '加载极验SDK失败' }, '登录失败: 加载极验SDK失败'],
       ['解析失败: ', 'API错误: 稿件不可见', '解析失败: API错误: 稿件不可见'],
+      ['搜索失败: ', '搜索请求失败: operation timed out', '搜索请求失败: operation timed out'],
+      ['下载失败: ', '所有下载源都失败: HTTP 404', '下载失败: 所有下载源都失败: HTTP 404'],
+      ['登录失败: ', '短信登录请求失败: reset', '登录失败: 短信登录请求失败: reset'],
     ];
     const shown = await page.evaluate((list) => list.map(([prefix, error]) => ToolPage.failureText(prefix, error)), cases);
     assert.deepEqual(shown, cases.map((c) => c[2]));
