@@ -39,7 +39,6 @@ test('the size of a file known by its path comes from its asset address', async 
     assert.deepEqual(sizes, Object.values(files));
     const missing = await framed.evaluate((p) => sizeOfPath(p).then(() => 'found', (e) => String(e)), path.join(home, '没有.mp4'));
     assert.notEqual(missing, 'found');
-
   } finally {
     await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
