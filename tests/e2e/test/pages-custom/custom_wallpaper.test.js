@@ -1,8 +1,9 @@
 'use strict';
 // A custom wallpaper in the real program: composed in the editor inside the control window
 // (one component dragged in with the mouse, a local picture as the background and another in
-// a media component, the size of a chosen file found without reading it), kept in the cache database, applied from the library, and shown by the
-// player in the wallpaper window box for box, its pictures loaded through asset://.
+// a media component, the size of a chosen file found without reading it), kept in the cache
+// database, applied from the library, and shown by the player in the wallpaper window box for
+// box, its pictures loaded through asset://.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
