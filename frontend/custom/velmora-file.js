@@ -99,6 +99,22 @@ const VelmoraFormat = (function () {
     return String(path).split(/[\\/]/).pop();
   }
 
+  // The name under which a wallpaper is proposed for saving: the project name with what a
+  // Windows file name cannot hold replaced by "_" (a name may be anything the user typed,
+  // "/" and markup included), no dots or blanks at its end, no device name, and short
+  // enough for one path component.
+  const DEVICE_NAME = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])$/i;
+  const NAME_LIMIT = 120; // characters; with the extension well under 255 UTF-16 units
+  function exportFileName(projectName) {
+    let name = Array.from(String(projectName).replace(/[<>:"/\\|?*\u0000-\u001f\u007f]/g, '_'))
+      .slice(0, NAME_LIMIT)
+      .join('')
+      .replace(/[. ]+$/, '');
+    if (!name) name = '_';
+    if (DEVICE_NAME.test(name)) name += '_';
+    return name + '.velmora';
+  }
+
   // "image", "video" or "" by the extension of a local path ("#" and "?" are parts of names).
   function kindOfPath(path) {
     const ext = extensionOf(path);
@@ -127,12 +143,16 @@ const VelmoraFormat = (function () {
   const CLOCK_TIME = /^([01]?\d|2[0-3]):[0-5]\d$/;
   const ROW_TIME = /^\d{1,2}:\d{2}(\s*-\s*\d{1,2}:\d{2})?$/;
 
+  // Times get the editor's two-digit hours: courses are ordered by their time texts, and
+  // "9:00" would come after "10:00".
+  const twoDigitHours = (time) => time.trim().replace(/^(\d):/, '0$1:');
+
   function cleanCourse(c) {
     if (!isObject(c)) return null;
     const out = {};
-    if (typeof c.startTime === 'string' && CLOCK_TIME.test(c.startTime)) out.startTime = c.startTime;
-    if (typeof c.endTime === 'string' && (c.endTime === '' || CLOCK_TIME.test(c.endTime))) out.endTime = c.endTime;
-    if (typeof c.time === 'string' && ROW_TIME.test(c.time)) out.time = c.time;
+    if (typeof c.startTime === 'string' && CLOCK_TIME.test(c.startTime)) out.startTime = twoDigitHours(c.startTime);
+    if (typeof c.endTime === 'string' && (c.endTime === '' || CLOCK_TIME.test(c.endTime))) out.endTime = twoDigitHours(c.endTime);
+    if (typeof c.time === 'string' && ROW_TIME.test(c.time)) out.time = c.time.split('-').map(twoDigitHours).join('-');
     if (typeof c.name === 'string') out.name = c.name;
     return out;
   }
@@ -290,7 +310,7 @@ const VelmoraFormat = (function () {
 
   return Object.freeze({
     SCRAMBLE_KEY, HEADER, DEFAULT_SIZES, DEFAULTS, IMAGE_EXTENSIONS, VIDEO_EXTENSIONS,
-    fail, isColour, kindOfPath, fileNameOf, cleanMetadata,
+    fail, isColour, kindOfPath, fileNameOf, exportFileName, cleanMetadata,
   });
 })();
 

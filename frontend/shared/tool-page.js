@@ -16,6 +16,18 @@ const ToolPage = (function () {
     return error && error.message ? String(error.message) : String(error);
   }
 
+  // The page's prefix and a command's failure. Many failures already name their step
+  // ("登录失败: …", "删除文件失败: …"); where that is the page's step, or a closer or wider
+  // name of it ("删除文件" for "删除", "获取二维码" for "重新获取二维码"), the page's prefix
+  // would only say it twice, so such a failure is shown as it stands.
+  function failureText(prefix, error) {
+    const text = errorText(error);
+    const own = /^([^:\s]{1,20})失败: /.exec(text);
+    const step = prefix.replace(/失败: $/, '');
+    if (own && (own[1].startsWith(step) || step.endsWith(own[1]))) return text;
+    return prefix + text;
+  }
+
   // Disabled, with a spinner before the text.
   function setBusy(button, text) {
     button.disabled = true;
@@ -37,5 +49,5 @@ const ToolPage = (function () {
     return new Promise((resolve) => setTimeout(resolve, ms));
   }
 
-  return Object.freeze({ el, errorText, setBusy, setWaiting, setIdle, delay });
+  return Object.freeze({ el, errorText, failureText, setBusy, setWaiting, setIdle, delay });
 })();

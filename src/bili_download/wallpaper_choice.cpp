@@ -26,8 +26,8 @@ Status set_bili_video_as_wallpaper(fw::App& app, config::AppState& state,
                                    const std::string& file_path,
                                    const std::filesystem::path& downloads_dir) {
   log::line("[设为壁纸] 视频路径: " + file_path);
-  if (auto inside = file_inside_downloads(file_path, downloads_dir); !inside)
-    return err("设置壁纸失败: " + inside.error());
+  // The page puts its own "设置壁纸失败: " before the reason.
+  if (auto inside = file_inside_downloads(file_path, downloads_dir); !inside) return err(inside.error());
   auto locked = state.config_manager.lock();
   if (!locked) return err(locked.error());
   auto& manager = **locked;

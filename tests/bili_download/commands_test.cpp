@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include "bili_download/commands.h"
 #include "bili_download/fake_site.h"
@@ -385,10 +386,15 @@ TEST_F(CommandsTest, WallpaperWithoutAStoredConfigOrAnUnreadableOne) {
 TEST_F(CommandsTest, WallpaperRefusesFilesOutsideTheDownloadsFolder) {
   fs::path outside = test::shared_home().home() / "elsewhere.mp4";
   std::ofstream(outside) << "x";
-  for (const auto& path : {outside.string(), (downloads / "missing.mp4").string()}) {
+  // The reason alone: the page adds its own prefix.
+  const std::pair<std::string, std::string> cases[] = {
+      {outside.string(), kOutsideDownloadsText},
+      {(downloads / "missing.mp4").string(), "No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) {
     auto r = call("set_bili_video_as_wallpaper", {{"filePath", path}, {"title", "t"}});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text.rfind("设置壁纸失败: ", 0), 0u) << r.text;
+    EXPECT_EQ(r.text, reason);
   }
   EXPECT_FALSE(fs::exists(known_folder_config()));
   EXPECT_TRUE(app->emitted().empty());

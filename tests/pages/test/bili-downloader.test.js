@@ -241,6 +241,8 @@ describe('downloader: the queue', () => {
         scan_downloaded_videos: () => (scans++ === 0 ? [] : scanning.opened.then(() => [downloadedVideo({ file_path: done.file_path, file_size: '48.20 MB' })])),
         remove_bili_task: null,
       },
+      // local time is a day ahead of UTC here
+      timezone: 'Pacific/Kiritimati',
     });
     const { page, api, context } = opened;
     await poll(opened);
@@ -253,7 +255,6 @@ describe('downloader: the queue', () => {
     await poll(opened, 2);
     scanning.open();
     await toastShown(page, '"星空延时摄影" 下载完成！', 'success');
-    const movedAt = await page.evaluate(() => new Date().toLocaleString());
     await until(() => api.commands('remove_bili_task').length === 1);
     await poll(opened, 2);
     const v = await view(page);
@@ -262,7 +263,8 @@ describe('downloader: the queue', () => {
     assert.equal(v.library.length, 1);
     assert.equal(v.library[0].title, '星空延时摄影');
     assert.equal(v.library[0].size, '48.20 MB');
-    assert.equal(v.library[0].time, movedAt);
+    // in the form of the times the folder scan gives, local time
+    assert.equal(v.library[0].time, '2026-05-05 00:00');
     assert.deepEqual(api.commands('remove_bili_task').map((x) => x.args), [{ taskId: 'a' }]);
     assert.equal(scans, 2);
     await context.close();
@@ -406,7 +408,7 @@ describe('downloader: the library', () => {
       answers: { scan_downloaded_videos: [downloadedVideo({ file_path: FILE })], 'dialog.message': true, delete_video_file: PageApi.reject('删除文件失败: 文件不在下载目录中') },
     });
     await page.click('.delete');
-    await toastShown(page, '删除失败: 删除文件失败: 文件不在下载目录中', 'error');
+    await toastShown(page, '删除文件失败: 文件不在下载目录中', 'error');
     assert.equal((await view(page)).library.length, 1);
     await context.close();
   });
@@ -469,6 +471,29 @@ describe('downloader: navigation and the browser', () => {
     await toastShown(page, '已从列表中移除');
     assert.equal(dialogs.length, 1);
     assert.equal(await page.evaluate(() => localStorage.getItem('bili-downloaded')), '[]');
+    await context.close();
+  });
+});
+
+describe('tool pages: the text of a command failure', () => {
+  it('a failure that already names its step shows one prefix; other failures get the page\'s', async () => {
+    const { page, context } = await openDownloader(env);
+    const cases = [
+      // [the page's prefix, the command's failure, the toast]
+      ['登录失败: ', '登录失败: 短信验证码错误', '登录失败: 短信验证码错误'],
+      ['删除失败: ', '删除文件失败: No such file or directory', '删除文件失败: No such file or directory'],
+      ['重新获取二维码失败: ', '获取二维码失败: 请求过于频繁', '获取二维码失败: 请求过于频繁'],
+      ['设置壁纸失败: ', 'No such file or directory', '设置壁纸失败: No such file or directory'],
+      ['解析失败: ', '请求失败: operation timed out', '解析失败: 请求失败: operation timed out'],
+      ['登录失败: ', '获取验证码参数失败: 服务不可用', '登录失败: 获取验证码参数失败: 服务不可用'],
+      ['登录失败: ', { message: '加载极验SDK失败' }, '登录失败: 加载极验SDK失败'],
+      ['解析失败: ', 'API错误: 稿件不可见', '解析失败: API错误: 稿件不可见'],
+      ['搜索失败: ', '搜索请求失败: operation timed out', '搜索请求失败: operation timed out'],
+      ['下载失败: ', '所有下载源都失败: HTTP 404', '下载失败: 所有下载源都失败: HTTP 404'],
+      ['登录失败: ', '短信登录请求失败: reset', '登录失败: 短信登录请求失败: reset'],
+    ];
+    const shown = await page.evaluate((list) => list.map(([prefix, error]) => ToolPage.failureText(prefix, error)), cases);
+    assert.deepEqual(shown, cases.map((c) => c[2]));
     await context.close();
   });
 });

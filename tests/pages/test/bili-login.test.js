@@ -42,6 +42,13 @@ async function reloadsAfterLogin(page) {
   await page.waitForFunction(() => window.__beforeReload === undefined && document.readyState === 'complete');
 }
 
+// A drawn code the user can see.
+const codeOnScreen = (page) =>
+  page.evaluate(() => {
+    const box = document.getElementById('qrImage');
+    return !box.hidden && box.querySelectorAll('canvas').length === 1 && box.getBoundingClientRect().height > 0;
+  });
+
 function captchaFrame(page) {
   return until(() => page.frames().find((f) => f.url().endsWith('/bili-downloader/captcha.html')), 'the captcha frame');
 }
@@ -168,6 +175,7 @@ describe('login: QR code', () => {
     await page.click('#qrMethodBtn');
     await page.waitForSelector('#qrRefreshBtn', { state: 'visible' });
     assert.equal(await page.textContent('#qrStatus'), '二维码已失效，请重新获取');
+    assert.equal(await codeOnScreen(page), false, 'the dead code is taken away');
     await page.clock.runFor(6000);
     assert.equal(api.commands('check_qr_code_status').length, 1);
     await page.click('#qrRefreshBtn');
@@ -178,6 +186,7 @@ describe('login: QR code', () => {
     assert.equal(api.commands('get_qr_code').length, 2);
     assert.equal(await page.isVisible('#qrRefreshBtn'), false);
     assert.equal(await page.textContent('#qrStatus'), '请使用哔哩哔哩APP扫码登录');
+    assert.equal(await codeOnScreen(page), true, 'the new code is shown');
     await context.close();
   });
 
@@ -208,11 +217,12 @@ describe('login: QR code', () => {
     await context.close();
   });
 
-  it('a failed fetch closes the dialog; a failed new code leaves it open for another try', async () => {
+  it('a failed fetch closes the dialog; a failed new code leaves it open for another try, without the dead code', async () => {
     const { page, api, context } = await openLogin({ answers: { get_qr_code: PageApi.reject('获取二维码失败: 请求过于频繁') } });
     await page.click('#loginBtn');
     await page.click('#qrMethodBtn');
-    await toastShown(page, '获取二维码失败: 获取二维码失败: 请求过于频繁', 'error');
+    // the command's text already names the step: its prefix shows once
+    await toastShown(page, '获取二维码失败: 请求过于频繁', 'error');
     assert.equal(await shown(page, 'qrDialog'), false);
 
     api.answer('get_qr_code', QR);
@@ -226,6 +236,23 @@ describe('login: QR code', () => {
     assert.equal(await shown(page, 'qrDialog'), true);
     assert.equal(await page.isVisible('#qrLoading'), false);
     assert.equal(await page.isVisible('#qrRefreshBtn'), true);
+    assert.equal(await codeOnScreen(page), false, 'no code under the waiting text');
+    assert.deepEqual(
+      await page.evaluate(() => [document.getElementById('qrStatus').textContent, getComputedStyle(document.getElementById('qrStatus')).color]),
+      ['二维码已失效，请重新获取', 'rgb(255, 118, 117)'],
+    );
+    const checks = api.commands('check_qr_code_status').length;
+    await page.clock.runFor(6000);
+    assert.equal(api.commands('check_qr_code_status').length, checks, 'nothing polls');
+
+    // another try brings a live code back
+    api.answer('get_qr_code', { url: 'https://passport.example.test/scan?qrcode_key=k3', key: 'k3' });
+    api.answer('check_qr_code_status', { status: 'waiting', message: '等待扫码...' });
+    await page.click('#qrRefreshBtn');
+    await until(() => api.commands('check_qr_code_status').some((c) => c.args.key === 'k3'));
+    await settle(page);
+    assert.equal(await codeOnScreen(page), true);
+    assert.equal(await page.textContent('#qrStatus'), '请使用哔哩哔哩APP扫码登录');
     await context.close();
   });
 });
@@ -420,7 +447,7 @@ describe('login: SMS code with the captcha', () => {
     assert.deepEqual(await button(page, 'smsSendBtn'), { text: '1s', disabled: true });
     await page.fill('#smsCode', '654321');
     await page.click('#smsSubmit');
-    await toastShown(page, '登录失败: 登录失败: 验证码错误', 'error');
+    await toastShown(page, '登录失败: 验证码错误', 'error');
     assert.deepEqual(await button(page, 'smsSubmit'), { text: '登录', disabled: false });
     api.answer('sms_login_bili', loginStatus(false));
     await page.click('#smsSubmit');
@@ -442,7 +469,7 @@ describe('login: SMS code with the captcha', () => {
     });
     await smsDialog(page);
     await page.click('#smsSendBtn');
-    await toastShown(page, '发送短信失败: 发送短信失败: 请求过于频繁', 'error');
+    await toastShown(page, '发送短信失败: 请求过于频繁', 'error');
     assert.deepEqual(await button(page, 'smsSendBtn'), { text: '获取验证码', disabled: false });
 
     const frame = await captchaFrame(page);

@@ -30,7 +30,7 @@ function cards(page) {
       titleElements: card.querySelector('.card-title').children.length,
       author: card.querySelector('.card-author').textContent,
       views: card.querySelector('.card-views').textContent,
-      duration: card.querySelector('.duration').textContent,
+      duration: card.querySelector('.duration') ? card.querySelector('.duration').textContent : null,
       loading: !!card.querySelector('.cover-loading'),
       cover: card.querySelector('.cover-box img') ? card.querySelector('.cover-box img').src.slice(0, 5) : null,
       text: card.textContent,
@@ -46,10 +46,12 @@ describe('search: results', () => {
       search_bili_videos: [
         searchResult({ title: 'Tom &amp; Jerry 动态&lt;壁纸&gt;', view: '1.2万', like: '999' }),
         searchResult({ bvid: 'BV2yy511d8nE', title: MARKUP, author: '<b>作者</b>', duration: '01:05' }),
+        // the site gives some hits no duration: no pill is drawn for them
+        searchResult({ bvid: 'BV3zz611e9pF', title: '合集', duration: '' }),
       ],
       proxy_image: JPEG,
     });
-    await page.waitForFunction(() => document.querySelectorAll('.result-card').length === 2);
+    await page.waitForFunction(() => document.querySelectorAll('.result-card').length === 3);
     assert.deepEqual(api.commands('search_bili_videos')[0].args, { keyword: '电脑动态壁纸', page: 1 });
     assert.equal(await page.inputValue('#searchInput'), '电脑动态壁纸');
     assert.equal(await page.textContent('#resultTitle'), '"电脑动态壁纸" 的搜索结果');
@@ -60,6 +62,7 @@ describe('search: results', () => {
     assert.deepEqual(shown.map((c) => [c.title, c.titleElements, c.author, c.views, c.duration]), [
       ['Tom & Jerry 动态<壁纸>', 0, '壁纸达人', '1.2万', '10:23'],
       ['window.hacked=2壁纸', 0, '<b>作者</b>', '12.5万', '01:05'],
+      ['合集', 0, '壁纸达人', '12.5万', null],
     ]);
     assert.ok(!shown[0].text.includes('999'), 'the like count is not shown');
     assert.equal(await page.evaluate(() => window.hacked), undefined);
@@ -88,8 +91,8 @@ describe('search: results', () => {
 
   it('a failed search shows its error in the results and a toast', async () => {
     const { page, context } = await openSearch({ search_bili_videos: PageApi.reject('搜索请求失败: operation timed out') });
-    await toastShown(page, '搜索失败: 搜索请求失败: operation timed out', 'error');
-    assert.equal(await message(page), '搜索失败: 搜索请求失败: operation timed out\n请稍后重试或检查网络连接');
+    await toastShown(page, '搜索请求失败: operation timed out', 'error');
+    assert.equal(await message(page), '搜索请求失败: operation timed out\n请稍后重试或检查网络连接');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('searchBtn').textContent, document.getElementById('searchBtn').disabled]), ['搜索', false]);
     await context.close();
   });

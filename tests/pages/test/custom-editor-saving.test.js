@@ -34,10 +34,28 @@ async function nameAs(page, name) {
   await page.clock.runFor(300);
 }
 
+// The program's asset scheme answers a request for a file's first byte with the whole length;
+// the engine here has no such scheme, so a stand-in gives its answers (sizes by path; other
+// paths fail as a missing file does). The requests are kept in window.__assetRequests.
+function assetSizes(page, sizes) {
+  return page.evaluate((known) => {
+    window.__assetRequests = [];
+    const real = window.fetch;
+    window.fetch = (url, init) => {
+      if (!String(url).startsWith('asset://localhost/')) return real(url, init);
+      const path = decodeURIComponent(String(url).slice('asset://localhost/'.length));
+      window.__assetRequests.push([path, new Headers(init && init.headers).get('range')]);
+      if (!(path in known)) return Promise.reject(new TypeError('Failed to fetch'));
+      return Promise.resolve(new Response('x', { status: 206, headers: { 'Content-Range': 'bytes 0-0/' + known[path] } }));
+    };
+  }, sizes);
+}
+
 describe('custom wallpaper editor: background media', () => {
   it('a file chosen in the program: shown from its path, never read, and written with its path', async () => {
     const chosen = [];
     const { page, api, dialogs, context } = await openEditor(env, { answers: { get_config: appConfig({ theme: 'light' }), 'dialog.open': () => chosen.shift() } });
+    await assetSizes(page, { 'D:\\视频\\海.mp4': 300 * 1024 * 1024, 'C:\\图\\bg.png': 20000 });
     await page.click('#settingsBtn');
     await page.check('#bgMediaToggle');
     assert.equal(await page.isVisible('#bgMediaSection'), true);
@@ -84,6 +102,36 @@ describe('custom wallpaper editor: background media', () => {
     assert.deepEqual(await canvasLook(page), { colour: 'rgb(255, 255, 255)', image: (await canvasLook(page)).image, size: '40px 40px, 40px 40px', indicator: false });
     assert.match((await canvasLook(page)).image, /^linear-gradient/);
     assert.deepEqual((await collected(page)).background, { hasMedia: false, color: '#FFFFFF' });
+    await context.close();
+  });
+
+  it('a file chosen in the program is held to the 500 MB limit by the size its asset address gives', async () => {
+    const chosen = [];
+    const { page, api, dialogs, context } = await openEditor(env, { answers: { 'dialog.open': () => chosen.shift() } });
+    const MiB = 1024 * 1024;
+    await assetSizes(page, { 'D:\\视频\\刚好.mp4': 500 * MiB, 'D:\\视频\\太大.mp4': 501 * MiB });
+    await page.click('#settingsBtn');
+    await page.check('#bgMediaToggle');
+    const cases = [
+      ['D:\\视频\\刚好.mp4', [], 'D:\\视频\\刚好.mp4'],
+      ['D:\\视频\\太大.mp4', ['文件大小超过 500MB 限制'], 'D:\\视频\\刚好.mp4'],
+      ['D:\\视频\\不见了.mp4', ['选择文件失败: Failed to fetch'], 'D:\\视频\\刚好.mp4'],
+      // refused for its kind; nothing is asked of it
+      ['D:\\视频\\说明.txt', ['请选择有效的图片或视频文件'], 'D:\\视频\\刚好.mp4'],
+    ];
+    for (const [path, alerted, kept] of cases) {
+      const before = alerts(dialogs).length;
+      chosen.push(path);
+      await page.click('#selectBgMediaBtn');
+      if (alerted.length) await until(() => alerts(dialogs).length === before + 1, 'the alert for ' + path);
+      else await until(async () => (await page.textContent('#bgMediaPath')) === path, 'the media ' + path);
+      assert.deepEqual(alerts(dialogs).slice(before), alerted, path);
+      assert.equal((await collected(page)).background.mediaPath, kept, 'the media after ' + path);
+    }
+    assert.deepEqual(await page.evaluate(() => window.__assetRequests), [
+      ['D:\\视频\\刚好.mp4', 'bytes=0-0'], ['D:\\视频\\太大.mp4', 'bytes=0-0'], ['D:\\视频\\不见了.mp4', 'bytes=0-0'],
+    ]);
+    assert.equal(api.calls.filter((c) => c.name === 'fs.read_file').length, 0, 'no file is read into the page');
     await context.close();
   });
 
@@ -221,13 +269,13 @@ describe('custom wallpaper editor: saving', () => {
     await context.close();
   });
 
-  it('export in a browser is a download of the file', async () => {
+  it('export in a browser is a download of the file, under a name a file can have', async () => {
     const { page, context } = await openEditor(env, { desktop: false });
     const [download] = await Promise.all([page.waitForEvent('download'), (async () => {
       await page.click('#exportBtn');
-      await nameAs(page, '下载的');
+      await nameAs(page, '下载的 <i>桌面</i>');
     })()]);
-    assert.equal(download.suggestedFilename(), '下载的.velmora');
+    assert.equal(download.suggestedFilename(), '下载的 _i_桌面__i_.velmora');
     const chunks = [];
     for await (const chunk of await download.createReadStream()) chunks.push(chunk);
     assert.equal(VelmoraParser.parse(Buffer.concat(chunks)).metadata.components.length, 1);

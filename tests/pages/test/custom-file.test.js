@@ -205,13 +205,24 @@ describe('custom wallpaper file', () => {
       name: 'a schedule keeps only days, courses and times of the written forms',
       components: [{
         id: '1', type: 'schedule', title: 7,
-        scheduleData: { mon: [{ startTime: '09:00', endTime: '', name: '数学' }, { startTime: '25:00', endTime: 'x', name: 3 }, 'x'], tue: 'no', __proto__x: [], sun: [] },
-        courses: [{ time: '08:00-09:30', name: '语文' }, { time: 'javascript:', name: '英语' }],
+        scheduleData: {
+          mon: [{ startTime: '09:00', endTime: '', name: '数学' }, { startTime: '25:00', endTime: 'x', name: 3 }, 'x'],
+          // one-digit hours are read in the form's two-digit form
+          tue: [{ startTime: '9:00', endTime: '9:45', name: '物理' }, { startTime: '10:00', endTime: '10:45', name: '化学' }],
+          wed: 'no', __proto__x: [], sun: [],
+        },
+        courses: [{ time: '08:00-09:30', name: '语文' }, { time: 'javascript:', name: '英语' }, { time: '8:00 - 9:30', name: '历史' }, { time: '7:50', name: '早读' }],
       }],
       check: ([c]) => {
         assert.equal(c.title, '课程表');
-        assert.deepEqual(c.scheduleData, { mon: [{ startTime: '09:00', endTime: '', name: '数学' }, {}], sun: [] });
-        assert.deepEqual(c.courses, [{ time: '08:00-09:30', name: '语文' }, { name: '英语' }]);
+        assert.deepEqual(c.scheduleData, {
+          mon: [{ startTime: '09:00', endTime: '', name: '数学' }, {}],
+          tue: [{ startTime: '09:00', endTime: '09:45', name: '物理' }, { startTime: '10:00', endTime: '10:45', name: '化学' }],
+          sun: [],
+        });
+        assert.deepEqual(c.courses, [{ time: '08:00-09:30', name: '语文' }, { name: '英语' }, { time: '08:00-09:30', name: '历史' }, { time: '07:50', name: '早读' }]);
+        const starts = c.scheduleData.tue.map((t) => t.startTime);
+        assert.deepEqual([...starts].sort(), starts, 'the texts sort in time order');
       },
     },
   ];
@@ -228,6 +239,23 @@ describe('custom wallpaper file', () => {
     assert.deepEqual(metadata.background, { hasMedia: false });
     assert.equal(metadata.theme, 'light');
     assert.equal('theme' in VelmoraParser.parse(craft({ meta: meta({ theme: undefined }) })).metadata, false);
+  });
+
+  it('the proposed export name holds only what a file name can', () => {
+    const cases = [
+      ['我的冬日', '我的冬日.velmora'],
+      ['我的冬日 <i>桌面</i>', '我的冬日 _i_桌面__i_.velmora'],
+      ['a/b\\c:d*e?f"g|h', 'a_b_c_d_e_f_g_h.velmora'],
+      ['tab\tand\nline', 'tab_and_line.velmora'],
+      ['结尾. . ', '结尾.velmora'],
+      ['...', '_.velmora'],
+      ['CON', 'CON_.velmora'],
+      ['lpt1', 'lpt1_.velmora'],
+      ['console', 'console.velmora'],
+      ['雪'.repeat(300), '雪'.repeat(120) + '.velmora'],
+      ['😀'.repeat(130), '😀'.repeat(120) + '.velmora'],
+    ];
+    assert.deepEqual(cases.map(([name]) => VelmoraFormat.exportFileName(name)), cases.map((c) => c[1]));
   });
 
   it('the exporter collects, then serialises', async () => {

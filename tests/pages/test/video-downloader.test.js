@@ -251,9 +251,10 @@ describe('generic downloader: the task list', () => {
         genericTask({ id: 'r', status: 'Parsing', title: '' }),
         genericTask({ id: 'd', status: 'Downloading', progress: 45.25, speed: '2.50MiB/s' }),
         genericTask({ id: 'c', status: 'Completed', progress: 100, speed: '完成' }),
-        genericTask({ id: 'e', status: 'Error', error: '下载失败', progress: 12 }),
+        // stopped tasks keep the last speed in the table; it is not shown
+        genericTask({ id: 'e', status: 'Error', error: '下载失败', progress: 12, speed: '1.20MiB/s' }),
         genericTask({ id: 'o', status: { Error: '下载失败' } }),
-        genericTask({ id: 'x', status: 'Cancelled', progress: 30 }),
+        genericTask({ id: 'x', status: 'Cancelled', progress: 30, speed: '2.00MiB/s' }),
         genericTask({ id: 'm', status: 'Processing', progress: 99, title: '<b>处理</b>' }),
       ],
     });

@@ -185,6 +185,8 @@ test('the downloader logs in by QR code, downloads a video into the library and 
     await wait(page, 'document.querySelectorAll("#libraryGrid .video-item").length === 1');
     assert.equal(await page.text('#queueCount'), '0 个任务');
     assert.equal(await page.text('#libraryGrid .item-title'), TITLE);
+    // the engine's own locale does not decide the form: it is the one the folder scan gives
+    assert.match(await page.text('#libraryGrid .item-time'), /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/);
     const play = site.requests('/x/player/playurl');
     assert.ok(play.length >= 1 && play.every((r) => r.cookie.includes('SESSDATA=e2e-session')), 'the download carries the login');
     const downloads = path.join(dataDir, 'downloads');
@@ -207,6 +209,12 @@ test('the downloader logs in by QR code, downloads a video into the library and 
     assert.equal(config.wallpaper_type, 'custom');
     const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');
     await wait(wallpaper, `(document.getElementById('local-video-player').getAttribute('src') || '') === ${JSON.stringify('asset://localhost/' + encodeURIComponent(file))}`);
+
+    // A file gone from the folder: the command's reason under the page's one prefix.
+    fs.rmSync(file);
+    await page.click('#libraryGrid .set-wallpaper');
+    await wait(page, 'document.querySelector(".toast.show.error") !== null');
+    assert.equal(await page.text('.toast'), '设置壁纸失败: No such file or directory');
   } finally {
     await app.stop();
     await site.close();

@@ -1,8 +1,9 @@
 'use strict';
 // A custom wallpaper in the real program: composed in the editor inside the control window
 // (one component dragged in with the mouse, a local picture as the background and another in
-// a media component), kept in the cache database, applied from the library, and shown by the
-// player in the wallpaper window box for box, its pictures loaded through asset://.
+// a media component, the size of a chosen file found without reading it), kept in the cache
+// database, applied from the library, and shown by the player in the wallpaper window box for
+// box, its pictures loaded through asset://.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -127,6 +128,22 @@ test('a wallpaper composed in the editor plays in the wallpaper window as laid o
     await drag(control, item, { x: 420, y: 300 });
     await framed.waitFor('document.getElementById("component-2") !== null');
     await drag(control, { x: 290, y: 180 }, { x: 590, y: 430 });
+    // A file chosen in the open dialog is known by its path: the editor learns its size from
+    // the file's asset address, whose answer to a first-byte request names the whole length, so
+    // that a video over the limit is not read to find it (sparse files, nothing on disk).
+    const sized = { '太大 视频.mp4': 501 * 1024 * 1024, '可以.mp4': 3 * 1024 * 1024 + 7 };
+    for (const [name, size] of Object.entries(sized)) {
+      fs.writeFileSync(path.join(pictures, name), '');
+      fs.truncateSync(path.join(pictures, name), size);
+    }
+    const sizes = await framed.evaluate(async (paths) => {
+      const out = [];
+      for (const p of paths) out.push(await sizeOfPath(p).catch((e) => 'failed: ' + e));
+      return out;
+    }, [...Object.keys(sized), '没有.mp4'].map((name) => path.join(pictures, name)));
+    assert.deepEqual(sizes.slice(0, 2), Object.values(sized));
+    assert.match(String(sizes[2]), /^failed: /, 'a missing file has no size');
+
     // The pictures go where the program's open dialog hands its path.
     await framed.evaluate((bg, media) => {
       processBgMediaFile({ name: '背景.png', type: '', size: 0, blob: null }, bg);
