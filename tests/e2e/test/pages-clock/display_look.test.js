@@ -74,6 +74,7 @@ test('clock, countdown and weather wallpapers keep their digits whole and readab
   const app = await launch({ home });
   let shown = 0;
   try {
+    await app.waitForLine('壁纸窗口已显示', { timeout: 60000 });
     const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');
     await wallpaper.waitFor('document.readyState === "complete"');
     const display = wallpaper.frame('#wallpaper-iframe');
@@ -124,7 +125,7 @@ test('clock, countdown and weather wallpapers keep their digits whole and readab
     // ---- every preset: flip digits and analog hands stand out from their cards and dial ----
     for (const [i, [bg, accent, text, text2]] of CLOCK_PRESETS.entries()) {
       const look = { clockBgColor: bg, clockAccentColor: accent, clockTextColor: text, clockTextSecondary: text2 };
-      await show(CLOCK, { ...look, clockStyle: 'flip' }, { ready: 'document.querySelectorAll("#flipClock ul li.flip-clock-active .inn").length === 6' });
+      await show(CLOCK, { ...look, clockStyle: 'flip' }, { ready: 'document.querySelectorAll("#flipClock ul li.flip-clock-active").length === 6' });
       const flip = await display.evaluate(() => {
         const card = document.querySelector('#flipClock ul');
         const r = card.getBoundingClientRect();
@@ -152,8 +153,9 @@ test('clock, countdown and weather wallpapers keep their digits whole and readab
       const analog = await display.evaluate(() => [['.hand.hour'], ['.hand.minute'], ['.center-dot'], ['.mark.major', '::before']]
         .map(([sel, pseudo]) => getComputedStyle(document.querySelector(sel), pseudo || null).backgroundColor));
       for (const colour of analog) {
-        for (const dial of ['#2D3436', '#1A1A1D']) {
-          assert.ok(contrast(rgbOf(colour), rgbOf(dial)) >= 3, `preset ${i}: hands ${colour} on the dial ${dial}`);
+        // The dial's gradient runs from #2D3436 to #1A1A1D.
+        for (const dial of [[45, 52, 54], [26, 26, 29]]) {
+          assert.ok(contrast(rgbOf(colour), dial) >= 3, `preset ${i}: hands ${colour} on the dial ${dial}`);
         }
       }
     }
