@@ -2,6 +2,7 @@
 // the common look (background colour, frosted glass), the clock and countdown texts, the
 // audio bars, the weekday of a timetable, the address of a local media file, and the keys
 // both pages swallow. Colours reach styles only as single style values; texts go in as text.
+// Needs fit-text.js.
 const CustomKinds = (function () {
   'use strict';
 
@@ -61,16 +62,54 @@ const CustomKinds = (function () {
     return two(Math.floor(remainingMs / 3600000)) + ':' + minutes + ':' + seconds;
   }
 
-  // The monospaced face of clock and countdown values.
+  // The monospaced face of clock and countdown values, at the chosen size where the box
+  // holds it (keepFitted).
   function valueLine(text, fontSize, fontColor, className) {
     const node = el('div', className, text);
     node.style.fontFamily = '"Courier New", monospace';
     node.style.fontWeight = '300';
     node.style.letterSpacing = '2px';
+    node.style.whiteSpace = 'nowrap';
     node.style.textShadow = '0 2px 10px rgba(0, 0, 0, 0.3)';
+    node.dataset.size = String(Number(fontSize));
     node.style.fontSize = Number(fontSize) + 'px';
     node.style.color = fontColor;
     return node;
+  }
+
+  // A value line takes the chosen size, or less where its box (less the label beside it)
+  // cannot hold the line at that size.
+  function fitValue(node) {
+    const box = node.parentElement;
+    if (!box) return;
+    const inner = FitText.innerSize(box);
+    let others = 0;
+    for (const sibling of box.children) {
+      if (sibling === node) continue;
+      const style = getComputedStyle(sibling);
+      others += sibling.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+    }
+    FitText.shrink(node, Number(node.dataset.size), inner.width, inner.height - others);
+  }
+
+  // Fits the line again whenever its box is resized or its text grows or shrinks (a text
+  // that changes its length changes the line's own size).
+  function keepFitted(node) {
+    const observer = new ResizeObserver(() => {
+      if (!node.isConnected) {
+        observer.disconnect();
+        return;
+      }
+      fitValue(node);
+    });
+    observer.observe(node);
+    if (node.parentElement) observer.observe(node.parentElement);
+    fitValue(node);
+  }
+
+  function sizeValue(node, fontSize) {
+    node.dataset.size = String(Number(fontSize));
+    fitValue(node);
   }
 
   // Bars side by side along the bottom, each at the given height in percent.
@@ -146,7 +185,7 @@ const CustomKinds = (function () {
   }
 
   return Object.freeze({
-    DAY_LABELS, el, two, hexToRgba, applyLook, clockText, countdownText, valueLine, audioBars,
+    DAY_LABELS, el, two, hexToRgba, applyLook, clockText, countdownText, valueLine, keepFitted, sizeValue, audioBars,
     today, minutesOf, rowTime, mediaAddress, lineIcon, pictureIcon, cssUrl, swallowDeveloperKeys,
   });
 })();

@@ -65,11 +65,18 @@ const CustomWeather = (function () {
   }
 
   // ---- layouts ----
+  // An unset main or description colour follows the theme. The format's defaults for them
+  // are the light theme's colours, and the editor writes them for a colour never chosen, so
+  // a record holding them counts as unset too.
+  const THEMED = { textColor: 'var(--text-primary)', descColor: 'var(--text-secondary)' };
+
   function coloursOf(settings) {
     const out = {};
     for (const key of Object.keys(DEFAULTS)) {
       const v = settings && settings[key];
-      out[key] = v === undefined || v === null || v === '' ? DEFAULTS[key] : v;
+      const unset = v === undefined || v === null || v === '';
+      if (THEMED[key] && (unset || String(v).toUpperCase() === DEFAULTS[key])) out[key] = THEMED[key];
+      else out[key] = unset ? DEFAULTS[key] : v;
     }
     return out;
   }

@@ -65,5 +65,38 @@ const PageColors = (function () {
     return 'rgba(' + r + ', ' + g + ', ' + b + ', ' + (alpha === undefined ? 0.3 : alpha) + ')';
   }
 
-  return Object.freeze({ isColor, safe, hexToRgb, rgbToHex, rgbToHsv, hsvToRgb, glow });
+  // Relative luminance, 0 for black to 1 for white.
+  function luminance(hex) {
+    const { r, g, b } = hexToRgb(hex);
+    const linear = (c) => {
+      const v = c / 255;
+      return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  }
+
+  // Contrast ratio of two colours, 1 (the same) to 21 (black and white).
+  function contrast(a, b) {
+    const la = luminance(a);
+    const lb = luminance(b);
+    return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+  }
+
+  // The first of the candidates that stands out (contrast 3 or more) from every one of the
+  // surfaces; when none does, the one that stands out most.
+  function standOut(surfaces, candidates) {
+    let best = candidates[0];
+    let bestContrast = 0;
+    for (const colour of candidates) {
+      const least = Math.min(...surfaces.map((surface) => contrast(colour, surface)));
+      if (least >= 3) return colour;
+      if (least > bestContrast) {
+        best = colour;
+        bestContrast = least;
+      }
+    }
+    return best;
+  }
+
+  return Object.freeze({ isColor, safe, hexToRgb, rgbToHex, rgbToHsv, hsvToRgb, glow, luminance, contrast, standOut });
 })();

@@ -174,6 +174,50 @@ describe('clock display: colours, background and theme', () => {
     await context.close();
   });
 
+  // The ten presets of the settings page: background, accent, text, secondary text.
+  const PRESETS = [
+    ['#1A1A1D', '#4ECDC4', '#F5F5F5', '#9CA3AF'], ['#0D1B2A', '#00B4D8', '#E0E1DD', '#778DA9'],
+    ['#1A1A2E', '#E94560', '#F5F5F5', '#A0A0A0'], ['#2D3436', '#55EFC4', '#DFE6E9', '#636E72'],
+    ['#2C1A1D', '#FDCB6E', '#FFEAA7', '#DDA0A0'], ['#1A1A2E', '#A29BFE', '#F5F5F5', '#B8B8B8'],
+    ['#1E272E', '#74B9FF', '#F5F5F5', '#A4B0BE'], ['#2D2420', '#E17055', '#F5F5F5', '#B2BEC3'],
+    ['#2A2024', '#FD79A8', '#F5F5F5', '#C8B8C8'], ['#F5F5F7', '#2D3436', '#1A1A2E', '#636E72'],
+  ];
+  it('flip digits and analog hands stand out from their cards and dial in every preset', async () => {
+    for (const [i, [bg, accent, text, text2]] of PRESETS.entries()) {
+      const { page, context } = await openDisplay('', { storage: { clockStyle: 'flip', clockBgColor: bg, clockAccentColor: accent, clockTextColor: text, clockTextSecondary: text2 } });
+      await page.waitForSelector('#flipClock ul li.flip-clock-active .inn');
+      const got = await page.evaluate(() => {
+        const colour = (sel, prop) => getComputedStyle(document.querySelector(sel))[prop];
+        const rgb = (c) => c.match(/\d+/g).slice(0, 3).map(Number);
+        const lum = (c) => {
+          const [r, g, b] = rgb(c).map((v) => (v / 255 <= 0.03928 ? v / 255 / 12.92 : Math.pow((v / 255 + 0.055) / 1.055, 2.4)));
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const contrast = (a, b) => (Math.max(lum(a), lum(b)) + 0.05) / (Math.min(lum(a), lum(b)) + 0.05);
+        const card = colour('#flipClock ul', 'backgroundColor');
+        const digit = colour('#flipClock ul li.flip-clock-active .inn', 'color');
+        return {
+          digits: contrast(digit, card),
+          hands: ['.hand.hour', '.hand.minute', '.center-dot'].map((sel) => contrast(colour(sel, 'backgroundColor'), card)),
+          accentKept: [colour('.flip-clock-dot', 'backgroundColor'), colour('.simple-clock', 'color'), getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()],
+          background: getComputedStyle(document.body).backgroundColor,
+        };
+      });
+      const hex = (c) => 'rgb(' + [1, 3, 5].map((k) => parseInt(c.slice(k, k + 2), 16)).join(', ') + ')';
+      assert.ok(got.digits >= 3 && got.hands.every((c) => c >= 3), 'preset ' + i + ': ' + JSON.stringify(got));
+      assert.deepEqual([got.accentKept, got.background], [[hex(accent), hex(accent), accent], hex(bg)], 'preset ' + i + ' keeps its colours elsewhere');
+      await context.close();
+    }
+  });
+
+  it('the enlarged flip face leaves room below the date line', async () => {
+    const { page, context } = await openDisplay('', { storage: { clockStyle: 'flip' } });
+    await page.waitForSelector('#flipClock ul');
+    const gap = await page.evaluate(() => document.querySelector('#flipClock ul').getBoundingClientRect().top - document.getElementById('dateLine').getBoundingClientRect().bottom);
+    assert.ok(gap >= 30, 'date line to cards: ' + gap);
+    await context.close();
+  });
+
   it('the stored background applies when it is switched on; messages apply whatever the switch says', async () => {
     const on = await openAt(env, '__fixtures__/blank.html');
     await writeRecord(on.page, 'ClockMediaDB', 'media', { id: 'clockBg', data: PNG_DATA, name: 'a.png', type: 'image', timestamp: 1 });

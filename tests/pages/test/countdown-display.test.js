@@ -128,21 +128,62 @@ describe('countdown display: the stored look', () => {
     });
   }
 
+  // Centres of the number row and the date line in a 1280 x 800 window; a centre too near
+  // an edge moves inwards so that the row is seen whole.
   const layouts = [
-    { name: 'an enabled layout without fields takes the defaults', layout: { enabled: true }, units: ['50%', '50%', '30px', '1', '1'], date: ['50%', 'calc(50% - 160px)'] },
-    { name: 'stored zeros stay zeros', layout: { enabled: true, posX: 0, posY: 0, dateOffset: 0, gap: 20, scale: 50, fontSize: 150 }, units: ['0%', '0%', '10px', '0.5', '1.5'], date: ['0%', 'calc(0% - 80px)'] },
-    { name: 'text and nonsense fields take the defaults', layout: { enabled: true, posX: 'x', posY: null, dateOffset: -40 }, units: ['50%', '50%', '30px', '1', '1'], date: ['50%', 'calc(50% - 200px)'] },
+    { name: 'an enabled layout without fields takes the defaults', layout: { enabled: true }, vars: ['30px', '1', '1'], units: [640, 400], date: [640, 240] },
+    { name: 'stored zeros stay zeros, the row moved inwards to be whole', layout: { enabled: true, posX: 0, posY: 0, dateOffset: 0, gap: 20, scale: 50, fontSize: 150 }, vars: ['10px', '0.5', '1.5'], units: 'inside', date: 'inside' },
+    { name: 'text and nonsense fields take the defaults', layout: { enabled: true, posX: 'x', posY: null, dateOffset: -40 }, vars: ['30px', '1', '1'], units: [640, 400], date: [640, 200] },
+    { name: 'a centre at a quarter of the width with the largest scale', layout: { enabled: true, posX: 25, scale: 150, fontSize: 150 }, vars: ['45px', '1.5', '1.5'], units: 'inside', date: [320, 160] },
   ];
   for (const c of layouts) {
     it(c.name, async () => {
-      const { page, context } = await openDisplay(GAOKAO, { storage: { countdownTextPosition: 'right', countdownCustomLayout: JSON.stringify(c.layout) } });
+      const { page, context } = await openDisplay(GAOKAO, { at: '2027-01-01T10:00:00', storage: { countdownTextPosition: 'right', countdownCustomLayout: JSON.stringify(c.layout) } });
       const got = await page.evaluate(() => {
-        const u = document.getElementById('units').style;
-        const d = document.getElementById('dateLine').style;
+        const centre = (id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          const whole = r.left > -0.5 && r.top > -0.5 && r.right < innerWidth + 0.5 && r.bottom < innerHeight + 0.5;
+          return { at: [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)], whole };
+        };
         const b = document.body.style;
-        return { cls: document.body.className, units: [u.left, u.top, u.gap, b.getPropertyValue('--s'), b.getPropertyValue('--f')], date: [d.left, d.top] };
+        return { cls: document.body.className, vars: [document.getElementById('units').style.gap, b.getPropertyValue('--s'), b.getPropertyValue('--f')], units: centre('units'), date: centre('dateLine') };
       });
-      assert.deepEqual(got, { cls: 'pos-custom', units: c.units, date: c.date });
+      assert.deepEqual([got.cls, got.vars], ['pos-custom', c.vars]);
+      for (const part of ['units', 'date']) {
+        assert.ok(got[part].whole, part + ' seen whole: ' + JSON.stringify(got[part]));
+        if (c[part] !== 'inside') assert.deepEqual(got[part].at, c[part], part);
+      }
+      await context.close();
+    });
+  }
+
+  // The four numbers share one size; the widest stays inside its unit (clear of the
+  // separators) and the row inside the window, whatever the position and the day count.
+  const FITS = [
+    ...['center', 'right', 'top', 'right-top', 'bottom'].map((position) => ({ name: position + ', 538 days', at: '2026-12-16T12:00:00', storage: { countdownTextPosition: position } })),
+    { name: 'center, 4000 days', at: '2017-06-07T12:00:00', storage: {} },
+    { name: 'custom at 130 %, 538 days', at: '2026-12-16T12:00:00', storage: { countdownCustomLayout: JSON.stringify({ enabled: true, scale: 130 }) } },
+    { name: 'custom at 150 % and a font of 150 %, 4000 days', at: '2017-06-07T12:00:00', storage: { countdownCustomLayout: JSON.stringify({ enabled: true, scale: 150, fontSize: 150, posX: 25 }) } },
+  ];
+  for (const c of FITS) {
+    it('numbers keep to their units: ' + c.name, async () => {
+      const { page, context } = await openDisplay(GAOKAO, { at: c.at, storage: c.storage });
+      await page.evaluate(() => document.fonts.ready);
+      const got = await page.evaluate(() => {
+        const numbers = [...document.querySelectorAll('.number')];
+        const seps = [...document.querySelectorAll('.sep')].map((n) => n.getBoundingClientRect());
+        const boxes = numbers.map((n) => n.getBoundingClientRect());
+        const row = document.getElementById('units').getBoundingClientRect();
+        return {
+          days: numbers[0].textContent.length,
+          sizes: [...new Set(numbers.map((n) => getComputedStyle(n).fontSize))].length,
+          inUnits: numbers.every((n) => n.scrollWidth <= n.parentElement.clientWidth),
+          clear: seps.every((s, i) => boxes[i].right <= s.left + 0.5 && s.right <= boxes[i + 1].left + 0.5),
+          inWindow: row.left >= 0 && row.right <= innerWidth,
+        };
+      });
+      assert.ok(got.days >= 3, 'three day digits or more');
+      assert.deepEqual(got, { days: got.days, sizes: 1, inUnits: true, clear: true, inWindow: true });
       await context.close();
     });
   }

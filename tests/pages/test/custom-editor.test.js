@@ -214,6 +214,8 @@ describe('custom wallpaper editor: component kinds', () => {
     await page.clock.runFor(100);
     assert.equal(await page.textContent('#component-1 .clock-value'), '10:00:10');
     await page.click('#component-1', CLOCK_END);
+    await setField(page, '宽度', 500);
+    await setField(page, '高度', 120);
     await setField(page, '字体大小', 72);
     await setField(page, '字体颜色', '#ff0000');
     assert.deepEqual(await page.evaluate(() => {

@@ -2,7 +2,7 @@
 // The custom wallpaper player: a kept wallpaper drawn from the cache database.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startEnv } = require('../support/browser');
+const { startEnv, until } = require('../support/browser');
 const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
 
 let env;
@@ -56,7 +56,7 @@ describe('custom wallpaper player', () => {
       theme: 'dark',
       background: { hasMedia: false, color: '#203040' },
       components: [
-        component('clock', { id: '1', x: 10, y: 20, fontSize: '60', fontColor: '#FF0000', glass: true, bgColor: '#000000' }),
+        component('clock', { id: '1', x: 10, y: 20, width: 400, fontSize: '60', fontColor: '#FF0000', glass: true, bgColor: '#000000' }),
         component('countdown', { id: '2', x: 300, y: 20, targetTime: '2026-08-12T10:00:00.000Z', showDays: true, eventName: '出发' }),
         component('countdown', { id: '3', x: 300, y: 150, targetTime: '2026-08-12T10:00:00.000Z', showDays: 'true' }),
         component('countdown', { id: '4', x: 300, y: 300, targetTime: '2026-08-12T10:00:00.000Z' }),
@@ -98,7 +98,7 @@ describe('custom wallpaper player', () => {
     assert.deepEqual(shown, {
       theme: 'dark',
       canvas: 'rgb(32, 48, 64)',
-      clockRect: [10, 20, 200, 80],
+      clockRect: [10, 20, 400, 80],
       clockText: '10:00:00',
       clockColour: 'rgb(255, 0, 0)',
       clockFont: '60px',
@@ -269,6 +269,61 @@ describe('custom wallpaper player', () => {
         assert.deepEqual(await rows(page), expected, `${c.name} at ${time.toISOString()}`);
       }
     }
+    await context.close();
+  });
+});
+
+describe('custom wallpaper player: values keep to their box', () => {
+  const NOW = '2026-05-04T10:00:00Z';
+  const later = (days) => new Date(new Date(NOW).getTime() + days * 86400000 + 5 * 3600000 + 43000).toISOString();
+  // Each value and label inside its box, and the value's size; boxes placed apart.
+  const CASES = [
+    { name: 'the default clock', c: component('clock', {}), text: '10:00:00', shrinks: true },
+    { name: 'a clock in a box that holds it', c: component('clock', { width: 400 }), text: '10:00:00', font: '48px' },
+    { name: 'a countdown with three day digits', c: component('countdown', { targetTime: later(538), showDays: true }), text: '538:05:00:43', shrinks: true },
+    { name: 'a countdown with four day digits', c: component('countdown', { targetTime: later(4000), showDays: true }), text: '4000:05:00:43', shrinks: true },
+    { name: 'a countdown in a low box', c: component('countdown', { targetTime: later(3), showDays: true, fontSize: '80', width: 600, height: 70 }), text: '03:05:00:43', shrinks: true },
+    { name: 'a countdown in a box that holds it', c: component('countdown', { targetTime: later(3), showDays: true, width: 400 }), text: '03:05:00:43', font: '32px' },
+  ];
+
+  it('a value too large for its box is drawn smaller, whole, beside its label', async () => {
+    const components = CASES.map((k, i) => ({ ...k.c, id: String(i + 1), x: 0, y: i * 150 }));
+    const { page, context } = await play({ theme: 'dark', components }, { clock: at(NOW) });
+    const measure = () => page.evaluate((count) => Array.from({ length: count }, (_, i) => {
+      const box = document.querySelector(`.component[data-id="${i + 1}"]`);
+      const b = box.getBoundingClientRect();
+      const inside = (node) => {
+        const r = node.getBoundingClientRect();
+        return node.scrollWidth <= Math.ceil(r.width) && r.left >= b.left && r.right <= b.right && r.top >= b.top && r.bottom <= b.bottom;
+      };
+      const value = box.querySelector('.clock-value, .countdown-value');
+      const label = box.querySelector('.countdown-label');
+      return { text: value.textContent, font: getComputedStyle(value).fontSize, inside: inside(value) && (!label || inside(label)) };
+    }), CASES.length);
+    const shown = await measure();
+    CASES.forEach((k, i) => {
+      assert.equal(shown[i].text, k.text, k.name);
+      assert.ok(shown[i].inside, k.name + ': ' + JSON.stringify(shown[i]));
+      if (k.font) assert.equal(shown[i].font, k.font, k.name);
+      else assert.ok(parseFloat(shown[i].font) < Number(k.c.fontSize), k.name + ' shrinks: ' + shown[i].font);
+    });
+    await context.close();
+  });
+
+  it('a value that loses a digit grows back to its size', async () => {
+    // 100 days and a second: one tick later the days have two digits.
+    const target = new Date(new Date(NOW).getTime() + 100 * 86400000 + 1000).toISOString();
+    const { page, context } = await play({ components: [component('countdown', { targetTime: target, showDays: true, width: 250 })] }, { clock: at(NOW) });
+    const value = () => page.evaluate(() => {
+      const v = document.querySelector('.countdown-value');
+      return [v.textContent, parseFloat(getComputedStyle(v).fontSize)];
+    });
+    const [threeDigits, smaller] = await value();
+    assert.equal(threeDigits, '100:00:00:01');
+    assert.ok(smaller < 32, 'three day digits do not fit 250 px at 32 px: ' + smaller);
+    await page.clock.runFor(2000);
+    await until(async () => (await value())[1] === 32, 'the size back at 32 px');
+    assert.equal((await value())[0], '99:23:59:59');
     await context.close();
   });
 });

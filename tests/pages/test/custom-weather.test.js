@@ -21,9 +21,9 @@ const DAYS = [
 const settings = () => ({ weather_service: weather.base, weather_key: 'test-key' });
 const weatherComponent = (id, x, y, width, height, over = {}) => component('weather', { id, x, y, width, height, ...over });
 
-async function playWeather(components, options = {}) {
+async function playWeather(components, { metadata, ...options } = {}) {
   const key = 'wallpaper_1';
-  const opened = await openCache(env, [{ key, record: cacheRecord(key, wallpaperFile({ components })) }], { clock: NOW, settings: settings(), ...options });
+  const opened = await openCache(env, [{ key, record: cacheRecord(key, wallpaperFile({ components, ...metadata })) }], { clock: NOW, settings: settings(), ...options });
   await showPlayer(opened.page, env.origin, cacheQuery(key));
   return opened;
 }
@@ -146,6 +146,38 @@ describe('custom wallpaper weather: the player', () => {
     assert.deepEqual((await widget(page, '1')).stamp, ['更新于 10:00']);
     assert.deepEqual((await widget(page, '2')).heading, ['未来5天预报']);
     await context.close();
+  });
+});
+
+describe('custom wallpaper weather: text colours', () => {
+  // The format's defaults (written for colours never chosen) and absent colours follow the
+  // theme; chosen colours stay.
+  const THEMES = [['dark', 'rgb(245, 245, 245)', 'rgb(156, 163, 175)'], ['light', 'rgb(45, 52, 54)', 'rgb(99, 110, 114)']];
+  it('colours never chosen follow the theme of the wallpaper', async () => {
+    weather.respond((req) => (req.path.endsWith('daily.json') ? { body: dailyAnswer({ days: DAYS }) } : undefined));
+    for (const [theme, primary, secondary] of THEMES) {
+      const unset = weatherComponent('2', 0, 150, 220, 140);
+      delete unset.textColor;
+      delete unset.descColor;
+      const { page, context } = await playWeather([
+        weatherComponent('1', 0, 0, 220, 140),
+        unset,
+        weatherComponent('3', 0, 300, 220, 140, { textColor: '#FF8800', descColor: '#00AA00' }),
+      ], { metadata: { theme } });
+      await page.clock.runFor(60);
+      await until(async () => (await page.locator('.weather-temp').count()) === 3, theme + ': drawn');
+      const colours = await page.evaluate(() => ['1', '2', '3'].map((id) => {
+        const w = document.querySelector(`.component[data-id="${id}"] .weather-widget`);
+        const colour = (sel) => getComputedStyle(w.querySelector(sel)).color;
+        return [colour('.weather-desc'), colour('.weather-location'), colour('.forecast-label'), colour('.weather-stamp')];
+      }));
+      assert.deepEqual(colours, [
+        [primary, secondary, secondary, secondary],
+        [primary, secondary, secondary, secondary],
+        ['rgb(255, 136, 0)', 'rgb(0, 170, 0)', 'rgb(0, 170, 0)', 'rgb(0, 170, 0)'],
+      ], theme);
+      await context.close();
+    }
   });
 });
 
