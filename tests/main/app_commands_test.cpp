@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "core_fixture.h"
@@ -317,6 +318,35 @@ TEST_F(AppCommands, ExitAppAsksForExitWithCodeZero) {
   start();
   EXPECT_EQ(call("exit_app").text, "null");
   EXPECT_EQ(app().wait_exit(), 0);
+}
+
+// While a save waits for the disk (here: for the configuration lock the test holds),
+// the loop goes on, the page hears nothing yet, and the saves then land in the order
+// they were made.
+TEST_F(AppCommands, SavesRunOffTheLoopAndLandInTheOrderTheyWereMade) {
+  start();
+  ASSERT_TRUE(app().listen("control", "config-changed").ok());
+  std::future<fw::headless::CallOutcome> first, second;
+  {
+    auto held = config::app_state(app()).config_manager.lock();
+    ASSERT_TRUE(held);
+    first = app().call_async("control", "save_config", new_config("first", "show_control"));
+    second = app().call_async("control", "save_config", new_config("second", "show_control"));
+    std::promise<void> ran;
+    app().post([&ran] { ran.set_value(); });
+    ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the loop waits for the save";
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  }
+  EXPECT_TRUE(first.get().ok);
+  EXPECT_TRUE(second.get().ok);
+  auto stored = config::from_json_text(read_config());
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(stored->theme, "second");
+  std::vector<std::string> themes;
+  for (const auto& change : changes()) themes.push_back(Json::parse(change)["theme"].get<std::string>());
+  EXPECT_EQ(themes, (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace
