@@ -14,7 +14,7 @@ packages=(
   ffmpeg yt-dlp xdg-utils
   gpgv gnupg
   openssl
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-noto-color-emoji
   chromium nodejs
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )

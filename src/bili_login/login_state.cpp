@@ -39,13 +39,15 @@ Status make_private_folder(const std::filesystem::path& folder) {
   return {};
 }
 
-// A cookie that is not Base64, or that does not open, is a plain cookie text
-// (files written before the cookie was sealed).
-std::string open_cookie(const std::string& stored) {
+// A cookie that is not Base64, or not in the sealed form, is a plain cookie text
+// (files written before the cookie was sealed). A sealed one that does not open is
+// no cookie at all: its text sent to the site would only look like a login.
+Result<std::string> open_cookie(const std::string& stored) {
   auto sealed = base64::decode(stored);
-  if (!sealed) return stored;
+  if (!sealed || !data_protection::is_protected(*sealed)) return stored;
   auto plain = data_protection::unprotect(*sealed);
-  if (!plain || !is_valid_utf8(*plain)) return stored;
+  if (!plain) return err(plain.error());
+  if (!is_valid_utf8(*plain)) return err("stream did not contain valid UTF-8");
   return *plain;
 }
 
@@ -79,7 +81,14 @@ void load_login_state() {
     log::line("[登录状态] 解析文件失败: " + status.error());
     return;
   }
-  if (status->cookie) status->cookie = open_cookie(*status->cookie);
+  if (status->cookie) {
+    auto cookie = open_cookie(*status->cookie);
+    if (!cookie) {
+      log::line("[登录状态] Cookie无法解密，按未登录处理: " + cookie.error());
+      return;
+    }
+    status->cookie = std::move(*cookie);
+  }
   log::line("[登录状态] 已从文件加载");
   auto& shared = BILI_LOGIN_STATE();
   std::lock_guard lock(shared.mutex);

@@ -1,9 +1,7 @@
 #include "bili_login/login_status.h"
 
 #include <limits>
-#include <set>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/json_text.h"
 
@@ -15,35 +13,6 @@ constexpr auto kReplaceInvalid = OrderedJson::error_handler_t::replace;
 struct ReadError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// nlohmann keeps the last of two equal keys; the file's reading refuses them.
-Json parse_refusing_duplicates(std::string_view text) {
-  std::vector<std::set<std::string>> objects;
-  Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        objects.pop_back();
-        break;
-      case Json::parse_event_t::key: {
-        auto key = parsed.get<std::string>();
-        if (!objects.back().insert(key).second) throw ReadError("duplicate field `" + key + "`");
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    return Json::parse(text.begin(), text.end(), callback);
-  } catch (const Json::exception& e) {
-    // Every refusal of the reader, a number beyond every float included.
-    throw ReadError(json::parse_error_text(e));
-  }
-}
 
 const Json* member(const Json& object, const char* key) {
   auto it = object.find(key);
@@ -101,8 +70,9 @@ std::string to_json_pretty(const LoginStatus& status) { return dump_pretty(to_js
 
 Result<LoginStatus> login_status_from_json_text(std::string_view text) {
   try {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") throw ReadError("expected value at line 1 column 1");
-    Json doc = parse_refusing_duplicates(text);
+    auto parsed = json::parse_strict(text);
+    if (!parsed) throw ReadError(parsed.error());
+    Json doc = std::move(*parsed);
     if (!doc.is_object()) throw ReadError("invalid type: expected an object");
     LoginStatus status;
     const Json* logged_in = member(doc, "logged_in");

@@ -38,7 +38,9 @@ void add_config_commands(ipc::CommandTable& table) {
     return Reply::json(config::to_json(*loaded));
   });
 
-  table.add("save_config", Mode::Sync, [](const ipc::Args& args, ipc::Call& call) {
+  // Off the loop, so a slow disk never freezes the windows; the page still hears back
+  // only once the file is on disk, and saves land in the order they were made.
+  table.add("save_config", Mode::InOrder, [](const ipc::Args& args, ipc::Call& call) {
     auto incoming = config::from_json_value(args.value("newConfig"));
     if (!incoming) args.fail("newConfig", incoming.error());
     // The start-up choice is only changed by save_startup_behavior: the stored

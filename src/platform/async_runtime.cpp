@@ -14,6 +14,17 @@ namespace {
 constexpr int kKeptThreads = 4;
 constexpr auto kIdleExit = std::chrono::seconds(30);
 
+// A task that fails ends with a line, never with the worker.
+void run_logged(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    log::error_line(std::string("async task failed: ") + e.what());
+  } catch (...) {
+    log::error_line("async task failed");
+  }
+}
+
 class Pool {
  public:
   void spawn(std::function<void()> task) {
@@ -47,13 +58,7 @@ class Pool {
       auto task = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      try {
-        task();
-      } catch (const std::exception& e) {
-        log::error_line(std::string("async task failed: ") + e.what());
-      } catch (...) {
-        log::error_line("async task failed");
-      }
+      run_logged(task);
       lock.lock();
       if (--pending_ == 0) done_.notify_all();
     }
@@ -78,5 +83,29 @@ Pool& pool() {
 
 void spawn(std::function<void()> task) { pool().spawn(std::move(task)); }
 void wait_idle() { pool().wait_idle(); }
+
+void Lane::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(task));
+  if (draining_) return;
+  draining_ = true;
+  spawn([this] { drain(); });
+}
+
+void Lane::drain() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) {
+        draining_ = false;
+        return;
+      }
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    run_logged(task);
+  }
+}
 
 }  // namespace velmora::runtime

@@ -26,6 +26,14 @@ Result<std::string> protect(std::string_view plain) {
   return sealed;
 }
 
+// Every blob the data-protection API writes starts with its version (1) and the
+// provider's identifier, df9d8cd0-1501-11d1-8c7a-00c04fc297eb.
+bool is_protected(std::string_view bytes) {
+  static constexpr std::string_view kBlobHeader(
+      "\x01\x00\x00\x00\xd0\x8c\x9d\xdf\x01\x15\xd1\x11\x8c\x7a\x00\xc0\x4f\xc2\x97\xeb", 20);
+  return bytes.substr(0, kBlobHeader.size()) == kBlobHeader;
+}
+
 Result<std::string> unprotect(std::string_view sealed) {
   DATA_BLOB in{static_cast<DWORD>(sealed.size()),
                reinterpret_cast<BYTE*>(const_cast<char*>(sealed.data()))};
@@ -58,6 +66,7 @@ Result<std::string> unprotect(std::string_view sealed) {
 #include <optional>
 
 #include "platform/known_folder.h"
+#include "platform/log.h"
 
 namespace velmora::data_protection {
 namespace {
@@ -173,25 +182,51 @@ std::string os_error(const std::string& what) {
   return what + ": " + std::strerror(errno) + " (os error " + std::to_string(errno) + ")";
 }
 
-Result<std::string> read_key_file(const std::filesystem::path& path, bool* missing = nullptr) {
+struct KeyFileRead {
+  bool missing = false;
+  bool malformed = false;
+};
+
+Result<std::string> read_key_file(const std::filesystem::path& path, KeyFileRead* read = nullptr) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (missing) *missing = fd < 0 && errno == ENOENT;
+  if (read) read->missing = fd < 0 && errno == ENOENT;
   if (fd < 0) return err(os_error("open key file"));
   std::string key(kKeyBytes + 1, '\0');
   ssize_t n = ::read(fd, key.data(), key.size());
   ::close(fd);
-  if (n != static_cast<ssize_t>(kKeyBytes)) return err("the key file is malformed");
+  if (n != static_cast<ssize_t>(kKeyBytes)) {
+    if (read) read->malformed = n >= 0;
+    return err("the key file is malformed");
+  }
   key.resize(kKeyBytes);
   return key;
+}
+
+// A key file of the wrong size opens nothing and would block every new seal. It is
+// renamed rather than overwritten: what it held may still be worth recovering.
+void set_aside(const std::filesystem::path& path) {
+  std::filesystem::path aside = path;
+  aside += ".corrupt";
+  std::error_code ec;
+  std::filesystem::rename(path, aside, ec);
+  if (ec) {
+    log::line("[数据保护] 密钥文件已损坏，无法移开: " + ec.message());
+  } else {
+    log::line("[数据保护] 密钥文件已损坏，已移至: " + aside.string());
+  }
 }
 
 // The fallback key: a file only the user can read. Created whole or not at all
 // (written under a temporary name, then linked into place).
 Result<std::string> file_key(bool create) {
   auto path = key_file_path();
-  bool missing = false;
-  auto existing = read_key_file(path, &missing);
-  if (existing || !create || !missing) return existing;
+  KeyFileRead read;
+  auto existing = read_key_file(path, &read);
+  if (!existing && read.malformed) {
+    set_aside(path);
+    read.missing = !std::filesystem::exists(path);
+  }
+  if (existing || !create || !read.missing) return existing;
 
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
@@ -279,11 +314,13 @@ Result<std::string> protect(std::string_view plain) {
   return seal(kFileKey, *key, plain);
 }
 
+bool is_protected(std::string_view bytes) {
+  return bytes.size() >= kHeader + kNonceBytes + kTagBytes && bytes.substr(0, 4) == kMagic &&
+         (bytes[4] == kServiceKey || bytes[4] == kFileKey);
+}
+
 Result<std::string> unprotect(std::string_view sealed) {
-  if (sealed.size() < kHeader + kNonceBytes + kTagBytes || sealed.substr(0, 4) != kMagic ||
-      (sealed[4] != kServiceKey && sealed[4] != kFileKey)) {
-    return err("not protected data");
-  }
+  if (!is_protected(sealed)) return err("not protected data");
   std::lock_guard lock(mutex);
   auto key = sealed[4] == kServiceKey ? service_key(false) : file_key(false);
   if (!key) return err(key.error());

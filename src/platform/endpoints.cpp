@@ -1,15 +1,18 @@
 #include "platform/endpoints.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
+#include <system_error>
 
-#include "platform/json.h"
+#include "platform/json_text.h"
 #include "platform/known_folder.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace velmora::endpoints {
 namespace {
@@ -83,33 +86,59 @@ const std::map<std::string, Value, std::less<>>& defaults() {
 std::mutex mutex;
 std::optional<std::map<std::string, Value, std::less<>>> overrides;
 
-const std::map<std::string, Value, std::less<>>& loaded() {
+// The file holds a few dozen short settings; anything far larger is not one of ours,
+// and reading it whole would hold up the start.
+constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
+
+using Table = std::map<std::string, Value, std::less<>>;
+
+struct Invalid : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Table read_overrides(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxFileSize) {
+    throw Invalid("larger than " + std::to_string(kMaxFileSize) + " bytes");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  // Bounded also when the file grows after the size was taken.
+  std::string text(kMaxFileSize + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxFileSize) throw Invalid("larger than " + std::to_string(kMaxFileSize) + " bytes");
+
+  auto doc = json::parse_strict(text);
+  if (!doc) throw Invalid(doc.error());
+  if (!doc->is_object()) throw Invalid("not an object");
+  Table read;
+  for (auto& [key, value] : doc->items()) {
+    if (!defaults().count(key)) throw Invalid("unknown key " + key);
+    Value v;
+    if (value.is_string()) {
+      v.push_back(value.get<std::string>());
+    } else if (value.is_array()) {
+      for (auto& item : value) {
+        if (!item.is_string()) throw Invalid("value of " + key + " is not text");
+        v.push_back(item.get<std::string>());
+      }
+    } else {
+      throw Invalid("value of " + key + " is not text");
+    }
+    read[key] = std::move(v);
+  }
+  return read;
+}
+
+const Table& loaded() {
   if (overrides) return *overrides;
   overrides.emplace();
-  auto path = known_folder::velmora_dir() / "endpoints.json";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return *overrides;
-  std::stringstream text;
-  text << in.rdbuf();
   try {
-    Json doc = Json::parse(text.str());
-    if (!doc.is_object()) throw std::runtime_error("not an object");
-    std::map<std::string, Value, std::less<>> read;
-    for (auto& [key, value] : doc.items()) {
-      if (!defaults().count(key)) throw std::runtime_error("unknown key " + key);
-      Value v;
-      if (value.is_string()) {
-        v.push_back(value.get<std::string>());
-      } else if (value.is_array()) {
-        for (auto& item : value) v.push_back(item.get<std::string>());
-      } else {
-        throw std::runtime_error("value of " + key + " is not text");
-      }
-      read[key] = std::move(v);
-    }
-    *overrides = std::move(read);
-  } catch (const std::exception& e) {
-    log::line("[设置] endpoints.json 无效，已忽略: " + std::string(e.what()));
+    *overrides = read_overrides(known_folder::velmora_dir() / "endpoints.json");
+  } catch (const Invalid& e) {
+    // The reasons quote the file's own text, which need not be well-formed.
+    log::line("[设置] endpoints.json 无效，已忽略: " + escape_for_log(e.what()));
   }
   return *overrides;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <system_error>
 
 namespace velmora::json {
@@ -242,6 +243,40 @@ std::string parse_error_text(const Json::exception& error) {
   std::string what = error.what();
   auto close = what.find("] ");
   return close == std::string::npos ? what : what.substr(close + 2);
+}
+
+Result<Json> parse_strict(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return err("expected value at line 1 column 1");
+  // Thrown from inside the parse, so the first fault met in the text is the one told.
+  struct Duplicate {
+    std::string key;
+  };
+  std::vector<std::set<std::string>> objects;
+  Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        objects.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        objects.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        auto key = parsed.get<std::string>();
+        if (!objects.back().insert(key).second) throw Duplicate{std::move(key)};
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), callback);
+  } catch (const Duplicate& d) {
+    return err("duplicate field `" + d.key + "`");
+  } catch (const Json::exception& e) {
+    return err(parse_error_text(e));
+  }
 }
 
 }  // namespace velmora::json

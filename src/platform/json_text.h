@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/result.h"
 
 namespace velmora::json {
 
@@ -63,5 +64,12 @@ std::string describe_text(std::string_view text);
 // beyond every float, a lone surrogate), without the library's bracketed tag:
 // "parse error at line 1, column 5: …".
 std::string parse_error_text(const Json::exception& error);
+
+// Reads a whole file of ours the way its readers agree on: a byte order mark is
+// refused where the reader meets it ("expected value at line 1 column 1"), and so
+// is a key met twice in one object ("duplicate field `<key>`"), which the
+// untyped reader would otherwise settle silently by keeping the last. Other
+// refusals as parse_error_text says them.
+Result<Json> parse_strict(std::string_view text);
 
 }  // namespace velmora::json

@@ -130,9 +130,21 @@ std::string lower(std::string s) {
   return s;
 }
 
+// A label in its ASCII form ("xn--" and Punycode) stands for an international one and
+// must decode to a valid name, as a browser checks it.
+bool has_ascii_form_label(const std::string& lowered) {
+  std::size_t start = 0;
+  while (true) {
+    if (lowered.compare(start, 4, "xn--") == 0) return true;
+    auto dot = lowered.find('.', start);
+    if (dot == std::string::npos) return false;
+    start = dot + 1;
+  }
+}
+
 Result<std::string> ascii_host(const std::string& host) {
   bool international = std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (!international) return lower(host);
+  if (!international && !has_ascii_form_label(lower(host))) return lower(host);
   char* out = nullptr;
   int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()), reinterpret_cast<uint8_t**>(&out),
                           IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);

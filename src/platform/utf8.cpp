@@ -51,6 +51,32 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, end);
 }
 
+std::string escape_for_log(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::uint32_t cp = 0;
+    std::size_t n = utf8_sequence_length(bytes, &cp);
+    bool control = n != 0 && (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F));
+    if (n != 0 && !control) {
+      out.append(bytes.substr(0, n));
+    } else {
+      // A control character is escaped byte by byte like an invalid byte.
+      std::size_t count = n == 0 ? 1 : n;
+      for (std::size_t i = 0; i < count; ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+      }
+      n = count;
+    }
+    bytes.remove_prefix(n);
+  }
+  return out;
+}
+
 bool is_unicode_white_space(std::uint32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||

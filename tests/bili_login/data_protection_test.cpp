@@ -48,8 +48,28 @@ TEST_F(DataProtectionFallback, AlteredDataOrAnotherKeyIsRefused) {
   ASSERT_TRUE(data_protection::protect("x").ok());
   EXPECT_FALSE(data_protection::unprotect(*sealed).ok()) << "a new key does not open old data";
 
+}
+
+TEST_F(DataProtectionFallback, TheSealedFormIsRecognisedWhetherOrNotItOpens) {
+  auto sealed = data_protection::protect("secret");
+  ASSERT_TRUE(sealed.ok());
+  EXPECT_TRUE(data_protection::is_protected(*sealed));
+  std::string altered = *sealed;
+  altered.back() ^= 1;
+  EXPECT_TRUE(data_protection::is_protected(altered));
+  EXPECT_FALSE(data_protection::is_protected("plain cookie text"));
+  EXPECT_FALSE(data_protection::is_protected(sealed->substr(0, 20)));
+}
+
+TEST_F(DataProtectionFallback, ADamagedKeyFileIsKeptAsideNotOverwritten) {
+  std::filesystem::create_directories(velmora_dir());
   std::ofstream(key_file(), std::ios::trunc) << "short";
-  EXPECT_FALSE(data_protection::protect("x").ok()) << "a damaged key file is not overwritten";
+  auto sealed = data_protection::protect("x");
+  ASSERT_TRUE(sealed.ok()) << sealed.error();
+  EXPECT_EQ(*data_protection::unprotect(*sealed), "x");
+  std::ifstream aside(velmora_dir() / "data_protection.key.corrupt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "short");
+  EXPECT_TRUE(logs.contains("[数据保护] 密钥文件已损坏，已移至: "));
 }
 
 }  // namespace

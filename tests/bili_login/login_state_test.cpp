@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include <gmock/gmock.h>
+
 #include "platform/base64.h"
 #include "bili_login/login_state.h"
 #include "support/emit_recorder.h"
@@ -132,6 +134,59 @@ TEST_F(LoginStateTest, APlainCookieIsReadAndSavedBackSealed) {
   write_state_file(file);
   load_login_state();
   EXPECT_EQ(get_bili_cookie(), plain);
+}
+
+// A sealed cookie that no longer opens (its key file damaged or lost, or the file
+// altered): the account is logged out and nothing of the sealed text becomes a cookie.
+TEST_F(LoginStateTest, ASealedCookieThatDoesNotOpenLeavesTheStateLoggedOut) {
+  const std::string key_file = (velmora_dir() / "data_protection.key").string();
+  struct Case {
+    const char* name;
+    void (*damage)(const std::string& key_file);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"key file cut short", [](const std::string& key) { test::write_file(key, "short"); },
+       "the key file is malformed"},
+      {"key file replaced", [](const std::string& key) { test::write_file(key, std::string(32, 'k')); },
+       "the protected data was altered or sealed under another key"},
+      {"key file gone", [](const std::string& key) { std::filesystem::remove(key); },
+       "open key file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logout_bili();
+    std::filesystem::remove_all(velmora_dir());
+    save_login_state(signed_in());
+    const std::string file = read_state_file();
+    c.damage(key_file);
+    const std::size_t before = logs.lines().size();
+    load_login_state();
+    EXPECT_EQ(to_json(check_bili_login()), kLoggedOut);
+    EXPECT_EQ(get_bili_cookie(), std::nullopt);
+    const auto lines = logs.lines();
+    ASSERT_GT(lines.size(), before);
+    EXPECT_THAT(lines.back(), ::testing::StartsWith("[登录状态] Cookie无法解密，按未登录处理: "));
+    EXPECT_THAT(lines.back(), ::testing::HasSubstr(c.reason));
+    EXPECT_FALSE(logs.contains("已从文件加载"));
+    EXPECT_EQ(read_state_file(), file) << "the login file is left as it was";
+  }
+}
+
+// The damaged key is kept beside, and the next login seals under a new key.
+TEST_F(LoginStateTest, ADamagedKeyFileIsSetAsideAndANewLoginSavesAgain) {
+  save_login_state(signed_in());
+  const auto key_file = velmora_dir() / "data_protection.key";
+  test::write_file(key_file, "short");
+  load_login_state();
+  EXPECT_EQ(test::read_file(velmora_dir() / "data_protection.key.corrupt"), "short");
+  EXPECT_TRUE(logs.contains("[数据保护] 密钥文件已损坏，已移至: " +
+                            (velmora_dir() / "data_protection.key.corrupt").string()));
+
+  save_login_state(signed_in("SESSDATA=new"));
+  load_login_state();
+  EXPECT_EQ(get_bili_cookie(), "SESSDATA=new");
+  EXPECT_EQ(std::filesystem::file_size(key_file), 32u);
 }
 
 TEST_F(LoginStateTest, ACookieThatLooksLikeBase64ButDoesNotOpenStaysPlain) {

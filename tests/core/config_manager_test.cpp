@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/config/app_state.h"
@@ -193,6 +194,48 @@ TEST(PoisonMutex, AnExceptionAlreadyInFlightDoesNotPoison) {
     ASSERT_TRUE(guard.ok());
   }
   EXPECT_TRUE(state.config_manager.lock().ok());
+}
+
+std::vector<std::string> kept_copies(const fs::path& dir) {
+  std::vector<std::string> kept;
+  for (const auto& name : folder_entries(dir)) {
+    if (name.starts_with("config.json.unreadable-")) kept.push_back(name);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+// Unparsable (a stray comma) and unreadable (not UTF-8) files alike: the first save
+// keeps the user's file beside the new one and names it; a readable file is never kept.
+TEST(ConfigManager, TheFirstSaveOverAnUnreadableFileKeepsItBeside) {
+  const std::string good = to_json_pretty(AppConfig::defaults());
+  for (const std::string& bytes : {good.substr(0, good.size() - 2) + ",\n}", std::string("{\"theme\": \"\xFF\"}")}) {
+    test::TempHome home;
+    test::LogCapture logs;
+    ConfigManager manager;
+    put(manager.config_path(), bytes);
+    ASSERT_TRUE(manager.save(AppConfig::defaults()).ok());
+    auto kept = kept_copies(manager.config_dir());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(slurp(manager.config_dir() / kept[0]), bytes);
+    EXPECT_EQ(slurp(manager.config_path()), good);
+    EXPECT_EQ(logs.lines(), std::vector<std::string>{"无法读取的配置文件已保留为: " +
+                                                     (manager.config_dir() / kept[0]).string()});
+    ASSERT_TRUE(manager.save(AppConfig::defaults()).ok());
+    EXPECT_EQ(kept_copies(manager.config_dir()).size(), 1u) << "the file it wrote is readable";
+  }
+}
+
+TEST(ConfigManager, OnlyTheNewestFiveKeptCopiesStay) {
+  test::TempHome home;
+  ConfigManager manager;
+  for (int i = 0; i < 7; ++i) {
+    put(manager.config_path(), "{broken " + std::to_string(i));
+    ASSERT_TRUE(manager.save(AppConfig::defaults()).ok());
+  }
+  std::vector<std::string> contents;
+  for (const auto& name : kept_copies(manager.config_dir())) contents.push_back(slurp(manager.config_dir() / name));
+  EXPECT_EQ(contents, (std::vector<std::string>{"{broken 2", "{broken 3", "{broken 4", "{broken 5", "{broken 6"}));
 }
 
 }  // namespace

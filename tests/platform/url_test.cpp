@@ -23,6 +23,11 @@ TEST(UrlParse, RefusedAddressesCarryTheParsersTexts) {
       {"https://1.2.3.4.5/", "invalid IPv4 address"},
       {"https://-例.com/", "invalid international domain name"},
       {"https://ab--例.com/", "invalid international domain name"},
+      // Labels already in their ASCII form are decoded and checked too.
+      {"http://xn--a.com/", "invalid international domain name"},
+      {"http://XN--A.com/", "invalid international domain name"},
+      {"https://www.xn--abc-.com/", "invalid international domain name"},
+      {"https://a.xn--/", "invalid international domain name"},
   };
   for (const auto& [text, message] : cases) {
     auto parsed = parse(text);
@@ -53,6 +58,8 @@ TEST(UrlParse, AddressesComeOutFullyEncodedWithTheirParts) {
       {"http://[::1]:3000/", "http://[::1]:3000/", "http", "[::1]", true},
       {"https://例子.测试/x", "https://xn--fsqu00a.xn--0zwm56d/x", "https", "xn--fsqu00a.xn--0zwm56d", true},
       {"https://Bücher.de/", "https://xn--bcher-kva.de/", "https", "xn--bcher-kva.de", true},
+      {"https://XN--BCHER-KVA.de/", "https://xn--bcher-kva.de/", "https", "xn--bcher-kva.de", true},
+      {"https://axn--b.example/", "https://axn--b.example/", "https", "axn--b.example", true},
       {"ftp://a.example/f", "ftp://a.example/f", "ftp", "a.example", false},
       {"velmora://localhost/control/index.html", "velmora://localhost/control/index.html", "velmora", "localhost",
        false},

@@ -135,6 +135,7 @@ TEST_F(WindowsTest, OnlyAbsoluteWebAddressesOpenAVideoWindow) {
       {"https://exa^mple.com/", "URL解析失败: invalid domain character"},
       {"https://300.1.1.1/", "URL解析失败: invalid IPv4 address"},
       {"https://-例.com/", "URL解析失败: invalid international domain name"},
+      {"http://xn--a.com/", "URL解析失败: invalid international domain name"},
       {"ftp://a.example/", "URL解析失败: not an http or https address"},
       {"velmora://localhost/control/index.html", "URL解析失败: not an http or https address"},
       {"javascript:alert(1)", "URL解析失败: not an http or https address"},

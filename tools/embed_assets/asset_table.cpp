@@ -4,9 +4,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 #include "common/generated_source.h"
+#include "platform/json.h"
 
 namespace velmora::tools {
 
@@ -53,7 +55,7 @@ Result<std::string> compress(std::string_view bytes) {
   return out;
 }
 
-Result<AssetTable> build_asset_table(const fs::path& root) {
+Result<AssetTable> build_asset_table(const fs::path& root, const std::vector<Alias>& aliases) {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return err("not a folder: " + root.string());
 
@@ -71,21 +73,53 @@ Result<AssetTable> build_asset_table(const fs::path& root) {
   }
   if (ec) return err("cannot walk " + root.string() + ": " + ec.message());
 
-  // Keys, and with them the script hashes, in path order whatever order the walk took.
-  std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-    return a.generic_string() < b.generic_string();
-  });
-
-  AssetTable table;
+  struct Entry {
+    TableEntry file;
+    std::string hash;  // scripts only
+  };
+  std::map<std::string, Entry> entries;  // keys, and with them the hashes, in path order
   for (const fs::path& relative : found) {
     auto bytes = read_file(root / relative);
     if (!bytes) return err(bytes.error());
     auto packed = compress(*bytes);
     if (!packed) return err(packed.error() + ": " + relative.string());
-    table.files.push_back({"/" + relative.generic_string(), std::move(*packed)});
-    if (relative.extension() == ".js") table.script_hashes.push_back(script_hash(*bytes));
+    std::string key = "/" + relative.generic_string();
+    std::string hash = relative.extension() == ".js" ? script_hash(*bytes) : std::string();
+    entries[key] = {{key, std::move(*packed)}, std::move(hash)};
+  }
+  for (const Alias& alias : aliases) {
+    if (entries.count(alias.key)) return err("alias " + alias.key + " is a file of the folder");
+    auto target = entries.find(alias.target);
+    if (target == entries.end()) return err("alias " + alias.key + ": no file " + alias.target);
+    Entry copy = target->second;
+    copy.file.key = alias.key;
+    // The hash goes by the address: a script under a name that is not ".js" has none.
+    if (!alias.key.ends_with(".js")) copy.hash.clear();
+    entries[alias.key] = std::move(copy);
+  }
+
+  AssetTable table;
+  for (auto& [key, entry] : entries) {
+    if (!entry.hash.empty()) table.script_hashes.push_back(std::move(entry.hash));
+    table.files.push_back(std::move(entry.file));
   }
   return table;
+}
+
+Result<std::vector<Alias>> read_library_aliases(const fs::path& list) {
+  auto text = read_file(list);
+  if (!text) return err(text.error());
+  std::vector<Alias> aliases;
+  try {
+    for (const Json& item : Json::parse(*text)) {
+      if (!item.contains("also")) continue;
+      aliases.push_back({"/" + item.at("also").get<std::string>(),
+                         "/vendor/" + item.at("to").get<std::string>()});
+    }
+  } catch (const Json::exception& e) {
+    return err(list.string() + ": " + e.what());
+  }
+  return aliases;
 }
 
 std::string render_table_source(const AssetTable& table, std::string_view ns) {
@@ -96,15 +130,15 @@ std::string render_table_source(const AssetTable& table, std::string_view ns) {
   out += "namespace " + std::string(ns) + " {\n";
   if (!table.files.empty()) {
     out += "namespace {\n\n";
-    for (std::size_t i = 0; i < table.files.size(); ++i) {
-      out += "const std::uint8_t file_" + std::to_string(i) + "[] = {\n" +
-             byte_list(table.files[i].compressed) + "};\n\n";
+    std::map<std::string_view, std::string> arrays;  // stream -> its array's name
+    for (const TableEntry& file : table.files) {
+      auto [it, added] = arrays.try_emplace(file.compressed, "file_" + std::to_string(arrays.size()));
+      if (added) out += "const std::uint8_t " + it->second + "[] = {\n" + byte_list(file.compressed) + "};\n\n";
     }
     out += "const velmora::fw::EmbeddedFile files[] = {\n";
-    for (std::size_t i = 0; i < table.files.size(); ++i) {
-      const std::string index = std::to_string(i);
-      out += "    {" + string_literal(table.files[i].key) + ", file_" + index + ", sizeof file_" +
-             index + "},\n";
+    for (const TableEntry& file : table.files) {
+      const std::string& array = arrays.at(file.compressed);
+      out += "    {" + string_literal(file.key) + ", " + array + ", sizeof " + array + "},\n";
     }
     out += "};\n\n}  // namespace\n\n";
     out += "std::span<const velmora::fw::EmbeddedFile> embedded_files() { return files; }\n\n";

@@ -25,7 +25,10 @@ class ConfigManager {
   Result<AppConfig> load() const;
 
   // Writes the pretty form atomically (a temporary file in the same folder,
-  // flushed, then renamed over config.json). Does not create the folder.
+  // flushed, then renamed over config.json). Does not create the folder. A
+  // config.json that cannot be read as a record is first kept beside it as
+  // "config.json.unreadable-<UTC time>" (with a line naming it); the newest five
+  // such copies stay.
   Status save(const AppConfig& config) const;
 
  private:

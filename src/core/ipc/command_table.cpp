@@ -112,8 +112,14 @@ bool CommandTable::dispatch(fw::App& app, const fw::InvokePtr& invoke) const {
   const Row& row = it->second;
   if (row.mode == Mode::Sync) {
     run_row(row.body, app, *invoke);
+    return true;
+  }
+  auto run = [body = row.body, &app, invoke] { run_row(body, app, *invoke); };
+  if (row.mode == Mode::InOrder) {
+    static runtime::Lane in_order;  // one for every such row: their calls keep one order
+    in_order.post(std::move(run));
   } else {
-    runtime::spawn([body = row.body, &app, invoke] { run_row(body, app, *invoke); });
+    runtime::spawn(std::move(run));
   }
   return true;
 }

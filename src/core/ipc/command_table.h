@@ -15,7 +15,10 @@
 
 namespace velmora::ipc {
 
-enum class Mode { Sync, Async };
+// Sync rows run on the event loop; Async rows as tasks of the async runtime, any
+// number at once; InOrder rows off the loop too, but one at a time in the order the
+// pages called them (writers whose calls must land as they were made).
+enum class Mode { Sync, Async, InOrder };
 
 // What a command answers: already-written JSON text, or an error text.
 struct Reply {
@@ -73,7 +76,8 @@ class CommandTable {
   bool contains(const std::string& name) const { return rows_.count(name) > 0; }
   // The framework's invoke handler: false when no row has the name. Sync rows run
   // inline and settle the call before returning; async rows run as a task of the
-  // async runtime. A body that throws rejects the call with the exception's text.
+  // async runtime, in-order rows join the one lane. A body that throws rejects the
+  // call with the exception's text.
   bool dispatch(fw::App& app, const fw::InvokePtr& invoke) const;
 
  private:

@@ -3,12 +3,17 @@
 // program's scheme handler serves the embedded table: exact paths, no directory listing,
 // and only the files the program embeds (tools/embed_assets leaves out the same ones), so a
 // page that reaches for a build file or node_modules fails here as it would in the program.
+// Pinned library copies that the list in tools/vendor/ gives a second address ("also")
+// answer there too, as in the program's table.
 const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const FRONTEND = path.resolve(__dirname, '../../../frontend');
 const FIXTURES = path.resolve(__dirname, '../fixtures');
+const ALIASES = new Map(require('../../../tools/vendor/files.json')
+  .filter((f) => f.also)
+  .map((f) => ['/' + f.also, path.join(FRONTEND, 'vendor', f.to)]));
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -36,6 +41,7 @@ function resolveFile(urlPath) {
   } catch {
     return null;
   }
+  if (ALIASES.has(decoded)) return ALIASES.get(decoded);
   let root = FRONTEND;
   if (decoded.startsWith('/__fixtures__/')) {
     root = FIXTURES;

@@ -285,9 +285,11 @@ describe('sync page: detecting and syncing', () => {
   });
 
   it('detection failures show the error text, an empty one the page\'s own; a failed sync keeps the video', async () => {
-    const { page, api, context } = await opened({ answers: { detect_current_video: PageApi.reject('当前页面不是视频页面') } });
+    const { page, api, logs, context } = await opened({ answers: { detect_current_video: PageApi.reject('当前页面不是视频页面') } });
     await page.click('#detectBtn');
     await waitToast(page, '当前页面不是视频页面');
+    // The console carries the text, never the source of the function that made it.
+    assert.deepEqual(logs.filter((l) => l.includes('当前页面不是视频页面')), ['当前页面不是视频页面']);
     await page.clock.runFor(500);
     api.answer('detect_current_video', PageApi.reject(''));
     await page.click('#detectBtn');
@@ -302,6 +304,7 @@ describe('sync page: detecting and syncing', () => {
     await page.clock.runFor(500);
     await page.click('#syncBtn');
     await waitToast(page, '同步失败，请重试');
+    assert.ok(logs.includes('同步失败，请重试 保存配置失败: disk full'), logs.join('\n'));
     assert.equal((await view(page)).card, true);
     assert.deepEqual(api.commands('sync_bilibili_to_wallpaper')[0].args, { bvid: 'BV1xx411c7mD', mode: 'normal' });
     await context.close();

@@ -19,9 +19,29 @@ it('serves the embedded files and refuses the build\'s own', async () => {
       ['/frontend_assets.h', 404],
       ['/node_modules/jquery/package.json', 404],
       ['/index.html', 404],
+      ['/clock/reference_time.html', 404],
       ['/%2e%2e/README.md', 404],
     ];
     for (const [p, want] of CASES) assert.equal(await status(p), want, p);
+  } finally {
+    await server.close();
+  }
+});
+
+it('serves a pinned copy also at the address the library list gives it', async () => {
+  const server = await startStaticServer();
+  try {
+    for (const [alias, copy] of [
+      ['/clock/reference_flipclock.js', '/vendor/flipclock/flipclock.min.js'],
+      ['/clock/reference_flipclock.css', '/vendor/flipclock/flipclock.css'],
+    ]) {
+      const [a, c] = await Promise.all([fetch(server.origin + alias), fetch(server.origin + copy)]);
+      assert.equal(a.status, 200, alias);
+      assert.equal(a.headers.get('content-type'), c.headers.get('content-type'), alias);
+      assert.ok(Buffer.from(await a.arrayBuffer()).equals(Buffer.from(await c.arrayBuffer())), alias);
+      // Only the library folder itself is open to opaque-origin frames.
+      assert.equal(a.headers.get('access-control-allow-origin'), null, alias);
+    }
   } finally {
     await server.close();
   }
