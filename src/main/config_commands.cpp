@@ -28,9 +28,12 @@ Reply change_and_save(config::AppState& state, bool report_load_error,
 
 }  // namespace
 
+// Every row that takes the configuration lock runs off the loop, one after another: a
+// slow disk never freezes the windows (a read waiting behind a save included), a page
+// hears back only once its file is on disk, and saves land in the order they were made.
 void add_config_commands(ipc::CommandTable& table) {
   using ipc::Mode;
-  table.add("get_config", Mode::Sync, [](const ipc::Args&, ipc::Call& call) {
+  table.add("get_config", Mode::InOrder, [](const ipc::Args&, ipc::Call& call) {
     auto locked = config::app_state(call.app).config_manager.lock();
     if (!locked) return Reply::error(locked.error());
     auto loaded = (*locked)->load();
@@ -38,8 +41,6 @@ void add_config_commands(ipc::CommandTable& table) {
     return Reply::json(config::to_json(*loaded));
   });
 
-  // Off the loop, so a slow disk never freezes the windows; the page still hears back
-  // only once the file is on disk, and saves land in the order they were made.
   table.add("save_config", Mode::InOrder, [](const ipc::Args& args, ipc::Call& call) {
     auto incoming = config::from_json_value(args.value("newConfig"));
     if (!incoming) args.fail("newConfig", incoming.error());
@@ -54,19 +55,19 @@ void add_config_commands(ipc::CommandTable& table) {
     return Reply::from(saved);
   });
 
-  table.add("save_theme", Mode::Sync, [](const ipc::Args& args, ipc::Call& call) {
+  table.add("save_theme", Mode::InOrder, [](const ipc::Args& args, ipc::Call& call) {
     std::string theme = args.text("theme");
     return change_and_save(config::app_state(call.app), true,
                            [&](AppConfig& c) { c.theme = theme; });
   });
 
-  table.add("save_bilibili_mode", Mode::Sync, [](const ipc::Args& args, ipc::Call& call) {
+  table.add("save_bilibili_mode", Mode::InOrder, [](const ipc::Args& args, ipc::Call& call) {
     std::string mode = args.text("mode");
     return change_and_save(config::app_state(call.app), true,
                            [&](AppConfig& c) { c.bilibili_mode = mode; });
   });
 
-  table.add("get_startup_behavior", Mode::Sync, [](const ipc::Args&, ipc::Call& call) {
+  table.add("get_startup_behavior", Mode::InOrder, [](const ipc::Args&, ipc::Call& call) {
     auto locked = config::app_state(call.app).config_manager.lock();
     if (!locked) return Reply::error(locked.error());
     auto loaded = (*locked)->load();
@@ -74,7 +75,7 @@ void add_config_commands(ipc::CommandTable& table) {
     return Reply::json(json::quote(config.startup_behavior));
   });
 
-  table.add("save_startup_behavior", Mode::Sync, [](const ipc::Args& args, ipc::Call& call) {
+  table.add("save_startup_behavior", Mode::InOrder, [](const ipc::Args& args, ipc::Call& call) {
     std::string behavior = args.text("behavior");
     Reply reply = change_and_save(config::app_state(call.app), false,
                                   [&](AppConfig& c) { c.startup_behavior = behavior; });

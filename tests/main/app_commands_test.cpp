@@ -327,30 +327,37 @@ TEST_F(AppCommands, ExitAppAsksForExitWithCodeZero) {
 TEST_F(AppCommands, SavesRunOffTheLoopAndLandInTheOrderTheyWereMade) {
   start();
   ASSERT_TRUE(app().listen("control", "config-changed").ok());
-  std::future<fw::headless::CallOutcome> first, second;
+  std::future<fw::headless::CallOutcome> first, second, third, read;
   std::optional<decltype(config::app_state(app()).config_manager.lock())> held;
   held.emplace(config::app_state(app()).config_manager.lock());
   ASSERT_TRUE(*held);
   // The pages call from a thread of their own: a save that held the loop would hold
   // these calls too, and the test would see that instead of hanging on it.
-  std::promise<void> both_taken;
+  std::promise<void> all_taken;
   std::thread pages([&] {
     first = app().call_async("control", "save_config", new_config("first", "show_control"));
     second = app().call_async("control", "save_config", new_config("second", "show_control"));
-    both_taken.set_value();
+    // The other rows of the store wait their turn off the loop as well.
+    third = app().call_async("control", "save_theme", R"({"theme":"third"})");
+    read = app().call_async("control", "get_config", "{}");
+    all_taken.set_value();
   });
-  bool loop_went_on = both_taken.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  bool answered_early = loop_went_on && (first.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
-                                         second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+  bool loop_went_on = all_taken.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  auto ready = [](auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  bool answered_early = loop_went_on && (ready(first) || ready(second) || ready(third) || ready(read));
   held.reset();
   pages.join();
   ASSERT_TRUE(loop_went_on) << "the loop waited for the save";
   EXPECT_FALSE(answered_early) << "a page heard back before its file was on disk";
   EXPECT_TRUE(first.get().ok);
   EXPECT_TRUE(second.get().ok);
+  EXPECT_TRUE(third.get().ok);
   auto stored = config::from_json_text(read_config());
   ASSERT_TRUE(stored) << stored.error();
-  EXPECT_EQ(stored->theme, "second");
+  EXPECT_EQ(stored->theme, "third");
+  auto answered = read.get();
+  ASSERT_TRUE(answered.ok);
+  EXPECT_EQ(Json::parse(answered.text)["theme"], "third");
   std::vector<std::string> themes;
   for (const auto& change : changes()) themes.push_back(Json::parse(change)["theme"].get<std::string>());
   EXPECT_EQ(themes, (std::vector<std::string>{"first", "second"}));
