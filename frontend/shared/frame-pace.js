@@ -6,7 +6,7 @@
 //
 //   FramePace.drawnInSoftware()   whether the engine draws this page without a GPU
 //   FramePace.pace(root, rate)    from now on steps every animation and transition under
-//                                 root (the running ones and those that start later)
+//                                 root (the running ones and those its changes start)
 //                                 `rate` times a second; answers stop().
 const FramePace = (function () {
   'use strict';
@@ -39,8 +39,15 @@ const FramePace = (function () {
           held.delete(animation);
           continue;
         }
-        animation.currentTime = now - origin;
-        if (animation.playState === 'finished') held.delete(animation);
+        // A held animation stays paused past its end: one that has got there is let finish,
+        // which ends it (a transition goes, an animation keeps its last frame).
+        const time = now - origin;
+        if (time >= animation.effect.getComputedTiming().endTime) {
+          animation.finish();
+          held.delete(animation);
+        } else {
+          animation.currentTime = time;
+        }
       }
       if (!held.size) {
         clearInterval(timer);
@@ -59,13 +66,14 @@ const FramePace = (function () {
       for (const animation of root.getAnimations({ subtree: true })) hold(animation);
     }
 
-    // Animations and transitions that start later are held as they start.
-    const onStart = () => holdAll();
-    for (const type of ['animationstart', 'transitionrun']) root.addEventListener(type, onStart, true);
+    // What a change of the tree starts (elements added, a class or a style set) is held
+    // before it is drawn: asking for the animations brings the styles up to date first.
+    const watcher = new MutationObserver(holdAll);
+    watcher.observe(root, { subtree: true, childList: true, attributes: true, characterData: true });
     holdAll();
 
     return function stop() {
-      for (const type of ['animationstart', 'transitionrun']) root.removeEventListener(type, onStart, true);
+      watcher.disconnect();
       clearInterval(timer);
       timer = null;
       for (const animation of held.keys()) if (animation.playState === 'paused') animation.play();

@@ -120,8 +120,8 @@ describe('clock display: drawn in software', () => {
     assert.equal(await page.evaluate(() => FramePace.drawnInSoftware()), true, 'this browser draws without a GPU');
     const moving = () => page.evaluate(() => document.documentElement.getAnimations({ subtree: true })
       .map((a) => `${a.playState} ${Math.round(a.currentTime)}`));
-    // The tick turns the second hand: its 0.1 s transition is held at its start, moved on at
-    // the next step and done by then; between ticks nothing animates.
+    // The tick turns the second hand: its 0.1 s transition is held as it starts, moved on to
+    // its end at the next step and gone then; between ticks nothing animates.
     await page.clock.runFor(1000);
     const turning = await moving();
     assert.equal(turning.length, 1, JSON.stringify(turning));
@@ -132,11 +132,16 @@ describe('clock display: drawn in software', () => {
     assert.deepEqual(await moving(), []);
     await context.close();
 
+    // The cards' flips are held as they start, and let finish at their end.
     const flip = await openDisplay('', { storage: { clockStyle: 'flip' } });
     await flip.page.waitForFunction(() => document.querySelector('#flipClock.flip-clock-wrapper'));
+    const cards = () => flip.page.evaluate(() => document.documentElement.getAnimations({ subtree: true }).map((a) => a.playState));
     await flip.page.clock.runFor(1000);
-    const cards = await flip.page.evaluate(() => document.documentElement.getAnimations({ subtree: true }).map((a) => a.playState));
-    assert.ok(cards.length > 0 && cards.every((state) => state === 'paused'), JSON.stringify(cards));
+    const flipping = await cards();
+    assert.ok(flipping.includes('paused') && !flipping.includes('running'), JSON.stringify(flipping));
+    await flip.page.clock.runFor(900);
+    const later = await cards();
+    assert.ok(later.includes('finished') && !later.includes('running'), JSON.stringify(later));
     await flip.context.close();
   });
 });
