@@ -28,7 +28,7 @@
 
 const path = require('node:path');
 const { pssKib, rssKib, privateKib, idleCpu, median, sleep } = require('./proc');
-const { startProgram, startBare, startPlayer, videoFrames } = require('./subjects');
+const { startProgram, startBare, startPlayer, presentedFrames } = require('./subjects');
 const { XWatch } = require('./xwatch');
 const { webglProbe } = require('./webgl_probe');
 
@@ -122,21 +122,25 @@ async function start(opts, watch) {
   ].join('\n');
 }
 
-// Idle CPU and frames of a playing subject over the measuring window.
+// Idle CPU and frames of a playing subject over the measuring window: for a web view
+// the frames its video presented (requestVideoFrameCallback's count, which leaves the
+// dropped ones out), for the player the frames it showed by its own drop counter.
 async function playing(subject, opts) {
   if (subject.page) {
     await subject.page.waitFor('document.getElementById("local-video-player").currentTime > 1', { timeout: 30000 });
   }
   await sleep(5000);
-  const before = subject.page ? await videoFrames(subject.page) : null;
+  const presented = subject.page ? await presentedFrames(subject.page) : null;
+  const before = subject.frames ? await subject.frames() : null;
   const cpu = await idleCpu(subject.pid, opts.window);
-  const after = subject.page ? await videoFrames(subject.page) : null;
-  return {
-    cpu: cpu.program,
-    x: cpu.xserver,
-    fps: before === null || after === null ? null : (after - before) / opts.window,
-    pss: pssKib(subject.pid),
-  };
+  let fps = null;
+  if (presented) fps = (await presented()) / opts.window;
+  if (before) {
+    const after = await subject.frames();
+    const seconds = (after.at - before.at) / 1000;
+    fps = after.fps === null ? null : after.fps - (after.dropped - before.dropped) / seconds;
+  }
+  return { cpu: cpu.program, x: cpu.xserver, fps, pss: pssKib(subject.pid) };
 }
 
 async function video(opts, watch) {

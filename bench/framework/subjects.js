@@ -5,6 +5,7 @@
 // video player.
 
 const { spawn } = require('node:child_process');
+const net = require('node:net');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -105,9 +106,11 @@ async function startBare(watch, binary, { video = null, env = {} } = {}) {
 }
 
 // The dedicated player: mpv, full screen, looping the file, no sound; `vo` picks
-// its video output (its default when null).
+// its video output (its default when null). Its JSON IPC socket answers frames().
 async function startPlayer(watch, video, { vo = null } = {}) {
-  const args = ['--fs', '--loop-file=inf', '--no-audio', '--no-terminal', '--no-config', '--hwdec=no'];
+  const socket = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-mpv-')), 'ipc');
+  const args = ['--fs', '--loop-file=inf', '--no-audio', '--no-terminal', '--no-config', '--hwdec=no',
+    `--input-ipc-server=${socket}`];
   if (vo) args.push(`--vo=${vo}`);
   const startedAt = epoch();
   const fullScreen = watch.fullScreenAfter(startedAt, { timeout: 20000 });
@@ -120,20 +123,72 @@ async function startPlayer(watch, video, { vo = null } = {}) {
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     await exited;
+    fs.rmSync(path.dirname(socket), { recursive: true, force: true });
   };
   try {
     const full = await fullScreen;
-    return new Subject(child.pid, null, { ms: full - startedAt }, stop);
+    const subject = new Subject(child.pid, null, { ms: full - startedAt }, stop);
+    subject.frames = () => playerFrames(socket);
+    return subject;
   } catch (e) {
     await stop();
     throw new Error('mpv: ' + e.message);
   }
 }
 
-// Frames the wallpaper page's video has presented so far (null without one).
-const videoFrames = (page) => page.evaluate(() => {
-  const video = document.getElementById('local-video-player');
-  return video && video.src ? video.getVideoPlaybackQuality().totalVideoFrames : null;
-});
+// The values of mpv properties, asked over its JSON IPC socket.
+function mpvProperties(socket, names) {
+  return new Promise((resolve, reject) => {
+    const client = net.createConnection(socket);
+    const values = {};
+    let buffer = '';
+    client.setEncoding('utf8');
+    client.on('error', reject);
+    client.on('connect', () => {
+      names.forEach((name, i) => client.write(JSON.stringify({ command: ['get_property', name], request_id: i + 1 }) + '\n'));
+    });
+    client.on('data', (chunk) => {
+      buffer += chunk;
+      const lines = buffer.split('\n');
+      buffer = lines.pop();
+      for (const line of lines) {
+        const answer = JSON.parse(line);
+        if (!answer.request_id) continue; // an event
+        values[names[answer.request_id - 1]] = answer.error === 'success' ? answer.data : null;
+      }
+      if (Object.keys(values).length === names.length) {
+        client.end();
+        resolve(values);
+      }
+    });
+  });
+}
 
-module.exports = { startProgram, startBare, startPlayer, videoFrames };
+// The player's own counters: the file's frame rate and the frames it has dropped
+// so far (at output and at decoding); playing in real time, it shows the rate less
+// the drops of each second.
+async function playerFrames(socket) {
+  const v = await mpvProperties(socket, ['container-fps', 'frame-drop-count', 'decoder-frame-drop-count']);
+  return { at: epoch(), fps: v['container-fps'], dropped: (v['frame-drop-count'] || 0) + (v['decoder-frame-drop-count'] || 0) };
+}
+
+// Counts the frames the wallpaper page's video presents from now on (none without a
+// video): answers a function that gives the count so far.
+async function presentedFrames(page) {
+  const ok = await page.evaluate(() => {
+    const video = document.getElementById('local-video-player');
+    if (!video || !video.src) return false;
+    let first = null;
+    window.__benchPresented = 0;
+    const count = (now, meta) => {
+      if (first === null) first = meta.presentedFrames;
+      window.__benchPresented = meta.presentedFrames - first;
+      video.requestVideoFrameCallback(count);
+    };
+    video.requestVideoFrameCallback(count);
+    return true;
+  });
+  return ok ? () => page.evaluate('window.__benchPresented') : null;
+}
+
+module.exports = { startProgram, startBare, startPlayer, presentedFrames };

@@ -1,116 +1,208 @@
 'use strict';
-// Benchmark, not a test. CPU of each display page in the real program's wallpaper window:
-// the clock faces, the countdown and every weather scene, each applied with save_config the
-// way its settings page applies it, then the program's whole process tree (and the X server)
-// measured over a window of seconds. The floor is about.html in the same window and run,
-// measured first and last; the table gives each page's share of one core and its excess
-// over the floor. A second floor is about.html with one small text changed every second:
-// what a single drawing of the window a second costs in this engine, the least any page
-// showing seconds can cost.
+// Benchmark, not a test. CPU and frames of each display page in the real program's
+// wallpaper window: the clock faces, the timer, the countdown, every weather scene, the
+// custom player with one clock and the particle display, each applied with save_config the
+// way its settings page applies it. Each sample measures about.html in the same window
+// and then the page, so that both see about the same load on the machine; the rounds
+// repeat that for every page, and the table gives medians over the rounds with the load
+// average at the end of each sample: an animated page draws as many frames as the CPU
+// allows, so its CPU means little without the load it ran under and the frames it drew.
 //
-//   node bench/pages/display_cpu.js [--seconds 60] [--settle 5] [--only name,name]
-// under a display; bench/pages/display_cpu.sh runs it under Xvfb.
+//   CPU     the program's whole process tree (and the X server apart), in % of one core,
+//           from their CPU time before and after the window;
+//   frames  frames the page's compositor drew per second over the same window, from the
+//           engine's own trace (its "DrawFrame" events), which counts what a page gets
+//           drawn whichever way it animates.
+//
+// A further row is about.html with one small text changed every second: what one drawing
+// of the window a second costs in this engine, the least any page showing seconds costs.
+//
+//   node bench/pages/display_cpu.js [--seconds 30] [--settle 5] [--rounds 3] [--only name,name]
+// under a display; bench/pages/display_cpu.sh runs it under Xvfb at 1920x1080.
 
-const { launch } = require('../../tests/e2e/lib/devtools');
-const { tree, idleCpu, sleep } = require('../framework/proc');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launch, REPO } = require('../../tests/e2e/lib/devtools');
+const { idleCpu, median, sleep } = require('../framework/proc');
+const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-file.js'));
 
 function options(argv) {
-  const out = { seconds: 60, settle: 5, only: null };
+  const out = { seconds: 30, settle: 5, rounds: 3, only: null };
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error('no value for ' + key);
     if (key === '--seconds') out.seconds = Number(value);
     else if (key === '--settle') out.settle = Number(value);
+    else if (key === '--rounds') out.rounds = Number(value);
     else if (key === '--only') out.only = value.split(',');
     else throw new Error('unknown option ' + key);
   }
-  if (!(out.seconds > 0) || !(out.settle >= 0)) throw new Error('--seconds must be > 0, --settle >= 0');
+  if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.rounds >= 1)) {
+    throw new Error('--seconds must be > 0, --settle >= 0, --rounds >= 1');
+  }
   return out;
 }
 
+const COLOURS = 'bg=%230f0f23&accent=%234ECDC4&text=%23ffffff&text2=%23a0a0a0';
+// The kept custom wallpaper the player shows: one clock on a plain dark background.
+const CACHE_KEY = 'wallpaper_1';
+const ONE_CLOCK = {
+  version: 2, theme: 'dark', background: { hasMedia: false, color: '#1A1A1D' },
+  components: [{ type: 'clock', id: '1', x: 760, y: 480, width: 400, height: 120, fontSize: 64, fontColor: '#4ECDC4' }],
+};
+
 const FLOOR = { name: 'about.html', address: '../about.html' };
+// about.html again, with one small text changed every second.
+const TICKING = {
+  name: 'about.html + a text changed each second',
+  address: '../about.html?ticking',
+  async then(wallpaper) {
+    await wallpaper.evaluate(() => {
+      const frame = document.getElementById('wallpaper-iframe');
+      const doc = frame.contentDocument;
+      const span = doc.body.appendChild(doc.createElement('span'));
+      let n = 0;
+      frame.contentWindow.setInterval(() => {
+        span.textContent = String(n++ % 10);
+      }, 1000);
+      return true;
+    });
+  },
+};
 const CLOCK = (style) => ({
   name: 'clock ' + style,
   storage: { clockStyle: style },
-  address: '../clock/clock-display.html?mode=clock&bg=%230f0f23&accent=%234ECDC4&text=%23ffffff&text2=%23a0a0a0&style=' + style,
+  address: `../clock/clock-display.html?mode=clock&${COLOURS}&style=${style}`,
 });
 const WEATHER = ['sunny', 'cloudy', 'rainy', 'snowy', 'thunder', 'night', 'foggy', 'sandstorm', 'rainbow', 'windy'].map((type) => ({
   name: 'weather ' + type,
   address: `/weather/wallpaper-display.html?weather=${type}&temp=20&location=%E6%9C%AC%E5%9C%B0&wind=12`,
 }));
 const PAGES = [
-  CLOCK('simple'), CLOCK('flip'), CLOCK('digital'), CLOCK('analog'),
+  TICKING,
+  CLOCK('simple'), CLOCK('digital'), CLOCK('analog'), CLOCK('flip'),
+  { name: 'timer', address: `../clock/clock-display.html?mode=timer&duration=36000&autostart=true&${COLOURS}` },
   {
     name: 'countdown',
     address: '/countdown/countdown-display.html?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=2028-06-07T09%3A00%3A00&bg=%230f0f23&accent=%234ECDC4&text=%23ffffff&layout=center&datePos=above',
   },
   ...WEATHER,
+  { name: 'custom player with one clock', address: `/custom/player.html?source=cache&key=${CACHE_KEY}` },
+  { name: 'particle display', type: 'particle', address: '../particle/display.html' },
 ];
+
+// Keeps the player's wallpaper in the cache database of our origin, as the library does.
+function keepOneClock(control) {
+  const bytes = Array.from(VelmoraExporter.serialize(ONE_CLOCK));
+  return control.evaluate((key, data) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('VelmoraCache', 1);
+    open.onupgradeneeded = () => {
+      if (!open.result.objectStoreNames.contains('wallpapers')) open.result.createObjectStore('wallpapers');
+    };
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('wallpapers', 'readwrite');
+      tx.objectStore('wallpapers').put({ id: key, name: 'bench', buffer: new Uint8Array(data).buffer }, key);
+      tx.oncomplete = () => {
+        db.close();
+        resolve(true);
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), CACHE_KEY, bytes);
+}
 
 async function show(control, wallpaper, record, page) {
   await control.evaluate((items) => {
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, page.storage || {});
-  const path = new URL(page.address, 'velmora://localhost/wallpaper/').pathname;
-  await control.evaluate((c) => window.__VELMORA__.core.invoke('save_config', { newConfig: c }), { ...record, wallpaper_url: page.address });
+  const target = new URL(page.address, 'velmora://localhost/wallpaper/');
+  const config = { ...record, wallpaper_type: page.type || 'clock', wallpaper_url: page.type ? null : page.address };
+  await control.evaluate((c) => window.__VELMORA__.core.invoke('save_config', { newConfig: c }), config);
   await wallpaper.waitFor(`(() => {
     const f = document.getElementById('wallpaper-iframe');
-    return f.contentWindow && f.contentWindow.location.pathname === ${JSON.stringify(path)} && f.contentDocument.readyState === 'complete';
-  })()`, { timeout: 20000 });
+    return !!f.contentWindow && f.contentWindow.location.pathname + f.contentWindow.location.search === ${JSON.stringify(target.pathname + target.search)} &&
+      f.contentDocument.readyState === 'complete';
+  })()`, { timeout: 30000 });
+  if (page.then) await page.then(wallpaper);
 }
+
+// Counts the frames the engine's compositors draw, from its trace: count(during) traces
+// while `during` runs and answers its result with the frames drawn meanwhile.
+function frameCounter(page) {
+  let frames = 0;
+  let complete = null;
+  page.on('Tracing.dataCollected', ({ value }) => {
+    for (const event of value) if (event.name === 'DrawFrame') frames++;
+  });
+  page.on('Tracing.tracingComplete', () => complete());
+  return async (during) => {
+    frames = 0;
+    const completed = new Promise((resolve) => {
+      complete = resolve;
+    });
+    await page.send('Tracing.start', {
+      traceConfig: { includedCategories: ['disabled-by-default-devtools.timeline.frame'], excludedCategories: ['*'] },
+      transferMode: 'ReportEvents',
+    });
+    const result = await during();
+    await page.send('Tracing.end');
+    await completed;
+    return { result, frames };
+  };
+}
+
+const loadAverage = () => Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
 
 async function main() {
   const opts = options(process.argv.slice(2));
   const pages = opts.only ? PAGES.filter((p) => opts.only.includes(p.name)) : PAGES;
+  if (!pages.length) throw new Error('no page named ' + opts.only.join(', '));
   const app = await launch();
   try {
-    await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
+    await app.waitForLine('壁纸窗口设置完成', { timeout: 60000 });
     const control = await app.page('/control/index.html');
     const wallpaper = await app.page('/wallpaper/index.html');
     await control.waitFor('document.readyState === "complete"');
     await wallpaper.waitFor('document.readyState === "complete"');
     const size = await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`);
     const record = await control.evaluate(() => window.__VELMORA__.core.invoke('get_config'));
-    const measure = async (page) => {
+    await keepOneClock(control);
+    const countingFrames = frameCounter(wallpaper);
+
+    const sample = async (page) => {
       await show(control, wallpaper, record, page);
       await sleep(opts.settle * 1000);
-      // The tree is taken afresh: a page may start renderer processes of its own.
-      const cpu = await idleCpu(app.child.pid, opts.seconds);
-      process.stderr.write(`${page.name}: ${cpu.program.toFixed(2)} % (X ${cpu.xserver === null ? '-' : cpu.xserver.toFixed(2)} %), ${tree(app.child.pid).length} processes\n`);
-      return cpu;
+      // The whole tree each time: a page may start renderer processes of its own.
+      const { result: cpu, frames } = await countingFrames(() => idleCpu(app.child.pid, opts.seconds));
+      const out = { cpu: cpu.program, x: cpu.xserver, fps: frames / opts.seconds, load: loadAverage() };
+      process.stderr.write(`${page.name}: ${out.cpu.toFixed(1)} %, ${out.fps.toFixed(1)} frames/s, load ${out.load}\n`);
+      return out;
     };
-    const floorFirst = await measure(FLOOR);
-    // about.html again, with one small text changed every second.
-    const ticking = await (async () => {
-      await wallpaper.evaluate(() => {
-        const frame = document.getElementById('wallpaper-iframe');
-        const doc = frame.contentDocument;
-        const span = doc.body.appendChild(doc.createElement('span'));
-        let n = 0;
-        frame.contentWindow.setInterval(() => {
-          span.textContent = String(n++ % 10);
-        }, 1000);
-        return true;
-      });
-      await sleep(opts.settle * 1000);
-      const cpu = await idleCpu(app.child.pid, opts.seconds);
-      process.stderr.write(`about.html + a text changed each second: ${cpu.program.toFixed(2)} %\n`);
-      return cpu;
-    })();
-    const rows = [];
-    for (const page of pages) rows.push({ page, cpu: await measure(page) });
-    const floorLast = await measure(FLOOR);
-    const floor = (floorFirst.program + floorLast.program) / 2;
-    const floorX = floorFirst.xserver === null ? null : (floorFirst.xserver + floorLast.xserver) / 2;
-    const fmt = (v) => (v === null ? '-' : v.toFixed(2));
-    console.log(`Wallpaper window ${size}, ${opts.seconds} s per page after ${opts.settle} s; CPU in % of one core.\n`);
-    console.log('| page | program | over about.html | X server | X over about.html |');
-    console.log('|---|---|---|---|---|');
-    console.log(`| about.html (first / last) | ${fmt(floorFirst.program)} / ${fmt(floorLast.program)} | — | ${fmt(floorFirst.xserver)} / ${fmt(floorLast.xserver)} | — |`);
-    console.log(`| about.html + a text changed each second | ${fmt(ticking.program)} | ${fmt(ticking.program - floor)} | ${fmt(ticking.xserver)} | ${fmt(ticking.xserver === null || floorX === null ? null : ticking.xserver - floorX)} |`);
-    for (const { page, cpu } of rows) {
-      const overX = cpu.xserver === null || floorX === null ? null : cpu.xserver - floorX;
-      console.log(`| ${page.name} | ${fmt(cpu.program)} | ${fmt(cpu.program - floor)} | ${fmt(cpu.xserver)} | ${fmt(overX)} |`);
+    const floor = [];
+    const results = new Map(pages.map((p) => [p, []]));
+    for (let round = 0; round < opts.rounds; round++) {
+      for (const page of pages) {
+        const before = await sample(FLOOR);
+        floor.push(before);
+        const s = await sample(page);
+        results.get(page).push({ ...s, over: s.cpu - before.cpu });
+      }
+    }
+
+    const fmt = (v, digits = 1) => (v === null || v === undefined ? '–' : v.toFixed(digits));
+    const med = (list, key) => median(list.map((s) => s[key]));
+    const row = (name, list, over) => `| ${name} | ${fmt(med(list, 'cpu'))} | ${over} | ${fmt(med(list, 'fps'))} | ` +
+      `${fmt(med(list, 'x'))} | ${list.map((s) => s.load.toFixed(1)).join(', ')} |`;
+    console.log(`Wallpaper window ${size}, ${opts.seconds} s per sample after ${opts.settle} s, each page after about.html, ` +
+      `${opts.rounds} rounds; medians; CPU in % of one core, ${require('node:os').cpus().length} cores.\n`);
+    console.log('| page | CPU | over about.html | frames drawn /s | X server CPU | load average of each sample |');
+    console.log('|---|---|---|---|---|---|');
+    console.log(row(FLOOR.name, floor, '—'));
+    for (const page of pages) {
+      const list = results.get(page);
+      console.log(row(page.name, list, fmt(med(list, 'over'))));
     }
   } finally {
     await app.stop();

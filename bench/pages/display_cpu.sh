@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CPU of each display page (clock faces, countdown, weather scenes) in the real program's
-# wallpaper window against about.html in the same window (display_cpu.js). Not a test.
+# CPU and frames drawn of each display page (clock faces, timer, countdown, weather scenes,
+# custom player, particle display) in the real program's wallpaper window, each sample
+# after one of about.html in the same window, in rounds (display_cpu.js). Not a test.
 # Usage: bench/pages/display_cpu.sh [build folder] [display_cpu.js options...]
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -114,6 +114,38 @@ describe('clock display: the faces follow the time', () => {
   });
 });
 
+describe('clock display: drawn in software', () => {
+  it('the hands turn in steps of 100 ms and then hold, the flip cards too', async () => {
+    const { page, context } = await openDisplay('', { storage: { clockStyle: 'analog' }, at: '2026-12-14T10:00:00' });
+    assert.equal(await page.evaluate(() => FramePace.drawnInSoftware()), true, 'this browser draws without a GPU');
+    const moving = () => page.evaluate(() => document.documentElement.getAnimations({ subtree: true })
+      .map((a) => `${a.playState} ${Math.round(a.currentTime)}`));
+    // The tick turns the second hand: its 0.1 s transition is held as it starts, moved on to
+    // its end at the next step and gone then; between ticks nothing animates.
+    await page.clock.runFor(1000);
+    const turning = await moving();
+    assert.equal(turning.length, 1, JSON.stringify(turning));
+    assert.match(turning[0], /^paused \d+$/);
+    await page.clock.runFor(100);
+    assert.deepEqual(await moving(), []);
+    await page.clock.runFor(800);
+    assert.deepEqual(await moving(), []);
+    await context.close();
+
+    // The cards' flips are held as they start, and let finish at their end.
+    const flip = await openDisplay('', { storage: { clockStyle: 'flip' } });
+    await flip.page.waitForFunction(() => document.querySelector('#flipClock.flip-clock-wrapper'));
+    const cards = () => flip.page.evaluate(() => document.documentElement.getAnimations({ subtree: true }).map((a) => a.playState));
+    await flip.page.clock.runFor(1000);
+    const flipping = await cards();
+    assert.ok(flipping.includes('paused') && !flipping.includes('running'), JSON.stringify(flipping));
+    await flip.page.clock.runFor(900);
+    const later = await cards();
+    assert.ok(later.includes('finished') && !later.includes('running'), JSON.stringify(later));
+    await flip.context.close();
+  });
+});
+
 describe('clock display: the timer', () => {
   it('counts a length from the address down from 500 ms after load, and stops at zero', async () => {
     const { page, context } = await openDisplay('?mode=timer&duration=3725&autostart=true&bg=%23000000');

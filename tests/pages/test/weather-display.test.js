@@ -157,6 +157,31 @@ describe('weather display: theme and scenes', () => {
     await dark.context.close();
   });
 
+  it('drawn in software, the scene moves four steps a second and holds still between them, a rebuilt one too', async () => {
+    weather.respond(() => 'hold');
+    const { page, context } = await openDisplay('?weather=rainy');
+    assert.equal(await page.evaluate(() => FramePace.drawnInSoftware()), true, 'this browser draws without a GPU');
+    const times = () => page.evaluate(() => document.getElementById('scene').getAnimations({ subtree: true })
+      .map((a) => (a.playState === 'paused' ? Math.round(a.currentTime) : a.playState)));
+    // Each step lands on the page clock's 250 ms beat: start from one.
+    await page.clock.runFor(250);
+    const first = await times();
+    assert.ok(first.length > 120, `${first.length} animations`);
+    assert.ok(first.every((t) => typeof t === 'number'), 'every animation is held');
+    await page.clock.runFor(249);
+    assert.deepEqual(await times(), first, 'nothing moves between steps');
+    await page.clock.runFor(1);
+    assert.deepEqual(await times(), first.map((t) => t + 250), 'a step moves every animation on by its time');
+    // Another weather from the service: the new scene is held as well.
+    await until(() => weather.heldCount() === 1, 'the request');
+    weather.release({ body: nowAnswer({ code: '4', temperature: '17', name: '杭州', wind_speed: '9' }) });
+    await until(async () => (await view(page)).scene === 'scene-cloudy', 'the answer');
+    await page.clock.runFor(250);
+    const cloudy = await times();
+    assert.ok(cloudy.length > 0 && cloudy.every((t) => typeof t === 'number'), JSON.stringify(cloudy));
+    await context.close();
+  });
+
   it('every scene moves only transform and opacity, with the counts of its profile', async () => {
     weather.respond(() => 'hold');
     const { page, context } = await openDisplay('');
