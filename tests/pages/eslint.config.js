@@ -119,6 +119,7 @@ module.exports = [
         PageGuard: 'readonly',
         SettingsPage: 'readonly',
         ToolPage: 'readonly',
+        AccountPage: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',
