@@ -120,6 +120,7 @@ module.exports = [
         SettingsPage: 'readonly',
         ToolPage: 'readonly',
         FitText: 'readonly',
+        AccountPage: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',
