@@ -83,7 +83,9 @@ for name in "${suites[@]}"; do
 done
 # Each suite's output as soon as it has ended.
 while [ ${#suite_of[@]} -gt 0 ]; do
+  ended=
   wait -n -p ended "${!suite_of[@]}" || true
+  [ -n "$ended" ] || break
   name=${suite_of[$ended]}
   unset "suite_of[$ended]"
   echo "=================== $name ==================="
