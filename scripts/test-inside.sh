@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 cores=$(nproc)
 half=$(( cores / 2 > 0 ? cores / 2 : 1 ))
 quarter=$(( cores / 4 > 0 ? cores / 4 : 1 ))
-: "${VELMORA_NATIVE_JOBS:=$cores}"
+: "${VELMORA_NATIVE_JOBS:=$half}"
 : "${VELMORA_PAGE_JOBS:=$half}"
 : "${VELMORA_E2E_JOBS:=$quarter}"
 
