@@ -1,12 +1,118 @@
 #!/usr/bin/env bash
 # The test run itself, inside the session bus and the X display of test.sh.
-set -euo pipefail
+#
+# The three suites run side by side, each with a share of the machine's cores: the native
+# suite is mostly waiting, the page suite one Chromium per file, the end-to-end suite the
+# whole program per file. Each suite's output is kept and shown once it has ended; a suite
+# that fails does not stop the others. One line per suite closes the run, and the exit code
+# is non-zero if any suite failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 900
-# The pinned libraries, which the page tests compare with the shipped copies.
-(cd frontend && npm ci --no-audit --no-fund --silent)
-for suite in tests/pages tests/e2e; do
-  if [ -f "$suite/package.json" ]; then
-    (cd "$suite" && npm ci --no-audit --no-fund --silent && npm test)
+
+cores=$(nproc)
+half=$(( cores / 2 > 0 ? cores / 2 : 1 ))
+quarter=$(( cores / 4 > 0 ? cores / 4 : 1 ))
+: "${VELMORA_NATIVE_JOBS:=$half}"
+: "${VELMORA_PAGE_JOBS:=$half}"
+: "${VELMORA_E2E_JOBS:=$quarter}"
+
+logs=$(mktemp -d "${TMPDIR:-/tmp}/velmora-tests.XXXXXX")
+trap 'rm -rf "$logs"' EXIT
+
+# The packages of the node suites; the frontend's are the pinned libraries, which the page
+# tests compare with the shipped copies.
+install_node_packages() {
+  local dir
+  for dir in frontend tests/pages tests/e2e; do
+    (cd "$dir" && npm ci --no-audit --no-fund --silent) || { echo "npm ci failed in $dir"; return 1; }
+  done
+}
+
+native_suite() {
+  ctest --test-dir build --output-on-failure -j"$VELMORA_NATIVE_JOBS" --timeout 900
+}
+
+pages_suite() {
+  local rc=0
+  (cd tests/pages && npm run --silent lint) || { echo "lint failed"; echo "✖ lint"; rc=1; }
+  (cd tests/pages && node --test --test-reporter=spec --test-concurrency="$VELMORA_PAGE_JOBS" test/) || rc=1
+  return $rc
+}
+
+# Each end-to-end file on an X display of its own: files side by side never take each
+# other's clicks, keys or focus.
+e2e_suite() {
+  (cd tests/e2e && VELMORA_E2E_OWN_DISPLAY=1 node --test --test-reporter=spec --test-concurrency="$VELMORA_E2E_JOBS")
+}
+
+# Runs one suite into its log, with its exit code, wall time and CPU time beside it.
+run_suite() {
+  local name=$1
+  local TIMEFORMAT='%R %U %S'
+  { time "${name}_suite" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.rc"; } 2>"$logs/$name.time"
+}
+
+# "passed failed" of a suite, read from its runner's closing lines; a suite whose runner
+# never got to them counts as one failure.
+counts() {
+  local name=$1 log="$logs/$1.log"
+  if [ "$name" = native ]; then
+    sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2 \1/p' "$log" | tail -1 |
+      awk '{ print $1 - $2, $2 }'
+  else
+    awk '/^ℹ pass / { p += $3 } /^ℹ fail / { f += $3 } /^ℹ cancelled / { f += $3 } /^✖ lint$/ { f += 1 }
+         END { if (p + f > 0) print p, f }' "$log"
   fi
+}
+
+duration() {
+  local s=${1%.*}
+  printf '%dm%02ds' $((s / 60)) $((s % 60))
+}
+
+if ! install_node_packages; then
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+suites=(native pages e2e)
+declare -A suite_of=()
+for name in "${suites[@]}"; do
+  run_suite "$name" &
+  suite_of[$!]=$name
 done
+# Each suite's output as soon as it has ended.
+while [ ${#suite_of[@]} -gt 0 ]; do
+  ended=
+  wait -n -p ended "${!suite_of[@]}" || true
+  [ -n "$ended" ] || break
+  name=${suite_of[$ended]}
+  unset "suite_of[$ended]"
+  echo "=================== $name ==================="
+  cat "$logs/$name.log"
+done
+
+status=0
+total_passed=0
+total_failed=0
+summary=()
+for name in "${suites[@]}"; do
+  rc=$(cat "$logs/$name.rc")
+  read -r real user sys <"$logs/$name.time"
+  read -r passed failed < <(counts "$name") || true
+  passed=${passed:-0}
+  failed=${failed:-0}
+  [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+  [ "$rc" -ne 0 ] && status=1
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
+  summary+=("$(printf '%-7s %5d passed, %d failed   %s, cpu %s' "$name" "$passed" "$failed" \
+    "$(duration "$real")" "$(duration "$cpu")")")
+done
+echo "=================== summary ==================="
+[ -n "${VELMORA_PREPARED:-}" ] && echo "$VELMORA_PREPARED"
+printf '%s\n' "${summary[@]}"
+[ -n "${VELMORA_TEST_STARTED:-}" ] && echo "whole run $(duration $(($(date +%s) - VELMORA_TEST_STARTED)))"
+echo "${total_passed} passed, ${total_failed} failed"
+exit $status

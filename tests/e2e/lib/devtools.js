@@ -13,6 +13,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const WebSocket = require('ws');
+const { ensureDisplay } = require('./display');
 
 const REPO = path.resolve(__dirname, '../../..');
 
@@ -61,6 +62,37 @@ function matcher(match) {
   return (text) => text.includes(match);
 }
 
+// In the page: what takes a click at a point of the viewport instead of the element, as
+// "tag#id.class"; null when the point reaches the element.
+function coverAt(el, x, y) {
+  const at = document.elementFromPoint(x, y);
+  if (at && (at === el || el.contains(at))) return null;
+  if (!at) return 'nothing';
+  return at.tagName.toLowerCase() + (at.id ? '#' + at.id : '') + [...at.classList].map((c) => '.' + c).join('');
+}
+
+// In the page: the centre of the element, scrolled into view, and what covers it.
+function centreOf(selector, cover) {
+  const el = document.querySelector(selector);
+  if (!el) return null;
+  el.scrollIntoView({ block: 'center', inline: 'center' });
+  const r = el.getBoundingClientRect();
+  const x = r.left + r.width / 2;
+  const y = r.top + r.height / 2;
+  return { x, y, cover: cover(el, x, y) };
+}
+
+// In the page holding a frame: a point of the frame's viewport in this viewport, and what
+// covers the frame there.
+function framePointOf(selector, fx, fy, cover) {
+  const frame = document.querySelector(selector);
+  if (!frame) return { cover: 'nothing: no frame for ' + selector };
+  const r = frame.getBoundingClientRect();
+  const x = r.left + frame.clientLeft + fx;
+  const y = r.top + frame.clientTop + fy;
+  return { x, y, cover: cover(frame, x, y) };
+}
+
 // What a page and a framed page offer alike; evaluate() is each one's own.
 class Surface {
   // Waits until the expression is truthy in the page; its value.
@@ -79,19 +111,26 @@ class Surface {
     }
   }
 
-  // A real mouse click at the centre of the element the selector finds.
-  async click(selector) {
-    const box = await this.evaluate((sel) => {
-      const el = document.querySelector(sel);
-      if (!el) return null;
-      el.scrollIntoView({ block: 'center', inline: 'center' });
-      const r = el.getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-    }, selector);
-    if (!box) throw new Error('no element for ' + selector);
-    const origin = await this._origin();
-    const x = box.x + origin.x;
-    const y = box.y + origin.y;
+  // A real mouse click at the centre of the element the selector finds, once that point
+  // reaches it: a cover still over the element (a page's loading overlay on its way out,
+  // or over the frame it is in) would take the click instead.
+  async click(selector, { timeout = 15000 } = {}) {
+    const until = Date.now() + timeout;
+    for (;;) {
+      const spot = await this.evaluate(`(${centreOf})(${JSON.stringify(selector)}, ${coverAt})`);
+      const cover = spot ? spot.cover || (await this._coverAt(spot.x, spot.y)) : 'no element';
+      if (!cover) {
+        const origin = await this._origin();
+        return this._clickAt(spot.x + origin.x, spot.y + origin.y);
+      }
+      if (Date.now() > until) {
+        throw new Error(spot ? `${selector} stayed covered by ${cover}` : 'no element for ' + selector);
+      }
+      await sleep(50);
+    }
+  }
+
+  async _clickAt(x, y) {
     const common = { x, y, button: 'left', clickCount: 1 };
     const page = this._page();
     await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
@@ -204,6 +243,11 @@ class Page extends Surface {
     return this;
   }
 
+  // What of the documents around this one covers a point of it: a window's page has none.
+  async _coverAt() {
+    return null;
+  }
+
   _origin() {
     return { x: 0, y: 0 };
   }
@@ -246,6 +290,13 @@ class Frame extends Surface {
 
   _page() {
     return this.parent._page();
+  }
+
+  // The element of the parent document over a point of this frame instead of the frame,
+  // or of the documents further out.
+  async _coverAt(x, y) {
+    const spot = await this.parent.evaluate(`(${framePointOf})(${JSON.stringify(this.selector)}, ${x}, ${y}, ${coverAt})`);
+    return spot.cover || this.parent._coverAt(spot.x, spot.y);
   }
 
   async _origin() {
@@ -379,11 +430,13 @@ function xvfbEngineFlags() {
     .split('\n').filter((line) => line.trim() && !line.startsWith('#')).join(' ');
 }
 
-// Starts a binary (the real program by default) under the current display.
+// Starts a binary (the real program by default) under the current display (or the test
+// process's own, see display.js).
 // Options: binary, args, env (added to the environment), home (reuse a home, e.g.
 // for a restart; otherwise a new temporary one), cwd.
 async function launch({ binary = programPath(), args = [], env = {}, home, cwd } = {}) {
   if (!fs.existsSync(binary)) throw new Error('not built: ' + binary);
+  await ensureDisplay();
   const port = await freePort();
   const ownHome = !home;
   const homeDir = home || fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-'));

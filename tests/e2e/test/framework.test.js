@@ -28,8 +28,18 @@ test('the probe program is driven through each window\'s page', async () => {
     assert.deepEqual(result, { b: 1, a: [1, 2.5, 'x'], c: null });
     await assert.rejects(wallpaper.evaluate(() => window.__VELMORA__.core.invoke('nope')), /Command nope not found/);
 
-    // A real click runs the page's handler; its outcome shows in the DOM and the log.
+    // A real click runs the page's handler; its outcome shows in the DOM and the log. It
+    // waits for a cover over its target to go (a loading overlay on its way out) and says
+    // what covers it when it stays.
     await control.waitFor('document.readyState === "complete"');
+    await control.evaluate(() => {
+      const cover = document.createElement('div');
+      cover.id = 'cover';
+      cover.style.cssText = 'position: fixed; inset: 0; z-index: 10';
+      document.body.appendChild(cover);
+    });
+    await assert.rejects(control.click('#go', { timeout: 300 }), /#go stayed covered by div#cover/);
+    await control.evaluate(() => setTimeout(() => document.getElementById('cover').remove(), 300));
     await control.click('#go');
     await control.waitFor('document.getElementById("out").textContent !== "waiting"');
     assert.equal(await control.text('#out'), '{"b":1,"a":[1,2.5,"x"],"c":null}');

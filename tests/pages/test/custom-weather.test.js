@@ -115,11 +115,16 @@ describe('custom wallpaper weather: the player', () => {
     for (const c of FAILURES) {
       weather.reset();
       weather.respond(c.respond);
-      const { page, context } = await playWeather([weatherComponent('1', 0, 0, 220, 140)]);
+      const { page, context, logs } = await playWeather([weatherComponent('1', 0, 0, 220, 140)]);
+      // The page logs a failed try and arms its one-second retry in the same task: the clock
+      // moves on only once that line has come, or the retry would be scheduled after it.
+      const failedTries = () => logs.filter((l) => l.startsWith('天气加载失败:')).length;
       await page.clock.runFor(60);
       await until(() => weather.requests.length === 2, c.name + ': first try');
+      await until(() => failedTries() === 1, c.name + ': first try failed');
       await page.clock.runFor(1000);
       await until(() => weather.requests.length === 4, c.name + ': second try');
+      await until(() => failedTries() === 2, c.name + ': second try failed');
       assert.equal(await page.textContent('.weather-widget'), '加载中...');
       await page.clock.runFor(1000);
       await until(() => weather.requests.length === 6, c.name + ': third try');

@@ -99,8 +99,8 @@ test('the flip clock applied from its settings page draws in the wallpaper windo
     assert.match(first, /^\d{6}$/);
     const shot = await wallpaper.screenshot();
     await until(async () => (await digits()) !== first, 'the next second on the flip face', 5000);
-    await sleep(1200);
-    assert.notDeepEqual(await wallpaper.screenshot(), shot, 'the wallpaper window draws the new time');
+    // The window draws the new face after the page has it, in its own time.
+    await until(async () => !(await wallpaper.screenshot()).equals(shot), 'the wallpaper window drawing the new time');
   } finally {
     await app.stop();
     fs.rmSync(home, { recursive: true, force: true });

@@ -203,6 +203,8 @@ test('remote pages keep to their window: new windows in place, never our pages, 
   await browser.evaluate((id) => { location.href = '/watch?v=' + id; }, YT_ID);
   await browser.waitFor('location.pathname === "/watch"');
   execFileSync('xdotool', ['mousemove', '--window', browserWindowId(), '20', '11', 'click', '1']);
+  await app.waitForLine('[VIDEO_BROWSER] 菜单点击：使用嵌入式播放器同步');
+  await app.waitForLine(`[VIDEO_DETECT] 检测到视频，ID: ${YT_ID}`);
   await tube.waitFor(`/embed/${YT_ID}?autoplay=1&mute=0&rel=0`);
   assert.equal(app.config().wallpaper_url, `${tube.origin}/embed/${YT_ID}?autoplay=1&mute=0&rel=0`);
   assert.equal(app.config().startup_behavior, 'show_control');

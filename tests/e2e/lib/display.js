@@ -1,0 +1,45 @@
+'use strict';
+// With VELMORA_E2E_OWN_DISPLAY set, every test process gets an X display of its own (an
+// Xvfb of the same screen as test.sh's): test files that run side by side then never
+// click or type into each other's windows, nor stack their windows over one another.
+// Without it the tests use the current display.
+
+const { spawn } = require('node:child_process');
+
+let ready = null;
+
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    // -displayfd: the server takes a free display number itself and writes it there.
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let number = '';
+    let errors = '';
+    server.stderr.on('data', (chunk) => { errors += chunk; });
+    server.stdio[3].on('data', (chunk) => {
+      number += chunk;
+      if (!number.includes('\n')) return;
+      // Up, the server lives as long as this process and never keeps it alive.
+      server.unref();
+      server.stderr.unref();
+      server.stdio[3].unref();
+      resolve(':' + number.trim());
+    });
+    server.once('error', reject);
+    server.once('exit', (code, signal) => reject(new Error(`Xvfb ended (${code ?? signal}): ${errors.slice(-500)}`)));
+    process.once('exit', () => server.kill());
+  });
+}
+
+// Resolves once process.env.DISPLAY names the display this process's tests use.
+function ensureDisplay() {
+  if (!process.env.VELMORA_E2E_OWN_DISPLAY) return Promise.resolve();
+  if (!ready) {
+    ready = startXvfb().then((display) => {
+      process.env.DISPLAY = display;
+    });
+  }
+  return ready;
+}
+
+module.exports = { ensureDisplay };
