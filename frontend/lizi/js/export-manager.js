@@ -172,7 +172,6 @@ import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { EffectComposer } from 'three/addons/postprocessing/EffectComposer.js';
 import { RenderPass } from 'three/addons/postprocessing/RenderPass.js';
 import { UnrealBloomPass } from 'three/addons/postprocessing/UnrealBloomPass.js';
-import { OutputPass } from 'three/addons/postprocessing/OutputPass.js';
 
 const COUNT = ${Number(settings.count)};
 const SPEED = ${Number(settings.speed)};
@@ -196,7 +195,6 @@ controls.autoRotateSpeed = 2.0;
 const composer = new EffectComposer(renderer);
 composer.addPass(new RenderPass(scene, camera));
 composer.addPass(new UnrealBloomPass(new THREE.Vector2(window.innerWidth, window.innerHeight), 1.8, 0.4, 0));
-composer.addPass(new OutputPass());
 
 const geometry = (${settings.geoCode})(THREE);
 const material = (${settings.matCode})(THREE, JSON.parse(VERTEX));

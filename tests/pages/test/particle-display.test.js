@@ -109,7 +109,7 @@ describe('particle display: the built-in scene', () => {
     assert.equal(s.count, 20000);
     assert.ok(Math.abs(s.minRadius - 30) < 1e-3 && Math.abs(s.maxRadius - 30) < 1e-3, `${s.minRadius} ${s.maxRadius}`);
     assert.ok(near(s.samples[0], spiral(0, 20000)) && near(s.samples[1], spiral(19999, 20000)), JSON.stringify(s.samples));
-    assert.deepEqual(s.passes, [['RenderPass'], ['UnrealBloomPass', 1.2, 0.5, 0], ['OutputPass']]);
+    assert.deepEqual(s.passes, [['RenderPass'], ['UnrealBloomPass', 1.2, 0.5, 0]]);
     assert.equal(s.background, '000000');
     assert.deepEqual(s.camera, [60, 0.1, 1000, 80]);
     assert.deepEqual(s.material, { type: 'MeshBasicMaterial', color: '4ecdc4', opacity: 0.8, blending: 2, side: 2 });
