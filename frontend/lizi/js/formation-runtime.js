@@ -212,11 +212,11 @@ export function runtimeScript() {
     'const formationHost = ' + formationHost.toString() + ';\n';
 }
 
-// The policy of such a document: its own inline script, the worker from a blob, the code's
-// compilation, the given library addresses, and nothing else.
+// The policy of such a document: its own inline script and style, the worker from a blob,
+// the code's compilation, the given library addresses, and nothing else.
 export function runtimePolicy(sources) {
   return "default-src 'none'; script-src 'unsafe-inline' 'unsafe-eval' blob: " + sources.join(' ') +
-    "; worker-src blob:; connect-src 'none'";
+    "; worker-src blob:; style-src 'unsafe-inline'; connect-src 'none'";
 }
 
 // The editor's sandboxed frame: relays its parent's requests to the worker and back.

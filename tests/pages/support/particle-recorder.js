@@ -10,6 +10,11 @@ function startRecorder() {
     res.writeHead(200, { 'Content-Type': 'text/javascript', 'Access-Control-Allow-Origin': '*' });
     res.end('export default 1;');
   });
+  // A WebSocket's handshake never reaches the request handler.
+  server.on('upgrade', (req, socket) => {
+    hits.push('UPGRADE ' + req.url);
+    socket.destroy();
+  });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       resolve({

@@ -2,15 +2,17 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
+const { startRecorder } = require('../support/particle-recorder');
 
 const PAGE = 'particle/display.html';
 const CLOCK = new Date('2026-05-04T10:00:00Z');
 let env;
+let recorder;
 before(async () => {
-  env = await startEnv({ webgl: true });
+  [env, recorder] = await Promise.all([startEnv({ webgl: true }), startRecorder()]);
 });
 after(async () => {
-  await env.close();
+  await Promise.all([env.close(), recorder.close()]);
 });
 
 async function openDisplay(options = {}) {
@@ -91,6 +93,27 @@ describe('particle display: the stored stand-alone page', () => {
     assert.equal(await page.isVisible('#loader'), true);
     await page.clock.runFor(1000);
     await until(async () => !(await page.isVisible('#loader')), 'the loader gone');
+    await context.close();
+  });
+
+  it('a stored page that sets no policy of its own reaches no host; its own style applies', async () => {
+    const site = recorder.origin;
+    const reacher = '<!DOCTYPE html><html><head><style>body { background: rgb(1, 2, 3); }</style></head><body><script>' +
+      `try { fetch('${site}/fetch').catch(() => {}); } catch (e) {}` +
+      `try { new WebSocket('${site.replace('http', 'ws')}/ws'); } catch (e) {}` +
+      `try { const x = new XMLHttpRequest(); x.open('GET', '${site}/xhr'); x.send(); } catch (e) {}` +
+      `new Image().src = '${site}/img';` +
+      `const s = document.createElement('script'); s.src = '${site}/s.js'; document.head.appendChild(s);` +
+      `import('${site}/m.js').catch(() => {});` +
+      'document.title = getComputedStyle(document.body).backgroundColor;' +
+      '</' + 'script></body></html>';
+    const { page, context } = await openDisplay({ storage: { current_particle_wallpaper_html: reacher } });
+    const frame = await until(() => page.frames()[1], 'the wallpaper frame');
+    await frame.waitForLoadState('load');
+    assert.equal(await frame.title(), 'rgb(1, 2, 3)');
+    await page.clock.runFor(1000);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(recorder.hits, []);
     await context.close();
   });
 
