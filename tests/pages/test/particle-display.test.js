@@ -2,7 +2,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
-const { startRecorder } = require('../support/particle-recorder');
+const { startRecorder, reachingPage } = require('../support/particle-recorder');
 
 const PAGE = 'particle/display.html';
 const CLOCK = new Date('2026-05-04T10:00:00Z');
@@ -97,16 +97,8 @@ describe('particle display: the stored stand-alone page', () => {
   });
 
   it('a stored page that sets no policy of its own reaches no host; its own style applies', async () => {
-    const site = recorder.origin;
-    const reacher = '<!DOCTYPE html><html><head><style>body { background: rgb(1, 2, 3); }</style></head><body><script>' +
-      `try { fetch('${site}/fetch').catch(() => {}); } catch (e) {}` +
-      `try { new WebSocket('${site.replace('http', 'ws')}/ws'); } catch (e) {}` +
-      `try { const x = new XMLHttpRequest(); x.open('GET', '${site}/xhr'); x.send(); } catch (e) {}` +
-      `new Image().src = '${site}/img';` +
-      `const s = document.createElement('script'); s.src = '${site}/s.js'; document.head.appendChild(s);` +
-      `import('${site}/m.js').catch(() => {});` +
-      'document.title = getComputedStyle(document.body).backgroundColor;' +
-      '</' + 'script></body></html>';
+    const reacher = reachingPage(recorder.origin, '<style>body { background: rgb(1, 2, 3); }</style>',
+      'document.title = getComputedStyle(document.body).backgroundColor;');
     const { page, context } = await openDisplay({ storage: { current_particle_wallpaper_html: reacher } });
     const frame = await until(() => page.frames()[1], 'the wallpaper frame');
     await frame.waitForLoadState('load');

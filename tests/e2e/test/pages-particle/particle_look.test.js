@@ -4,10 +4,11 @@
 // stored wallpaper page that sets no content policy of its own still reaches no host.
 
 const assert = require('node:assert/strict');
-const http = require('node:http');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { litShare, mostRunsInARow, openInControl } = require('./look');
+// The page tests' stand-in site and reaching page serve here as well.
+const { startRecorder, reachingPage } = require('../../../pages/support/particle-recorder');
 
 // Every particle at its target, so the picture is the formation's own.
 const SETTLED = `(() => {
@@ -16,20 +17,6 @@ const SETTLED = `(() => {
   for (let k = 0; k < p.current.length; k++) if (Math.abs(p.current[k] - p.target[k]) > 0.3) return false;
   return true;
 })()`;
-
-function startRecorder() {
-  const hits = [];
-  const server = http.createServer((req, res) => {
-    hits.push(req.url);
-    res.writeHead(200, { 'Access-Control-Allow-Origin': '*' });
-    res.end('1');
-  });
-  server.on('upgrade', (req, socket) => {
-    hits.push('UPGRADE ' + req.url);
-    socket.destroy();
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ hits, server, origin: `http://127.0.0.1:${server.address().port}` })));
-}
 
 test('the editor draws a sphere that leaves the window dark around it, and PARTICLES as letters apart', async () => {
   const app = await launch();
@@ -68,15 +55,7 @@ test('a stored wallpaper page without a policy of its own reaches no host from t
     const wallpaper = await app.page('/wallpaper/index.html');
     await control.waitFor("document.readyState === 'complete'");
     // It reaches out every way it can, then turns white: proof that it ran.
-    const page = '<!DOCTYPE html><html><head><title>reach</title></head><body><script>' +
-      `try { fetch('${site.origin}/fetch').catch(() => {}); } catch (e) {}` +
-      `try { new WebSocket('${site.origin.replace('http', 'ws')}/ws'); } catch (e) {}` +
-      `try { const x = new XMLHttpRequest(); x.open('GET', '${site.origin}/xhr'); x.send(); } catch (e) {}` +
-      `new Image().src = '${site.origin}/img';` +
-      `const s = document.createElement('script'); s.src = '${site.origin}/s.js'; document.head.appendChild(s);` +
-      `import('${site.origin}/m.js').catch(() => {});` +
-      "document.documentElement.style.background = '#ffffff';" +
-      '</' + 'script></body></html>';
+    const page = reachingPage(site.origin, '<title>reach</title>', "document.documentElement.style.background = '#ffffff';");
     await control.evaluate(async (text) => {
       localStorage.setItem('current_particle_wallpaper_html', text);
       const record = await window.__VELMORA__.core.invoke('get_config');
@@ -95,6 +74,6 @@ test('a stored wallpaper page without a policy of its own reaches no host from t
     assert.deepEqual(site.hits, []);
   } finally {
     await app.stop();
-    site.server.close();
+    await site.close();
   }
 });
