@@ -7,7 +7,8 @@
 // drawn), frames per second, and the CPU of the program's whole process tree. Then the
 // editor's heap and GPU objects before and after 50 style and count changes.
 //
-//   node bench/pages/particle_display.js [--seconds 20] [--settle 5] [--changes 50]
+//   node bench/pages/particle_display.js [--seconds 20] [--settle 5] [--changes 50] [--built-in yes]
+// --built-in yes: only the display's built-in scene (nothing applied), three runs, medians.
 // under a display; bench/pages/particle_display.sh runs it under Xvfb.
 
 const fs = require('node:fs');
@@ -26,6 +27,7 @@ function options(argv) {
     if (key === '--seconds') out.seconds = Number(value);
     else if (key === '--settle') out.settle = Number(value);
     else if (key === '--changes') out.changes = Number(value);
+    else if (key === '--built-in') out.builtIn = value === 'yes';
     else throw new Error('unknown option ' + key);
   }
   if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.changes > 0)) throw new Error('bad options');
@@ -207,6 +209,38 @@ async function changes(editor, n) {
   }
 }
 
+// The built-in scene (nothing applied): frames drawn per second (composer renders) and CPU.
+async function builtInScene(app, control, wallpaper, ids, opts) {
+  await control.evaluate(async () => {
+    localStorage.removeItem('current_particle_wallpaper_html');
+    const record = await window.__VELMORA__.core.invoke('get_config');
+    await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'custom', wallpaper_url: '../about.html' } });
+    await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'particle', wallpaper_url: null } });
+  });
+  await wallpaper.frame('#wallpaper-iframe').waitFor("location.pathname === '/particle/display.html' && Boolean(window.particleScene)", { timeout: 90000 });
+  await sleep(opts.settle * 1000);
+  const hook = `(() => { const c = window.particleScene && window.particleScene.composer; if (!c) return false;
+    if (window.__benchFrames === undefined) { window.__benchFrames = 0; const r = c.render.bind(c); c.render = (...a) => { window.__benchFrames++; return r(...a); }; }
+    return window.__benchFrames; })()`;
+  let id = null;
+  for (let k = 0; k < 40 && id === null; k++) {
+    for (const c of [...ids].reverse()) {
+      const r = await wallpaper.send('Runtime.evaluate', { contextId: c, returnByValue: true, expression: hook }).catch(() => null);
+      if (r && r.result && typeof r.result.value === 'number') {
+        id = c;
+        break;
+      }
+    }
+    if (id === null) await sleep(250);
+  }
+  if (id === null) throw new Error('no built-in scene found in the wallpaper window');
+  const read = async () => (await wallpaper.send('Runtime.evaluate', { contextId: id, returnByValue: true, expression: 'window.__benchFrames' })).result.value;
+  const f0 = await read();
+  const cpu = await idleCpu(app.child.pid, opts.seconds);
+  const f1 = await read();
+  return { fps: (f1 - f0) / opts.seconds, cpu: cpu.program };
+}
+
 async function main() {
   const opts = options(process.argv.slice(2));
   const app = await launch();
@@ -222,6 +256,15 @@ async function main() {
     await control.send('Performance.enable');
     await control.waitFor('document.readyState === "complete"');
     await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {}));
+    if (opts.builtIn) {
+      await control.evaluate(() => window.__VELMORA__.core.invoke('close_control_window', {}));
+      const runs = [];
+      for (let k = 0; k < 3; k++) runs.push(await builtInScene(app, control, wallpaper, ids, opts));
+      const median = (key) => runs.map((r) => r[key]).sort((a, b) => a - b)[1];
+      console.log(`Built-in scene (nothing applied), wallpaper window ${await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`)}, ${opts.seconds} s each, 3 runs: ` +
+        `median ${median('fps').toFixed(1)} frames/s, CPU ${median('cpu').toFixed(1)} % of one core; runs ${JSON.stringify(runs)}; load ${require('node:os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+      return;
+    }
     const editor = await openInControl(control, 'lizi/index.html');
     await editor.waitFor('window.particles && window.particles.count === 20000', { timeout: 30000 });
 

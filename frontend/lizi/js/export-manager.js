@@ -3,7 +3,7 @@
 // its own opaque-origin frame), and a record in the particle page's list.
 import { styleCode, VERTEX } from './render-styles.js';
 import { SHAPES, sphere } from './shapes.js';
-import { runtimeScript, runtimePolicy, scriptLiteral, FORMATION_LIMIT_MS, LIBRARY_PATH } from './formation-runtime.js';
+import { runtimeScript, runtimePolicy, scriptLiteral, FORMATION_LIMIT_MS, FORMATION_START_MS, LIBRARY_PATH } from './formation-runtime.js';
 import { customAlert, customPrompt, showToast } from './dialogs.js';
 
 const LIST_KEY = 'particle_wallpapers';
@@ -172,7 +172,6 @@ import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { EffectComposer } from 'three/addons/postprocessing/EffectComposer.js';
 import { RenderPass } from 'three/addons/postprocessing/RenderPass.js';
 import { UnrealBloomPass } from 'three/addons/postprocessing/UnrealBloomPass.js';
-import { OutputPass } from 'three/addons/postprocessing/OutputPass.js';
 
 const COUNT = ${Number(settings.count)};
 const SPEED = ${Number(settings.speed)};
@@ -196,7 +195,6 @@ controls.autoRotateSpeed = 2.0;
 const composer = new EffectComposer(renderer);
 composer.addPass(new RenderPass(scene, camera));
 composer.addPass(new UnrealBloomPass(new THREE.Vector2(window.innerWidth, window.innerHeight), 1.8, 0.4, 0));
-composer.addPass(new OutputPass());
 
 const geometry = (${settings.geoCode})(THREE);
 const material = (${settings.matCode})(THREE, JSON.parse(VERTEX));
@@ -223,7 +221,7 @@ scene.add(mesh);
 window.swarm = { current, target, colors };
 
 // The formation runs in a worker of this page; code that fails or hangs gives way to the sphere.
-const host = formationHost(FORMATION_WORKER, new URL(${scriptLiteral(LIBRARY_PATH)}, document.baseURI).href, ${FORMATION_LIMIT_MS});
+const host = formationHost(FORMATION_WORKER, new URL(${scriptLiteral(LIBRARY_PATH)}, document.baseURI).href, ${FORMATION_LIMIT_MS}, ${FORMATION_START_MS});
 const params = JSON.parse(PARAMS);
 let running = false;
 let inFlight = false;
@@ -246,10 +244,38 @@ function fallBack(reason) {
   mesh.instanceColor.needsUpdate = true;
 }
 const failure = (reply) => (reply.timeout ? 'no answer within ${FORMATION_LIMIT_MS} ms' : String(reply.message));
-host.request({ type: 'compile', code: CODE }).then((reply) => {
-  if (reply.ok) running = true;
-  else fallBack(failure(reply));
-});
+// One missed answer is not a hang (a busy or sleeping machine): the formation starts again
+// after a pause. Code that misses again and again within a while of starting stays stopped,
+// and so does code that throws.
+const RETRY_MS = 5000;
+const MISSES_ALLOWED = 3;
+const STEADY_MS = 60000;
+let misses = 0;
+let runningSince = 0;
+function startFormation() {
+  host.request({ type: 'compile', code: CODE }).then((reply) => {
+    if (reply.ok) {
+      running = true;
+      runningSince = performance.now();
+    } else {
+      stopFormation(reply);
+    }
+  });
+}
+function stopFormation(reply) {
+  fallBack(failure(reply));
+  const steady = runningSince > 0 && performance.now() - runningSince >= STEADY_MS;
+  runningSince = 0;
+  if (!reply.timeout) return;
+  misses = steady ? 1 : misses + 1;
+  if (misses < MISSES_ALLOWED) {
+    setTimeout(() => {
+      console.log('Formation starting again.');
+      startFormation();
+    }, RETRY_MS);
+  }
+}
+startFormation();
 const whole = (b) => b instanceof ArrayBuffer && b.byteLength === 12 * COUNT;
 function pump(time) {
   if (!running || inFlight) return;
@@ -262,7 +288,7 @@ function pump(time) {
     coloursBuffer = fresh ? new Float32Array(reply.colors) : new Float32Array(3 * COUNT);
     if (!running) return;
     if (!reply.ok) {
-      fallBack(failure(reply));
+      stopFormation(reply);
     } else if (fresh) {
       target.set(positionsBuffer);
       colors.set(coloursBuffer);

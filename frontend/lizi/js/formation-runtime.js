@@ -10,6 +10,8 @@
 // nothing.
 
 export const FORMATION_LIMIT_MS = 1000;
+// How long a request may wait for the worker to take it up (a busy machine).
+export const FORMATION_START_MS = 5000;
 export const TIMEOUT_TEXT = '代码超过 1 秒没有返回，已被终止';
 // The library file beside our pages, as a page of the editor or the display addresses it.
 export const LIBRARY_PATH = '../vendor/three/three.module.js';
@@ -113,6 +115,8 @@ export function formationWorker() {
         await init(msg.threeUrl);
       } else {
         await started;
+        // The watchdog counts from here, not from when the request was sent.
+        post({ id: msg.id, started: true });
         if (msg.type === 'compile') {
           formation = { fn: compile(msg.code), store: {}, known: new Map(), target: new THREE.Vector3(), color: new THREE.Color() };
         } else if (msg.type === 'dryRun') {
@@ -135,10 +139,13 @@ export function formationWorker() {
   };
 }
 
-// Inside the opaque-origin document: starts the worker and answers each request, or, when
-// the worker has not answered within limitMs, ends it, starts a fresh one and answers
-// {ok: false, timeout: true}.
-export function formationHost(workerSource, threeUrl, limitMs) {
+// Inside the opaque-origin document: starts the worker and answers each request. The
+// worker says when it starts a call; a call that has not answered limitMs after that is
+// ended: the worker is terminated, a fresh one started, and the request (and any queued
+// behind it) answered {ok: false, timeout: true}. A request the worker has not even
+// started startMs after it was sent counts as stuck too (the worker may be spinning in
+// code that ran after a forged answer).
+export function formationHost(workerSource, threeUrl, limitMs, startMs) {
   let worker = null;
   let workerUrl = null;
   let ready = null;
@@ -154,12 +161,20 @@ export function formationHost(workerSource, threeUrl, limitMs) {
       const reply = event.data;
       const entry = reply && pending.get(reply.id);
       if (!entry) return;
+      if (reply.started === true) {
+        // Only the first notice counts: the code itself may post more.
+        if (entry.running) return;
+        entry.running = true;
+        clearTimeout(entry.timer);
+        entry.timer = setTimeout(timedOut, limitMs);
+        return;
+      }
       pending.delete(reply.id);
       clearTimeout(entry.timer);
       entry.resolve(reply);
     };
     const id = nextId++;
-    ready = new Promise((resolve) => pending.set(id, { resolve, timer: null }));
+    ready = new Promise((resolve) => pending.set(id, { resolve, timer: null, running: true }));
     worker.postMessage({ id, type: 'init', threeUrl });
   }
 
@@ -176,14 +191,14 @@ export function formationHost(workerSource, threeUrl, limitMs) {
   function request(msg, transfer) {
     return ready.then(() => new Promise((resolve) => {
       const id = nextId++;
-      const timer = setTimeout(timedOut, limitMs);
-      pending.set(id, { resolve, timer });
+      pending.set(id, { resolve, timer: setTimeout(timedOut, startMs), running: false });
       worker.postMessage(Object.assign({}, msg, { id }), transfer || []);
     }));
   }
 
   start();
-  return { request };
+  // ready(): resolves once the first worker has its library.
+  return { request, ready: () => ready };
 }
 
 // A string as a script literal that no "</script>" inside can end.
@@ -197,17 +212,18 @@ export function runtimeScript() {
     'const formationHost = ' + formationHost.toString() + ';\n';
 }
 
-// The policy of such a document: its own inline script, the worker from a blob, the code's
-// compilation, the given library addresses, and nothing else.
+// The policy of such a document: its own inline script and style, the worker from a blob,
+// the code's compilation, the given library addresses, and nothing else.
 export function runtimePolicy(sources) {
   return "default-src 'none'; script-src 'unsafe-inline' 'unsafe-eval' blob: " + sources.join(' ') +
-    "; worker-src blob:; connect-src 'none'";
+    "; worker-src blob:; style-src 'unsafe-inline'; connect-src 'none'";
 }
 
 // The editor's sandboxed frame: relays its parent's requests to the worker and back.
 export function sandboxDocument(threeUrl) {
   const relay = `
-const host = formationHost(FORMATION_WORKER, ${scriptLiteral(threeUrl)}, ${FORMATION_LIMIT_MS});
+const host = formationHost(FORMATION_WORKER, ${scriptLiteral(threeUrl)}, ${FORMATION_LIMIT_MS}, ${FORMATION_START_MS});
+host.ready().then(() => parent.postMessage({ ready: true }, '*'));
 const buffers = (m) => [m.positions, m.colors].filter((b) => b instanceof ArrayBuffer && b.byteLength > 0);
 addEventListener('message', (event) => {
   if (event.source !== parent || !event.data || typeof event.data !== 'object') return;

@@ -11,6 +11,7 @@ export function createSandbox() {
   const threeUrl = new URL(LIBRARY_PATH, document.baseURI).href;
   let frame = null;
   let loaded = null;
+  let markReady = null;
   let nextId = 1;
   const pending = new Map();
 
@@ -26,13 +27,22 @@ export function createSandbox() {
     frame.setAttribute('aria-hidden', 'true');
     frame.style.display = 'none';
     frame.srcdoc = sandboxDocument(threeUrl);
-    loaded = new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
+    // Requests go out once the frame's worker has its library, so the backstop never
+    // counts the worker's start-up.
+    loaded = new Promise((resolve) => {
+      markReady = resolve;
+    });
     document.body.appendChild(frame);
   }
 
   window.addEventListener('message', (event) => {
     if (!frame || event.source !== frame.contentWindow) return;
     const reply = event.data;
+    // The frame's own notice carries no id; relayed answers always do.
+    if (reply && reply.ready === true && reply.id === undefined) {
+      markReady();
+      return;
+    }
     const entry = reply && typeof reply === 'object' ? pending.get(reply.id) : null;
     if (!entry) return;
     pending.delete(reply.id);

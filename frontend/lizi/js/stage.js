@@ -5,7 +5,6 @@ import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { EffectComposer } from 'three/addons/postprocessing/EffectComposer.js';
 import { RenderPass } from 'three/addons/postprocessing/RenderPass.js';
 import { UnrealBloomPass } from 'three/addons/postprocessing/UnrealBloomPass.js';
-import { OutputPass } from 'three/addons/postprocessing/OutputPass.js';
 
 export function createStage(container) {
   const width = window.innerWidth;
@@ -39,7 +38,6 @@ export function createStage(container) {
   composer.addPass(new RenderPass(scene, camera));
   const bloom = new UnrealBloomPass(new THREE.Vector2(width, height), 1.8, 0.4, 0);
   composer.addPass(bloom);
-  composer.addPass(new OutputPass());
 
   window.addEventListener('resize', () => {
     const w = window.innerWidth;

@@ -10,6 +10,11 @@ function startRecorder() {
     res.writeHead(200, { 'Content-Type': 'text/javascript', 'Access-Control-Allow-Origin': '*' });
     res.end('export default 1;');
   });
+  // A WebSocket's handshake never reaches the request handler.
+  server.on('upgrade', (req, socket) => {
+    hits.push('UPGRADE ' + req.url);
+    socket.destroy();
+  });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       resolve({
@@ -24,4 +29,17 @@ function startRecorder() {
   });
 }
 
-module.exports = { startRecorder };
+// A stored wallpaper page that reaches for `origin` every way a page can, with no policy of
+// its own, then runs `ending` (script text).
+function reachingPage(origin, head, ending) {
+  return '<!DOCTYPE html><html><head>' + head + '</head><body><script>' +
+    `try { fetch('${origin}/fetch').catch(() => {}); } catch (e) {}` +
+    `try { new WebSocket('${origin.replace('http', 'ws')}/ws'); } catch (e) {}` +
+    `try { const x = new XMLHttpRequest(); x.open('GET', '${origin}/xhr'); x.send(); } catch (e) {}` +
+    `new Image().src = '${origin}/img';` +
+    `const s = document.createElement('script'); s.src = '${origin}/s.js'; document.head.appendChild(s);` +
+    `import('${origin}/m.js').catch(() => {});` +
+    ending + '</' + 'script></body></html>';
+}
+
+module.exports = { startRecorder, reachingPage };

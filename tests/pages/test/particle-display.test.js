@@ -2,15 +2,17 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
+const { startRecorder, reachingPage } = require('../support/particle-recorder');
 
 const PAGE = 'particle/display.html';
 const CLOCK = new Date('2026-05-04T10:00:00Z');
 let env;
+let recorder;
 before(async () => {
-  env = await startEnv({ webgl: true });
+  [env, recorder] = await Promise.all([startEnv({ webgl: true }), startRecorder()]);
 });
 after(async () => {
-  await env.close();
+  await Promise.all([env.close(), recorder.close()]);
 });
 
 async function openDisplay(options = {}) {
@@ -94,6 +96,19 @@ describe('particle display: the stored stand-alone page', () => {
     await context.close();
   });
 
+  it('a stored page that sets no policy of its own reaches no host; its own style applies', async () => {
+    const reacher = reachingPage(recorder.origin, '<style>body { background: rgb(1, 2, 3); }</style>',
+      'document.title = getComputedStyle(document.body).backgroundColor;');
+    const { page, context } = await openDisplay({ storage: { current_particle_wallpaper_html: reacher } });
+    const frame = await until(() => page.frames()[1], 'the wallpaper frame');
+    await frame.waitForLoadState('load');
+    assert.equal(await frame.title(), 'rgb(1, 2, 3)');
+    await page.clock.runFor(1000);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(recorder.hits, []);
+    await context.close();
+  });
+
   it('a page without <head> is written unchanged', async () => {
     const { page, context } = await openDisplay({ storage: { current_particle_wallpaper_html: '<p>bare</p>' } });
     await until(() => page.frames()[1], 'the wallpaper frame');
@@ -109,7 +124,7 @@ describe('particle display: the built-in scene', () => {
     assert.equal(s.count, 20000);
     assert.ok(Math.abs(s.minRadius - 30) < 1e-3 && Math.abs(s.maxRadius - 30) < 1e-3, `${s.minRadius} ${s.maxRadius}`);
     assert.ok(near(s.samples[0], spiral(0, 20000)) && near(s.samples[1], spiral(19999, 20000)), JSON.stringify(s.samples));
-    assert.deepEqual(s.passes, [['RenderPass'], ['UnrealBloomPass', 1.2, 0.5, 0], ['OutputPass']]);
+    assert.deepEqual(s.passes, [['RenderPass'], ['UnrealBloomPass', 1.2, 0.5, 0]]);
     assert.equal(s.background, '000000');
     assert.deepEqual(s.camera, [60, 0.1, 1000, 80]);
     assert.deepEqual(s.material, { type: 'MeshBasicMaterial', color: '4ecdc4', opacity: 0.8, blending: 2, side: 2 });

@@ -222,6 +222,33 @@ describe('formation code: recovering from code that fails', () => {
     assert.deepEqual(await page.evaluate(() => window.verdict), { ok: false, reason: '❌ Code Error (simulation cannot run):\n\n代码超过 1 秒没有返回，已被终止\n\nFix the error before saving or publishing.' });
     await context.close();
   });
+  it('the first safety check waits for its worker\'s library, however long that takes', async () => {
+    const { page, context } = await openEditor(env);
+    // The gate's worker asks for the library when the gate is first used; it is held back.
+    let release;
+    const held = new Promise((resolve) => {
+      release = resolve;
+    });
+    let asked = false;
+    await context.route('**/vendor/three/three.module.js', async (route) => {
+      asked = true;
+      await held;
+      await route.continue();
+    });
+    await page.evaluate(() => {
+      window.verdict = null;
+      window.validateUserCode('target.set(i, 0, 0);').then((v) => {
+        window.verdict = v;
+      });
+    });
+    await until(() => asked, 'the worker asking for the library');
+    // Far past every limit while the worker starts.
+    await page.clock.fastForward(30000);
+    release();
+    await until(() => page.evaluate(() => window.verdict), 'the verdict', 30000);
+    assert.deepEqual(await page.evaluate(() => window.verdict), { ok: true });
+    await context.close();
+  });
 });
 
 describe('formation code: the sandbox', () => {

@@ -177,24 +177,58 @@ describe('a saved wallpaper on the display', () => {
     await shown.context.close();
   });
 
-  it('a formation that hangs there is ended and the sphere shows', async () => {
+  async function savedFormation(name, code) {
     const { page, context } = await openEditor(env);
-    await page.fill('#custom-name', 'later');
-    await page.fill('#custom-code', 'if (time > 0.2) { while (true) {} } target.set(7, 0, 0);');
+    await page.fill('#custom-name', name);
+    await page.fill('#custom-code', code);
     await page.evaluate(() => document.getElementById('btn-add-custom').click());
     await until(() => page.evaluate(() => window.STATE.mode === 'custom'), 'the formation', 30000);
-    await save(page, 'later');
+    await save(page, name);
     await until(() => toast(page), 'the toast');
     const [record] = await stored(page);
     await context.close();
+    return record;
+  }
+  const stops = (logs) => logs.filter((l) => l.startsWith('Formation stopped (no answer within 1000 ms)')).length;
+  const sphereRadius = (frame) => frame.evaluate(() => Math.hypot(window.swarm.target[0], window.swarm.target[1], window.swarm.target[2]));
 
-    const shown = await showSaved(record);
+  it('a formation that hangs there is ended, tried again after a pause, and after hanging again and again stays stopped', async () => {
+    const shown = await showSaved(await savedFormation('later', 'if (time > 0.2) { while (true) {} } target.set(7, 0, 0);'));
     await until(async () => {
       await shown.page.clock.fastForward(600);
-      return shown.logs.some((l) => l.startsWith('Formation stopped (no answer within 1000 ms)'));
+      return stops(shown.logs) === 1;
     }, 'the watchdog', 30000);
-    const sphere = await shown.frame.evaluate(() => Math.hypot(window.swarm.target[0], window.swarm.target[1], window.swarm.target[2]));
-    assert.ok(Math.abs(sphere - 30) < 1e-3, String(sphere));
+    assert.ok(Math.abs((await sphereRadius(shown.frame)) - 30) < 1e-3);
+    await until(async () => {
+      await shown.page.clock.fastForward(600);
+      return stops(shown.logs) === 3;
+    }, 'two more tries', 60000);
+    assert.equal(shown.logs.filter((l) => l === 'Formation starting again.').length, 2);
+    // Stopped for good: the sphere stays, nothing starts again.
+    await shown.page.clock.fastForward(30000);
+    await shown.page.clock.runFor(100);
+    assert.equal(stops(shown.logs), 3);
+    assert.equal(shown.logs.filter((l) => l === 'Formation starting again.').length, 2);
+    assert.ok(Math.abs((await sphereRadius(shown.frame)) - 30) < 1e-3);
+    await shown.context.close();
+  });
+
+  it('a formation that missed one answer runs again after the pause', async () => {
+    const shown = await showSaved(await savedFormation('once', 'if (time > 3 && time < 8) { while (true) {} } target.set(7, 0, i);'));
+    const formed = () => shown.frame.evaluate(() => window.swarm.target[0] === 7 && window.swarm.target[5] === 1);
+    await until(async () => {
+      await shown.page.clock.runFor(16);
+      return formed();
+    }, 'the formation running', 30000);
+    await until(async () => {
+      await shown.page.clock.fastForward(600);
+      return stops(shown.logs) === 1;
+    }, 'the watchdog', 30000);
+    await until(async () => {
+      await shown.page.clock.fastForward(1000);
+      return formed();
+    }, 'the formation back', 60000);
+    assert.equal(stops(shown.logs), 1);
     await shown.context.close();
   });
 });

@@ -9,31 +9,7 @@ const assert = require('node:assert/strict');
 const http = require('node:http');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { decodePng } = require('../../lib/png');
-
-// The share of pixels that are clearly lit (the wallpaper is black elsewhere).
-function litShare(png) {
-  const { width, height, channels, pixels } = decodePng(png);
-  let lit = 0;
-  let samples = 0;
-  for (let i = 0; i < width * height; i += 5) {
-    const o = i * channels;
-    if (pixels[o] + pixels[o + 1] + pixels[o + 2] > 150) lit++;
-    samples++;
-  }
-  return lit / samples;
-}
-
-async function openInControl(control, path) {
-  await control.evaluate((p) => {
-    const frame = document.getElementById('page-iframe');
-    if (frame && frame.contentWindow) frame.contentWindow.location.href = '../' + p;
-    else window.openPage(p);
-  }, path);
-  const framed = control.frame('#page-iframe');
-  await framed.waitFor(`location.pathname === '/${path}' && document.readyState === 'complete'`, { timeout: 20000 });
-  return framed;
-}
+const { litShare, openInControl } = require('./look');
 
 // Runs a formation in the editor and saves it under a name; resolves once it is stored.
 async function saveFormation(editor, name, code) {

@@ -1,0 +1,53 @@
+'use strict';
+// What the particle tests read from a screenshot and how they reach the particle pages.
+const { decodePng } = require('../../lib/png');
+
+const bright = (img, x, y) => {
+  const o = (y * img.width + x) * img.channels;
+  return img.pixels[o] + img.pixels[o + 1] + img.pixels[o + 2] > 150;
+};
+
+// The share of pixels that are clearly lit (the particle scenes are black elsewhere).
+function litShare(png) {
+  const img = decodePng(png);
+  let lit = 0;
+  let samples = 0;
+  for (let i = 0; i < img.width * img.height; i += 5) {
+    if (bright(img, i % img.width, Math.floor(i / img.width))) lit++;
+    samples++;
+  }
+  return lit / samples;
+}
+
+// The most separate lit runs (apart by 3 px or more) along one row of the middle band.
+function mostRunsInARow(png) {
+  const img = decodePng(png);
+  let best = 0;
+  for (let y = Math.floor(img.height * 0.3); y < img.height * 0.7; y++) {
+    let runs = 0;
+    let gap = Infinity;
+    for (let x = 0; x < img.width; x++) {
+      if (bright(img, x, y)) {
+        if (gap >= 3) runs++;
+        gap = 0;
+      } else {
+        gap++;
+      }
+    }
+    best = Math.max(best, runs);
+  }
+  return best;
+}
+
+async function openInControl(control, path) {
+  await control.evaluate((p) => {
+    const frame = document.getElementById('page-iframe');
+    if (frame && frame.contentWindow) frame.contentWindow.location.href = '../' + p;
+    else window.openPage(p);
+  }, path);
+  const framed = control.frame('#page-iframe');
+  await framed.waitFor(`location.pathname === '/${path}' && document.readyState === 'complete'`, { timeout: 20000 });
+  return framed;
+}
+
+module.exports = { litShare, mostRunsInARow, openInControl };

@@ -1,0 +1,79 @@
+'use strict';
+// Particle pages in the program's own engine, looked at: the editor's sphere in a bright
+// style leaves most of the window dark, its text formation shows letters apart, and a
+// stored wallpaper page that sets no content policy of its own still reaches no host.
+
+const assert = require('node:assert/strict');
+const test = require('node:test');
+const { launch } = require('../../lib/devtools');
+const { litShare, mostRunsInARow, openInControl } = require('./look');
+// The page tests' stand-in site and reaching page serve here as well.
+const { startRecorder, reachingPage } = require('../../../pages/support/particle-recorder');
+
+// Every particle at its target, so the picture is the formation's own.
+const SETTLED = `(() => {
+  const p = window.particles;
+  if (!p || p.count === 0) return false;
+  for (let k = 0; k < p.current.length; k++) if (Math.abs(p.current[k] - p.target[k]) > 0.3) return false;
+  return true;
+})()`;
+
+test('the editor draws a sphere that leaves the window dark around it, and PARTICLES as letters apart', async () => {
+  const app = await launch();
+  try {
+    await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
+    const control = await app.page('/control/index.html');
+    await control.waitFor("document.readyState === 'complete'");
+    await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {}));
+    const editor = await openInControl(control, 'lizi/index.html');
+    await editor.waitFor('window.STATE && window.particles && window.particles.count === 20000', { timeout: 30000 });
+
+    await editor.evaluate(() => document.querySelector('[data-style="glass"]').click());
+    await editor.waitFor(SETTLED, { timeout: 120000 });
+    const sphere = litShare(await control.screenshot());
+    assert.ok(sphere > 0.02 && sphere < 0.35, `lit share of the glass sphere: ${sphere}`);
+
+    await editor.evaluate(() => {
+      document.querySelector('[data-style="spark"]').click();
+      document.getElementById('text-input').value = '';
+      document.getElementById('btn-text').click();
+    });
+    await editor.waitFor(`window.STATE.mode === 'text' && ${SETTLED}`, { timeout: 120000 });
+    const runs = mostRunsInARow(await control.screenshot());
+    assert.ok(runs >= 9, `separate lit runs across PARTICLES: ${runs}`);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a stored wallpaper page without a policy of its own reaches no host from the display', async () => {
+  const app = await launch();
+  const site = await startRecorder();
+  try {
+    await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
+    const control = await app.page('/control/index.html');
+    const wallpaper = await app.page('/wallpaper/index.html');
+    await control.waitFor("document.readyState === 'complete'");
+    // It reaches out every way it can, then turns white: proof that it ran.
+    const page = reachingPage(site.origin, '<title>reach</title>', "document.documentElement.style.background = '#ffffff';");
+    await control.evaluate(async (text) => {
+      localStorage.setItem('current_particle_wallpaper_html', text);
+      const record = await window.__VELMORA__.core.invoke('get_config');
+      await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'particle', wallpaper_url: null } });
+    }, page);
+    const display = wallpaper.frame('#wallpaper-iframe');
+    await display.waitFor("location.pathname === '/particle/display.html' && document.getElementById('wallpaperFrame') !== null", { timeout: 30000 });
+    const until = Date.now() + 30000;
+    let share = 0;
+    while (share < 0.9 && Date.now() < until) {
+      await new Promise((r) => setTimeout(r, 500));
+      share = litShare(await wallpaper.screenshot());
+    }
+    assert.ok(share >= 0.9, `the stored page ran (lit share ${share})`);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.deepEqual(site.hits, []);
+  } finally {
+    await app.stop();
+    await site.close();
+  }
+});
