@@ -396,7 +396,15 @@ class App {
         if (target) {
           const page = await Page.connect(target);
           this._pages.push(page);
-          return page;
+          // The list names a window's new address as soon as it is asked for, while the
+          // window may still hold the blank document it was made with: the page is
+          // handed out once its own document is the one asked for.
+          for (;;) {
+            const shown = await page.evaluate('location.href').catch(() => '');
+            if (test(shown)) return page;
+            if (Date.now() > until) throw new Error(`the page at ${target.url} never showed its document`);
+            await sleep(100);
+          }
         }
       } catch (e) {
         // The DevTools server is not up yet.

@@ -39,13 +39,20 @@ function mostRunsInARow(png) {
   return best;
 }
 
+// The control page opens its frame only from a card: the particle card first, then the
+// frame goes on to the page asked for.
 async function openInControl(control, path) {
-  await control.evaluate((p) => {
-    const frame = document.getElementById('page-iframe');
-    if (frame && frame.contentWindow) frame.contentWindow.location.href = '../' + p;
-    else window.openPage(p);
-  }, path);
   const framed = control.frame('#page-iframe');
+  const hasFrame = await control.evaluate(() => !!document.getElementById('page-iframe'));
+  if (!hasFrame) {
+    await control.click('.card[data-page="particle/index.html"]');
+    await framed.waitFor(`location.pathname === '/particle/index.html' && document.readyState === 'complete'`, { timeout: 20000 });
+  }
+  if (path !== 'particle/index.html' || hasFrame) {
+    await control.evaluate((p) => {
+      document.getElementById('page-iframe').contentWindow.location.href = '../' + p;
+    }, path);
+  }
   await framed.waitFor(`location.pathname === '/${path}' && document.readyState === 'complete'`, { timeout: 20000 });
   return framed;
 }
