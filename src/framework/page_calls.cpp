@@ -76,6 +76,32 @@ std::uint64_t handler_arg(const Json& args) {
 
 std::string quote(const std::string& text) { return Json(text).dump(); }
 
+// How deep arrays and objects nest in JSON text, read in one pass without building
+// anything, so that even a page's hostile text costs no stack. Stops counting once
+// past limit; text that is not JSON is left to the parser to refuse.
+int nesting(const std::string& text, int limit) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return depth;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return depth;
+}
+
 Result<std::string> read_whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return err("failed to read file " + path);
@@ -113,6 +139,10 @@ Status write_whole(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+bool PageCalls::nests_too_deep(const std::string& args_json) {
+  return nesting(args_json, kMaxArgsNesting) > kMaxArgsNesting;
+}
+
 void FileGrants::grant_read(const std::string& path) {
   std::lock_guard lock(mutex_);
   read_.insert(normal(path));
@@ -132,6 +162,13 @@ bool FileGrants::may_write(const std::string& path) const {
 
 void PageCalls::dispatch(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
   if (!call.own_origin) return;
+  // Before any command sees the text: copying, writing or walking a value
+  // recurses once per level.
+  if (nests_too_deep(call.args_json)) {
+    invoke->reject("invalid args for command `" + call.name + "`: the arguments nest deeper than " +
+                   std::to_string(kMaxArgsNesting) + " levels");
+    return;
+  }
   if (is_builtin(call.name)) {
     if (!capability_.allows(call.window_label, call.name, call.own_origin)) {
       invoke->reject("Command " + call.name + " not allowed by ACL");

@@ -113,6 +113,10 @@ class PageCalls {
   void dispatch(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
 
   static bool is_builtin(const std::string& name) { return name.find('.') != std::string::npos; }
+  // The deepest nesting of arrays and objects a page's arguments may have: the
+  // configuration reader's own limit.
+  static constexpr int kMaxArgsNesting = 127;
+  static bool nests_too_deep(const std::string& args_json);
   FileGrants& grants() { return grants_; }
 
  private:

@@ -35,6 +35,7 @@ constexpr const char* kScript = R"JS((function () {
       }
       new QWebChannel(qt.webChannelTransport, function (channel) {
         native = channel.objects.velmora;
+        native.delivered.connect(function (event, payloadText) { window.__velmora_deliver(event, payloadText); });
         native.settled.connect(function (id, ok, text) {
           var p = pending.get(id);
           if (!p) return;
@@ -214,10 +215,6 @@ constexpr const char* kScript = R"JS((function () {
 })();
 )JS";
 
-std::string js_string(const std::string& text) {
-  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 }  // namespace
 
 QString page_api_script(const Json& settings) {
@@ -228,13 +225,6 @@ QString page_api_script(const Json& settings) {
   // are escaped: ASCII-only output escapes them.
   std::string literal = settings.is_object() ? settings.dump(-1, ' ', true, Json::error_handler_t::replace) : "{}";
   return QString::fromUtf8(kScript).arg(client, QString::fromStdString(literal));
-}
-
-QString event_delivery_script(const std::string& event, const std::string& payload_json) {
-  std::string script = "(function(){if(location.origin==='velmora://localhost'&&window.__velmora_deliver)"
-                       "window.__velmora_deliver(" +
-                       js_string(event) + "," + js_string(payload_json) + ");})();";
-  return QString::fromStdString(script);
 }
 
 }  // namespace velmora::fw::qt

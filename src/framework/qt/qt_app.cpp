@@ -289,20 +289,6 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     e->host->setWindowFlags(flags);
     if (config.transparent) e->host->setAttribute(Qt::WA_TranslucentBackground);
     if (config.title) e->host->setWindowTitle(q(*config.title));
-    if (config.min_inner_size) {
-      e->host->setMinimumSize(static_cast<int>(config.min_inner_size->width),
-                              static_cast<int>(config.min_inner_size->height));
-    }
-    if (config.inner_size) {
-      e->host->resize(static_cast<int>(config.inner_size->width),
-                      static_cast<int>(config.inner_size->height));
-    }
-    if (config.center) {
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        e->host->move(area.center() - e->host->rect().center());
-      }
-    }
 
     e->view = new QWebEngineView(e->host);
     e->page = new WebPage(
@@ -358,6 +344,22 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
             }
           },
           [this, id] { close_window(id); });
+    }
+    // Inner sizes are the page's: a menu bar comes on top of them.
+    int bar = config.menu ? e->host->menuBar()->sizeHint().height() : 0;
+    if (config.min_inner_size) {
+      e->host->setMinimumSize(static_cast<int>(config.min_inner_size->width),
+                              static_cast<int>(config.min_inner_size->height) + bar);
+    }
+    if (config.inner_size) {
+      e->host->resize(static_cast<int>(config.inner_size->width),
+                      static_cast<int>(config.inner_size->height) + bar);
+    }
+    if (config.center) {
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        e->host->move(area.center() - e->host->rect().center());
+      }
     }
     if (config.devtools) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
@@ -544,24 +546,20 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   QPointer<PageBridge> bridge = e->bridge;
   auto gate = gate_;
   auto invoke = std::make_shared<PageInvoke>(call, [gate, bridge, call_id](bool ok, std::string text) {
-    auto send = [bridge, call_id, ok, text = q(text)] {
+    // Queued even on the loop thread: events go the same way (emit), so an answer
+    // reaches the page behind every event emitted before it.
+    gate->post([bridge, call_id, ok, text = q(text)] {
       if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
-    };
-    if (gate->on_loop_thread()) {
-      send();
-    } else {
-      gate->post(send);
-    }
+    });
   });
   calls_.dispatch(*this, call, invoke);
 }
 
 void QtApp::emit(const std::string& event, const std::string& payload_json) {
-  QString script = event_delivery_script(event, payload_json);
-  gate_->post([this, script] {
+  gate_->post([this, event = q(event), payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
-      if (is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) {
-        e->page->runJavaScript(script);
+      if (e->bridge && is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) {
+        Q_EMIT e->bridge->delivered(event, payload);
       }
     }
   });

@@ -4,12 +4,16 @@
 #include <QObject>
 #include <QString>
 #include <QWebEnginePage>
+#include <QWidget>
 #include <functional>
+
+#include "framework/qt/dialogs.h"
 
 namespace velmora::fw::qt {
 
 // The one object every page's channel offers: call() carries a page's call in,
-// settled() carries the answer back.
+// settled() carries the answer back and delivered() an event. Answers and events
+// share the one channel, so a page hears them in the order they were sent.
 class PageBridge : public QObject {
   Q_OBJECT
  public:
@@ -22,6 +26,7 @@ class PageBridge : public QObject {
 
  Q_SIGNALS:
   void settled(const QString& id, bool ok, const QString& text);
+  void delivered(const QString& event, const QString& payload);
 
  private:
   Handler handler_;
@@ -39,8 +44,21 @@ class WebPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
     return filter_(url, type == NavigationTypeTyped, main_frame);
   }
+  void javaScriptAlert(const QUrl&, const QString& message) override { script_alert(window_widget(), message); }
+  bool javaScriptConfirm(const QUrl&, const QString& message) override {
+    return script_confirm(window_widget(), message);
+  }
+  bool javaScriptPrompt(const QUrl&, const QString& message, const QString& initial, QString* result) override {
+    auto entered = script_prompt(window_widget(), message, initial);
+    if (entered && result) *result = *entered;
+    return entered.has_value();
+  }
 
  private:
+  QWidget* window_widget() {
+    auto* view = qobject_cast<QWidget*>(parent());
+    return view ? view->window() : nullptr;
+  }
   Filter filter_;
 };
 
