@@ -137,6 +137,48 @@ Status write_whole(const std::string& path, const std::string& bytes) {
   return {};
 }
 
+
+// The arguments of a built-in: a JSON object, else the call is refused.
+std::optional<Json> object_args(const PageCall& call, PageInvoke& invoke) {
+  Json args = Json::parse(call.args_json.empty() ? "{}" : call.args_json, nullptr, false);
+  if (args.is_discarded() || !args.is_object()) {
+    invoke.reject("invalid args for command " + call.name + ": the arguments must be a JSON object");
+    return std::nullopt;
+  }
+  return args;
+}
+
+void file_call(FileGrants& grants, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
+  std::optional<Json> parsed = object_args(call, *invoke);
+  if (!parsed) return;
+  const Json& args = *parsed;
+  try {
+    if (call.name == "fs.read_file") {
+      std::string path = text_arg(args, "path");
+      if (!grants.may_read(path)) {
+        return invoke->reject("reading " + path +
+                              " is not allowed: only files chosen in an open dialog can be read");
+      }
+      auto bytes = read_whole(path);
+      if (!bytes) return invoke->reject(bytes.error());
+      invoke->resolve(quote(base64::encode(*bytes)));
+    } else {  // fs.write_file
+      std::string path = text_arg(args, "path");
+      std::string data = text_arg(args, "data");
+      if (!grants.may_write(path)) {
+        return invoke->reject("writing " + path +
+                              " is not allowed: only files chosen in a save dialog can be written");
+      }
+      auto bytes = base64::decode(data);
+      if (!bytes) return invoke->reject("invalid args for command fs.write_file: `data` is not Base64");
+      auto written = write_whole(path, *bytes);
+      if (!written) return invoke->reject(written.error());
+      invoke->resolve("null");
+    }
+  } catch (const BadArgs& bad) {
+    invoke->reject("invalid args for command " + call.name + ": " + bad.reason);
+  }
+}
 }  // namespace
 
 bool PageCalls::nests_too_deep(const std::string& args_json) {
@@ -194,11 +236,14 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
     invoke->reject("Command " + name + " not found");
     return;
   }
-  Json args = Json::parse(call.args_json.empty() ? "{}" : call.args_json, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) {
-    invoke->reject("invalid args for command " + name + ": the arguments must be a JSON object");
+  if (files) {
+    // File data can be large: read, decoded and written off the loop.
+    runtime::spawn([grants = grants_, call, invoke] { file_call(*grants, call, invoke); });
     return;
   }
+  std::optional<Json> parsed = object_args(call, *invoke);
+  if (!parsed) return;
+  const Json& args = *parsed;
   try {
     if (name == "event.listen" || name == "event.unlisten") {
       std::string event = text_arg(args, "event");
@@ -221,7 +266,7 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
       host_.open_dialog(call.window_label, options,
                         [this, invoke, multiple](std::optional<std::vector<std::string>> chosen) {
                           if (!chosen || chosen->empty()) return invoke->resolve("null");
-                          for (const auto& p : *chosen) grants_.grant_read(p);
+                          for (const auto& p : *chosen) grants_->grant_read(p);
                           if (!multiple) return invoke->resolve(quote(chosen->front()));
                           invoke->resolve(Json(*chosen).dump());
                         });
@@ -232,7 +277,7 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
       options.title = optional_text(args, "title");
       host_.save_dialog(call.window_label, options, [this, invoke](std::optional<std::string> chosen) {
         if (!chosen) return invoke->resolve("null");
-        grants_.grant_write(*chosen);
+        grants_->grant_write(*chosen);
         invoke->resolve(quote(*chosen));
       });
     } else if (name == "dialog.message") {
@@ -243,31 +288,6 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
       options.confirm = flag_arg(args, "confirm");
       host_.message_dialog(call.window_label, options, [invoke](bool accepted) {
         invoke->resolve(accepted ? "true" : "false");
-      });
-    } else if (name == "fs.read_file") {
-      std::string path = text_arg(args, "path");
-      if (!grants_.may_read(path)) {
-        return invoke->reject("reading " + path +
-                              " is not allowed: only files chosen in an open dialog can be read");
-      }
-      runtime::spawn([invoke, path] {
-        auto bytes = read_whole(path);
-        if (!bytes) return invoke->reject(bytes.error());
-        invoke->resolve(quote(base64::encode(*bytes)));
-      });
-    } else {  // fs.write_file
-      std::string path = text_arg(args, "path");
-      std::string data = text_arg(args, "data");
-      if (!grants_.may_write(path)) {
-        return invoke->reject("writing " + path +
-                              " is not allowed: only files chosen in a save dialog can be written");
-      }
-      auto bytes = base64::decode(data);
-      if (!bytes) return invoke->reject("invalid args for command fs.write_file: `data` is not Base64");
-      runtime::spawn([invoke, path, bytes = std::move(*bytes)] {
-        auto written = write_whole(path, bytes);
-        if (!written) return invoke->reject(written.error());
-        invoke->resolve("null");
       });
     }
   } catch (const BadArgs& bad) {

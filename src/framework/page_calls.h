@@ -117,14 +117,15 @@ class PageCalls {
   // configuration reader's own limit.
   static constexpr int kMaxArgsNesting = 127;
   static bool nests_too_deep(const std::string& args_json);
-  FileGrants& grants() { return grants_; }
+  FileGrants& grants() { return *grants_; }
 
  private:
   void builtin(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
   AppSpec& spec_;
   const Capability& capability_;
   BuiltinHost& host_;
-  FileGrants grants_;
+  // Shared with the workers that read and write files.
+  std::shared_ptr<FileGrants> grants_ = std::make_shared<FileGrants>();
 };
 
 }  // namespace velmora::fw

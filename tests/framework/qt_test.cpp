@@ -238,6 +238,21 @@ TEST(QtBackend, WindowsFromAnyThreadTheirEventsHooksAndStorage) {
     EXPECT_EQ(r.value("read"), "70000 same");
     EXPECT_EQ(r.value("confirm"), "true");
     EXPECT_EQ(r.value("message-format"), "plain");
+    // Qt's stock dialogs speak Chinese; the page's own script dialogs carry the
+    // program's name as their title, never the page's address.
+    EXPECT_EQ(r.value("title:save"), "另存为");
+    EXPECT_EQ(r.value("title:open"), "打开");
+    EXPECT_EQ(r.value("buttons:save"), "保存(&S),取消");
+    EXPECT_EQ(r.value("buttons:open"), "取消,打开(&O)");
+    EXPECT_EQ(r.value("buttons:confirm"), "取消,确定");
+    for (std::string step : {"alert", "script-confirm", "prompt"}) {
+      EXPECT_EQ(r.value("dialog-" + step), "answered") << step;
+      EXPECT_EQ(r.value("title:" + step), "VelmoraProbe") << step;
+    }
+    EXPECT_EQ(r.value("buttons:alert"), "确定");
+    EXPECT_EQ(r.value("buttons:script-confirm"), "取消,确定");
+    EXPECT_EQ(r.value("script-confirmed"), "true");
+    EXPECT_EQ(r.value("prompted"), "默认");
     EXPECT_EQ(r.value("hooks"),
               "created control;created wallpaper;visible 9000 1;visible 7000 1;visible 7000 0;"
               "created bilibili-browser;visible 16000 1;visible 9000 0;destroyed 9000");

@@ -28,6 +28,23 @@ constexpr const char* kScript = R"JS((function () {
     var queued = [];
     var nextCall = 1;
     var native = null;
+    // Arguments longer than this go in parts of this many characters, never
+    // splitting a surrogate pair. Each part waits until the one before was taken:
+    // the program answers other windows between them.
+    var PART = 1 << 18;
+    var post = function (id, name, text) {
+      var from = function (at) {
+        if (text.length - at <= PART) {
+          native.call(id, name, at ? text.slice(at) : text);
+          return;
+        }
+        var end = at + PART;
+        var last = text.charCodeAt(end - 1);
+        if (last >= 0xd800 && last <= 0xdbff) end--;
+        native.part(id, text.slice(at, end), function () { from(end); });
+      };
+      from(0);
+    };
     var connect = function (tries) {
       if (typeof qt === 'undefined' || !qt.webChannelTransport) {
         if (tries < 500) setTimeout(function () { connect(tries + 1); }, 10);
@@ -42,7 +59,7 @@ constexpr const char* kScript = R"JS((function () {
           pending.delete(id);
           (ok ? p.resolve : p.reject)(text);
         });
-        queued.splice(0).forEach(function (m) { native.call(m[0], m[1], m[2]); });
+        queued.splice(0).forEach(function (m) { post(m[0], m[1], m[2]); });
       });
     };
     connect(0);
@@ -51,7 +68,7 @@ constexpr const char* kScript = R"JS((function () {
         send: function (name, argsText, resolve, reject) {
           var id = String(nextCall++);
           pending.set(id, { resolve: resolve, reject: reject });
-          if (native) native.call(id, name, argsText); else queued.push([id, name, argsText]);
+          if (native) post(id, name, argsText); else queued.push([id, name, argsText]);
         }
       })
     });

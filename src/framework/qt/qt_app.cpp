@@ -91,6 +91,11 @@ void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const
   }
 }
 
+// Whether the window now shows a page of ours (pages elsewhere get no page API).
+bool shows_our_page(const QtApp::Entry& e) {
+  return is_own_origin(e.page->url().toString(QUrl::FullyEncoded).toStdString());
+}
+
 // A window handle: the window's id, reached on the loop thread through the gate.
 class QtWindow : public Window {
  public:
@@ -325,7 +330,13 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
           [this, id](const QString& call_id, const QString& name, const QString& args) {
             page_call(id, call_id, name, args);
           },
+          [this, id] {
+            Entry* w = entry(id);
+            return w && shows_our_page(*w);
+          },
           e->page);
+      QObject::connect(e->page, &QWebEnginePage::loadStarted, e->bridge,
+                       [bridge = e->bridge] { bridge->forget_parts(); });
       auto* channel = new QWebChannel(e->page);
       channel->registerObject(QStringLiteral("velmora"), e->bridge);
       e->page->setWebChannel(channel, QWebEngineScript::MainWorld);
@@ -541,7 +552,7 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   if (!e) return;
   // Outside pages shown in a window built on one of ours get the channel transport
   // too, but never the page API: anything they send is forged and dropped unanswered.
-  if (!is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) return;
+  if (!shows_our_page(*e)) return;
   PageCall call{e->config.label, true, name.toStdString(), args.toStdString()};
   QPointer<PageBridge> bridge = e->bridge;
   auto gate = gate_;
@@ -558,7 +569,7 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
 void QtApp::emit(const std::string& event, const std::string& payload_json) {
   gate_->post([this, event = q(event), payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
-      if (e->bridge && is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) {
+      if (e->bridge && shows_our_page(*e)) {
         Q_EMIT e->bridge->delivered(event, payload);
       }
     }

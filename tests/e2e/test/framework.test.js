@@ -96,6 +96,32 @@ test('a page hears what a command emitted before its answer; deep arguments are 
     assert.equal(own, 'invalid args for command `compact`: the arguments nest deeper than 127 levels');
     assert.deepEqual(await control.evaluate(() => window.__VELMORA__.core.invoke('compact', {})), { b: 1, a: [1, 2.5, 'x'], c: null });
     assert.equal((await wallpaper.evaluate('window.__seen')).length, 11);
+
+    // A large argument goes in parts: the other window's call is answered while it
+    // is on its way, and it arrives whole (pairs of surrogates split nowhere).
+    await wallpaper.evaluate(() => {
+      const channel = new BroadcastChannel('large');
+      channel.onmessage = async () => {
+        await window.__VELMORA__.core.invoke('compact', {});
+        channel.postMessage('answered');
+      };
+      return true;
+    });
+    const large = await control.evaluate(async () => {
+      const channel = new BroadcastChannel('large');
+      const order = [];
+      channel.onmessage = (m) => order.push('other ' + m.data);
+      const reps = 2 * 1024 * 1024;
+      const text = JSON.stringify({ data: '中😀x'.repeat(reps) });
+      const answer = new Promise((resolve, reject) => window.__velmora_bridge.send('stamp', text, resolve, reject));
+      channel.postMessage('go');
+      const stamp = JSON.parse(await answer);
+      order.push('large answered');
+      return { order, read: stamp.read, bytes: stamp.bytes, expected: 8 * reps + 11 };
+    });
+    assert.deepEqual(large.order, ['other answered', 'large answered']);
+    assert.equal(large.read, true);
+    assert.equal(large.bytes, large.expected);
   } finally {
     await app.stop();
   }

@@ -123,8 +123,8 @@ bool commands(fw::App& app, const fw::InvokePtr& call, Results& results) {
       return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
     double at = now();
-    Json::parse(call->args_json(), nullptr, false);
-    call->resolve(Json{{"at", at}, {"parse_ms", now() - at}, {"bytes", call->args_json().size()}}.dump());
+    bool read = !Json::parse(call->args_json(), nullptr, false).is_discarded();
+    call->resolve(Json{{"at", at}, {"parse_ms", now() - at}, {"read", read}, {"bytes", call->args_json().size()}}.dump());
   } else if (name == "fail") {
     call->reject("出错了 failure");
   } else if (name == "forged") {
