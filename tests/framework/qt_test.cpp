@@ -409,12 +409,12 @@ TEST_F(GuardFolder, ASocketPathTooLongForTheSystemMovesToAShortPrivateFolder) {
   Report f = start_twice(unique_identifier("long-runtime"));
   EXPECT_FALSE(with_extension(runtime, ".lock").empty());
   EXPECT_TRUE(with_extension(runtime, ".sock").empty());
-  auto socket = with_extension(own_, ".sock");
-  ASSERT_FALSE(socket.empty()) << dump(f);
   struct stat st {};
   ASSERT_EQ(::lstat(own_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_TRUE(logged(f, "is longer than a socket address may be; listening on " + socket.string())) << dump(f);
+  // The socket itself goes when the running copy ends.
+  EXPECT_TRUE(logged(f, "is longer than a socket address may be; listening on " + own_.string() + "/velmora-"))
+      << dump(f);
 }
 
 // A later start whose message is too large, or unreadable, still reaches the
