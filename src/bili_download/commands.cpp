@@ -17,8 +17,6 @@ using ipc::Call;
 using ipc::Mode;
 using ipc::Reply;
 
-Reply from(const Status& status) { return status ? Reply::null() : Reply::error(status.error()); }
-
 }  // namespace
 
 void add_bili_download_commands(ipc::CommandTable& table) {
@@ -62,17 +60,17 @@ void add_bili_download_commands(ipc::CommandTable& table) {
     return videos ? Reply::json(serialize_downloaded_videos(*videos)) : Reply::error(videos.error());
   });
   table.add("open_video_folder", Mode::Async, [](const Args& args, Call&) {
-    return from(open_video_folder(args.text("filePath"), bili_downloader().downloads_dir));
+    return Reply::from(open_video_folder(args.text("filePath"), bili_downloader().downloads_dir));
   });
   table.add("delete_video_file", Mode::Async, [](const Args& args, Call&) {
-    return from(delete_video_file(args.text("filePath"), bili_downloader().downloads_dir));
+    return Reply::from(delete_video_file(args.text("filePath"), bili_downloader().downloads_dir));
   });
   table.add("set_bili_video_as_wallpaper", Mode::Async, [](const Args& args, Call& call) {
     auto file_path = args.text("filePath");
     args.text("title");  // required by the page's call, not used
     auto state = call.app.state().get<config::AppState>();
     if (!state) return Reply::error("应用状态尚未登记");
-    return from(set_bili_video_as_wallpaper(call.app, *state, file_path,
+    return Reply::from(set_bili_video_as_wallpaper(call.app, *state, file_path,
                                             bili_downloader().downloads_dir));
   });
 }

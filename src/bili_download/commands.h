@@ -1,7 +1,7 @@
 // The rows of the Bilibili search, download and video-library commands.
 #pragma once
 
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::bili_download {
 

@@ -1,8 +1,8 @@
 #include "bili_download/wallpaper_choice.h"
 
 #include "bili_download/video_library.h"
-#include "main/config/config_json.h"
-#include "main/config/config_update.h"
+#include "core/config/config_json.h"
+#include "core/config/config_update.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {

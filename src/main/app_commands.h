@@ -1,7 +1,7 @@
 // The rows of the commands the application core answers itself (eighteen).
 #pragma once
 
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::core {
 

@@ -1,8 +1,8 @@
 #include "main/config_commands.h"
 
-#include "main/config/app_state.h"
-#include "main/config/config_json.h"
-#include "main/config/config_update.h"
+#include "core/config/app_state.h"
+#include "core/config/config_json.h"
+#include "core/config/config_update.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
 
@@ -11,10 +11,6 @@ namespace {
 
 using config::AppConfig;
 using ipc::Reply;
-
-ipc::Reply status_reply(const Status& status) {
-  return status ? Reply::null() : Reply::error(status.error());
-}
 
 // Load, change, save without an event; a load error is either reported
 // (report_load_error) or replaced by the defaults.
@@ -27,7 +23,7 @@ Reply change_and_save(config::AppState& state, bool report_load_error,
   if (!loaded && report_load_error) return Reply::error(loaded.error());
   AppConfig config = loaded ? std::move(loaded).value() : AppConfig::defaults();
   change(config);
-  return status_reply(manager.save(config));
+  return Reply::from(manager.save(config));
 }
 
 }  // namespace
@@ -53,7 +49,7 @@ void add_config_commands(ipc::CommandTable& table) {
           stored = *incoming;
           stored.startup_behavior = std::move(keep);
         });
-    return status_reply(saved);
+    return Reply::from(saved);
   });
 
   table.add("save_theme", Mode::Sync, [](const ipc::Args& args, ipc::Call& call) {

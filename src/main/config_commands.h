@@ -3,7 +3,7 @@
 // the AppState lock for its whole load-change-save.
 #pragma once
 
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::core {
 

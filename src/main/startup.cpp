@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "bili_login/login_state.h"
-#include "main/config/app_state.h"
-#include "main/config/config_manager.h"
+#include "core/config/app_state.h"
+#include "core/config/config_manager.h"
 #include "main/fatal.h"
 #include "main/tray.h"
 #include "main/window_commands.h"

@@ -7,7 +7,7 @@
 
 #include "framework/app_spec.h"
 #include "framework/framework.h"
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 #include "platform/result.h"
 
 namespace velmora::core {

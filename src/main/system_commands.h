@@ -2,7 +2,7 @@
 // audio queries that answer fixed values.
 #pragma once
 
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::core {
 

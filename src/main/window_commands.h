@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/framework.h"
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 #include "platform/result.h"
 
 namespace velmora::core {

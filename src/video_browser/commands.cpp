@@ -1,6 +1,6 @@
 #include "video_browser/commands.h"
 
-#include "main/config/app_state.h"
+#include "core/config/app_state.h"
 #include "video_browser/browser_windows.h"
 #include "video_browser/detection.h"
 #include "video_browser/sync.h"
@@ -13,8 +13,6 @@ using ipc::Call;
 using ipc::Mode;
 using ipc::Reply;
 
-Reply from(const Status& status) { return status ? Reply::null() : Reply::error(status.error()); }
-
 }  // namespace
 
 void add_video_browser_commands(ipc::CommandTable& table) {
@@ -26,19 +24,19 @@ void add_video_browser_commands(ipc::CommandTable& table) {
   table.add("sync_bilibili_to_wallpaper", Mode::Sync, [](const Args& args, Call& call) {
     auto bvid = args.text("bvid");
     auto mode = args.text("mode");
-    return from(sync_bilibili_to_wallpaper(call.app, config::app_state(call.app), bvid, mode));
+    return Reply::from(sync_bilibili_to_wallpaper(call.app, config::app_state(call.app), bvid, mode));
   });
   table.add("check_bilibili_window_status", Mode::Sync, [](const Args&, Call& call) {
     auto visible = check_bilibili_window_status(call.app);
     return visible ? Reply::value(Json(*visible)) : Reply::error(visible.error());
   });
   table.add("open_bilibili_browser", Mode::Async,
-            [](const Args&, Call& call) { return from(open_bilibili_browser(call.app)); });
+            [](const Args&, Call& call) { return Reply::from(open_bilibili_browser(call.app)); });
   table.add("close_bilibili_browser", Mode::Async,
-            [](const Args&, Call& call) { return from(close_bilibili_browser(call.app)); });
+            [](const Args&, Call& call) { return Reply::from(close_bilibili_browser(call.app)); });
   table.add("open_video_browser", Mode::Async, [](const Args& args, Call& call) {
     auto url = args.text("url");
-    return from(open_video_browser(call.app, url));
+    return Reply::from(open_video_browser(call.app, url));
   });
 }
 

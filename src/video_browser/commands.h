@@ -1,7 +1,7 @@
 // The rows of the browser-window and wallpaper-sync commands.
 #pragma once
 
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::video_browser {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "main/config/app_state.h"
+#include "core/config/app_state.h"
 #include "platform/json_text.h"
 #include "platform/async_runtime.h"
 #include "platform/log.h"

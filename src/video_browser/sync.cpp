@@ -1,6 +1,6 @@
 #include "video_browser/sync.h"
 
-#include "main/config/config_update.h"
+#include "core/config/config_update.h"
 #include "platform/log.h"
 
 namespace velmora::video_browser {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/framework.h"
-#include "main/config/app_state.h"
+#include "core/config/app_state.h"
 #include "platform/result.h"
 #include "video_browser/video_id.h"
 

@@ -4,14 +4,6 @@
 #include "wallpaper/interaction.h"
 
 namespace velmora::wallpaper {
-namespace {
-
-ipc::Reply reply_of(const Status& status) {
-  return status ? ipc::Reply::null() : ipc::Reply::error(status.error());
-}
-
-}  // namespace
-
 void add_wallpaper_commands(ipc::CommandTable& table) {
   table.add("set_wallpaper_click_through", ipc::Mode::Sync,
             [](const ipc::Args& args, ipc::Call& call) {
@@ -21,7 +13,7 @@ void add_wallpaper_commands(ipc::CommandTable& table) {
             });
   table.add("enable_wallpaper_interaction", ipc::Mode::Sync,
             [](const ipc::Args&, ipc::Call& call) {
-              return reply_of(enable_wallpaper_interaction(call.app));
+              return ipc::Reply::from(enable_wallpaper_interaction(call.app));
             });
   table.add("disable_wallpaper_interaction", ipc::Mode::Sync,
             [](const ipc::Args&, ipc::Call& call) {
@@ -29,7 +21,7 @@ void add_wallpaper_commands(ipc::CommandTable& table) {
               return ipc::Reply::null();
             });
   table.add("reset_wallpaper_window", ipc::Mode::Async, [](const ipc::Args&, ipc::Call& call) {
-    return reply_of(reset_wallpaper_window(call.app));
+    return ipc::Reply::from(reset_wallpaper_window(call.app));
   });
 }
 

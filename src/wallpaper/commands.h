@@ -1,7 +1,7 @@
 // The wallpaper host's rows of the command table.
 #pragma once
 
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::wallpaper {
 

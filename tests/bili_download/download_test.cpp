@@ -90,9 +90,9 @@ class DownloadTest : public ::testing::Test {
     a.chunk_size = 64 * 1024;
     a.chunk_delay = std::chrono::milliseconds(20);
     site.set("/stream/slow.mp4", a);
-    // Two halves, each after a long silence: between them the stream is stalled.
+    // Two halves with a long silence between them: the stream is stalled.
     a.chunk_size = a.body.size() / 2;
-    a.chunk_delay = std::chrono::milliseconds(4000);
+    a.chunk_delay = std::chrono::seconds(30);
     site.set("/stream/stalled.mp4", a);
   }
   void TearDown() override {
@@ -385,13 +385,12 @@ TEST_F(DownloadTest, PlayAddressFailuresEndInErrorWithTheirTexts) {
 
 TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesThePartialFile) {
   durl(site.base() + "/stream/slow.mp4");
-  auto begun = std::chrono::steady_clock::now();
   start_bili_download("x1", "BV1xx411c7mD", 64);
   ASSERT_TRUE(wait_until([&] { return task("x1").progress > 1.0; }));
   cancel_bili_download("x1");
   runtime::wait_idle();
-  // The whole stream takes about 2.6 s to serve.
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2000));
+  // The transfer was dropped, not read to its end and then thrown away.
+  EXPECT_EQ(site.whole_bodies_sent("/stream/slow.mp4"), 0);
   auto t = task("x1");
   EXPECT_EQ(t.status.kind, Kind::Cancelled);
   EXPECT_FALSE(t.file_path);
@@ -403,11 +402,10 @@ TEST_F(DownloadTest, CancelStopsAStalledStreamWithoutWaitingForItsNextChunk) {
   start_bili_download("s1", "BV1xx411c7mD", 64);
   // Cancelled once the first half is in, while the stream is silent.
   ASSERT_TRUE(wait_until([&] { return task("s1").progress >= 49.5; }));
-  auto cancelled = std::chrono::steady_clock::now();
   cancel_bili_download("s1");
   runtime::wait_idle();
-  // The next half would come 4 s after the first.
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(3000));
+  // The second half, 30 s after the first, never went out.
+  EXPECT_EQ(site.whole_bodies_sent("/stream/stalled.mp4"), 0);
   EXPECT_EQ(task("s1").status.kind, Kind::Cancelled);
   EXPECT_TRUE(files_in(downloads).empty());
 }
@@ -424,10 +422,9 @@ TEST_F(DownloadTest, ASizeProbeThatHangsIsCancelledOrTimesOut) {
 
   start_bili_download("probe-cancel", "BV1xx411c7mD", 64);
   ASSERT_TRUE(wait_until([&] { return !site.requests_to("/stream/hung.mp4").empty(); }));
-  auto cancelled = std::chrono::steady_clock::now();
   cancel_bili_download("probe-cancel");
   runtime::wait_idle();
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(3));
+  EXPECT_EQ(site.held_heads_answered("/stream/hung.mp4"), 0);  // given up before the site answered
   EXPECT_EQ(task("probe-cancel").status.kind, Kind::Cancelled);
   EXPECT_EQ(site.requests_to("/stream/hung.mp4").size(), 1u);  // no transfer after the probe
   EXPECT_TRUE(files_in(downloads).empty());
@@ -436,9 +433,8 @@ TEST_F(DownloadTest, ASizeProbeThatHangsIsCancelledOrTimesOut) {
   auto begun = std::chrono::steady_clock::now();
   start_bili_download("probe-timeout", "BV1xx411c7mD", 64);
   runtime::wait_idle();
-  auto waited = std::chrono::steady_clock::now() - begun;
-  EXPECT_GE(waited, std::chrono::seconds(9));
-  EXPECT_LT(waited, std::chrono::seconds(20));
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(9));
+  EXPECT_EQ(site.held_heads_answered("/stream/hung.mp4"), 0);  // its own time-out, not the site's answer
   ASSERT_EQ(task("probe-timeout").status.kind, Kind::Completed) << task("probe-timeout").error.value_or("");
   EXPECT_TRUE(logs.contains("[文件大小] 视频: 0 MB"));
   EXPECT_EQ(read_file(downloads / "测试_视频_64.mp4"), media().muxed);
@@ -448,17 +444,18 @@ TEST_F(DownloadTest, RemoveStopsTheTransferToo) {
   durl(site.base() + "/stream/slow.mp4");
   start_bili_download("r1", "BV1xx411c7mD", 64);
   ASSERT_TRUE(wait_until([&] { return task("r1").progress > 1.0; }));
-  auto removed = std::chrono::steady_clock::now();
   remove_bili_task("r1");
   runtime::wait_idle();
-  EXPECT_LT(std::chrono::steady_clock::now() - removed, std::chrono::milliseconds(1000));
+  EXPECT_EQ(site.whole_bodies_sent("/stream/slow.mp4"), 0);
   EXPECT_FALSE(bili_downloader().tasks->find("r1"));
   EXPECT_TRUE(files_in(downloads).empty());
 }
 
 TEST_F(DownloadTest, CancelDuringTheRemuxKillsFfmpegAndRemovesTheWorkFolder) {
   dash_windows();
-  fs::path slow = fake_ffmpeg("slow-ffmpeg", "exec sleep 30");
+  fs::path outlived = media().dir / "ffmpeg-outlived";
+  fs::remove(outlived);
+  fs::path slow = fake_ffmpeg("slow-ffmpeg", "sleep 30; touch '" + outlived.string() + "'");
   site.use_in(test::shared_home(), {{"ffmpeg", slow.string()}});
   dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/video.m4s"}])");
   start_bili_download("m1", "BV1xx411c7mD", 64);
@@ -470,10 +467,9 @@ TEST_F(DownloadTest, CancelDuringTheRemuxKillsFfmpegAndRemovesTheWorkFolder) {
   EXPECT_LE(p, 99.0);
   EXPECT_EQ(p * 2, std::floor(p * 2));
   EXPECT_EQ(task("m1").status.kind, Kind::Merging);
-  auto cancelled = std::chrono::steady_clock::now();
   cancel_bili_download("m1");
   runtime::wait_idle();
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_FALSE(fs::exists(outlived));  // killed, not waited for
   EXPECT_EQ(task("m1").status.kind, Kind::Cancelled);
   EXPECT_FALSE(fs::exists(downloads / "temp" / "m1"));
   EXPECT_FALSE(fs::exists(downloads / "测试_视频_64.mp4"));

@@ -65,7 +65,7 @@ void FakeSite::serve() {
     }
     if (req.method == "HEAD" && answer.head_hold.count() > 0) {
       std::unique_lock lock(mutex_);
-      closing_.wait_for(lock, answer.head_hold, [this] { return closed_; });
+      if (!closing_.wait_for(lock, answer.head_hold, [this] { return closed_; })) ++held_answered_[req.path];
     }
     res.status = answer.status;
     for (const auto& [k, v] : answer.headers) res.set_header(k, v);
@@ -85,14 +85,22 @@ void FakeSite::serve() {
     auto body = std::make_shared<std::string>(answer.body);
     std::size_t piece = answer.chunk_size ? answer.chunk_size : body->size() + 1;
     auto delay = answer.chunk_delay;
-    auto provide = [body, piece, delay](size_t offset, httplib::DataSink& sink) {
+    auto provide = [this, path = req.path, body, piece, delay](size_t offset, httplib::DataSink& sink) {
       if (offset >= body->size()) {
         sink.done();
         return true;
       }
-      std::this_thread::sleep_for(delay);
+      if (offset > 0) {
+        std::unique_lock lock(mutex_);
+        if (closing_.wait_for(lock, delay, [this] { return closed_; })) return false;
+      }
       size_t n = std::min(piece, body->size() - offset);
-      return sink.write(body->data() + offset, n);
+      if (!sink.write(body->data() + offset, n)) return false;
+      if (offset + n == body->size()) {
+        std::lock_guard lock(mutex_);
+        ++whole_sent_[path];
+      }
+      return true;
     };
     if (answer.no_length) {
       res.set_chunked_content_provider(answer.content_type, provide);
@@ -133,6 +141,18 @@ std::vector<SeenRequest> FakeSite::requests_to(const std::string& path) const {
   for (auto& r : requests())
     if (r.path == path) out.push_back(r);
   return out;
+}
+
+int FakeSite::whole_bodies_sent(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = whole_sent_.find(path);
+  return it == whole_sent_.end() ? 0 : it->second;
+}
+
+int FakeSite::held_heads_answered(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = held_answered_.find(path);
+  return it == held_answered_.end() ? 0 : it->second;
 }
 
 void FakeSite::use_in(const TempHome& home, const Json& overrides) const {

@@ -23,7 +23,7 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> headers;
   // Sent chunked, without Content-Length.
   bool no_length = false;
-  // Sent in pieces of chunk_size bytes with a pause before each.
+  // Sent in pieces of chunk_size bytes with a pause between them.
   std::size_t chunk_size = 0;
   std::chrono::milliseconds chunk_delay{0};
   // Announces more bytes than it sends, then closes the connection.
@@ -56,6 +56,10 @@ class FakeSite {
   void set_json(const std::string& path, const std::string& json, int status = 200);
   std::vector<SeenRequest> requests() const;
   std::vector<SeenRequest> requests_to(const std::string& path) const;
+  // How many times the whole body of a paced answer went out to a client.
+  int whole_bodies_sent(const std::string& path) const;
+  // How many held HEAD requests waited out their hold and were answered.
+  int held_heads_answered(const std::string& path) const;
 
   // Points the program's settings at this site (cookie allowed over http to
   // 127.0.0.1); overrides replace single settings.
@@ -69,6 +73,7 @@ class FakeSite {
   bool closed_ = false;
   std::map<std::string, Answer> answers_;
   std::vector<SeenRequest> seen_;
+  std::map<std::string, int> whole_sent_, held_answered_;
 };
 
 // The temporary home every test of the binary shares (the download manager is

@@ -5,9 +5,9 @@
 
 #include "core_fixture.h"
 #include "framework/autostart.h"
-#include "main/config/app_state.h"
-#include "main/config/config_json.h"
-#include "main/config/config_update.h"
+#include "core/config/app_state.h"
+#include "core/config/config_json.h"
+#include "core/config/config_update.h"
 #include "platform/json_text.h"
 #include "platform/win32/simulated_desktop.h"
 

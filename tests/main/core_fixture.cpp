@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "main/app_commands.h"
-#include "main/config/app_state.h"
+#include "core/config/app_state.h"
 #include "main/startup.h"
 #include "platform/known_folder.h"
 #include "platform/win32/simulated_desktop.h"

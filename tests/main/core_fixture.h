@@ -13,7 +13,7 @@
 
 #include "framework/app_spec.h"
 #include "framework/headless/headless_app.h"
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 

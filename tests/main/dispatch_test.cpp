@@ -5,7 +5,7 @@
 
 #include "core_fixture.h"
 #include "framework/page_calls.h"
-#include "main/config/app_state.h"
+#include "core/config/app_state.h"
 #include "platform/async_runtime.h"
 
 namespace velmora::test {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "core_fixture.h"
-#include "main/config/config_json.h"
+#include "core/config/config_json.h"
 
 namespace velmora::test {
 namespace {

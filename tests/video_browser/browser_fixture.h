@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "framework/headless/headless_app.h"
-#include "main/config/app_state.h"
-#include "main/ipc/command_table.h"
+#include "core/config/app_state.h"
+#include "core/ipc/command_table.h"
 #include "platform/json.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"

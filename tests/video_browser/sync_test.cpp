@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "browser_fixture.h"
-#include "main/config/app_config.h"
-#include "main/config/config_json.h"
+#include "core/config/app_config.h"
+#include "core/config/config_json.h"
 #include "platform/known_folder.h"
 #include "video_browser/menu_sync.h"
 #include "video_browser/sync.h"

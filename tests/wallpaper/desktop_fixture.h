@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/headless/headless_app.h"
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 #include "platform/win32/simulated_desktop.h"
 #include "support/log_capture.h"
 

@@ -1,4 +1,4 @@
-#include "main/config/app_config.h"
+#include "core/config/app_config.h"
 
 namespace velmora::config {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/config/app_config.h"
+#include "core/config/app_config.h"
 #include "platform/json.h"
 #include "platform/result.h"
 

@@ -1,4 +1,4 @@
-#include "main/ipc/command_table.h"
+#include "core/ipc/command_table.h"
 
 #include <limits>
 #include <utility>

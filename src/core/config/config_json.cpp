@@ -1,11 +1,11 @@
-#include "main/config/config_json.h"
+#include "core/config/config_json.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 
-#include "main/config/json_reader.h"
+#include "core/config/json_reader.h"
 #include "platform/json_text.h"
 
 namespace velmora::config {

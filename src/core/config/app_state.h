@@ -2,8 +2,8 @@
 #pragma once
 
 #include "framework/framework.h"
-#include "main/config/config_manager.h"
-#include "main/config/poison_mutex.h"
+#include "core/config/config_manager.h"
+#include "core/config/poison_mutex.h"
 
 namespace velmora::config {
 

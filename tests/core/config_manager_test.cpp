@@ -1,11 +1,11 @@
-#include "main/config/config_manager.h"
+#include "core/config/config_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "main/config/app_state.h"
-#include "main/config/config_json.h"
+#include "core/config/app_state.h"
+#include "core/config/config_json.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"

@@ -1,8 +1,8 @@
-#include "main/config/config_manager.h"
+#include "core/config/config_manager.h"
 
 #include <system_error>
 
-#include "main/config/config_json.h"
+#include "core/config/config_json.h"
 #include "platform/atomic_file.h"
 #include "platform/known_folder.h"
 #include "platform/log.h"

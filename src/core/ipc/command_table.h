@@ -11,6 +11,7 @@
 
 #include "framework/framework.h"
 #include "platform/json.h"
+#include "platform/result.h"
 
 namespace velmora::ipc {
 
@@ -25,6 +26,8 @@ struct Reply {
   static Reply error(std::string message) { return {false, std::move(message)}; }
   // A value written compactly with the program's number and escape rules.
   static Reply value(const Json& value);
+  // Null when the step succeeded, else its error text.
+  static Reply from(const Status& status) { return status ? null() : error(status.error()); }
 };
 
 // An argument that could not be read; what() is the whole rejection text

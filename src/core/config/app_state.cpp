@@ -1,4 +1,4 @@
-#include "main/config/app_state.h"
+#include "core/config/app_state.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "main/config/json_reader.h"
+#include "core/config/json_reader.h"
 
 #include <charconv>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "main/config/app_config.h"
+#include "core/config/app_config.h"
 #include "platform/result.h"
 
 namespace velmora::config {

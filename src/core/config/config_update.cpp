@@ -1,6 +1,6 @@
-#include "main/config/config_update.h"
+#include "core/config/config_update.h"
 
-#include "main/config/config_json.h"
+#include "core/config/config_json.h"
 
 namespace velmora::config {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "framework/framework.h"
-#include "main/config/app_config.h"
-#include "main/config/app_state.h"
+#include "core/config/app_config.h"
+#include "core/config/app_state.h"
 #include "platform/result.h"
 
 namespace velmora::config {

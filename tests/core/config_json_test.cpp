@@ -1,4 +1,4 @@
-#include "main/config/config_json.h"
+#include "core/config/config_json.h"
 
 #include <gtest/gtest.h>
 
