@@ -8,6 +8,7 @@
 #include "platform/base64.h"
 #include "platform/async_runtime.h"
 #include "platform/json.h"
+#include "platform/json_text.h"
 
 namespace velmora::fw {
 namespace {
@@ -139,17 +140,18 @@ Status write_whole(const std::string& path, const std::string& bytes) {
 
 
 // The arguments of a built-in: a JSON object, else the call is refused.
-std::optional<Json> object_args(const PageCall& call, PageInvoke& invoke) {
-  Json args = Json::parse(call.args_json.empty() ? "{}" : call.args_json, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) {
-    invoke.reject("invalid args for command " + call.name + ": the arguments must be a JSON object");
+std::optional<Json> object_args(PageInvoke& invoke) {
+  Result<Json> args = read_args(invoke);
+  if (!args || !args->is_object()) {
+    invoke.reject("invalid args for command " + invoke.command() +
+                  ": the arguments must be a JSON object");
     return std::nullopt;
   }
-  return args;
+  return std::move(args).value();
 }
 
 void file_call(FileGrants& grants, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
-  std::optional<Json> parsed = object_args(call, *invoke);
+  std::optional<Json> parsed = object_args(*invoke);
   if (!parsed) return;
   const Json& args = *parsed;
   try {
@@ -202,11 +204,52 @@ bool FileGrants::may_write(const std::string& path) const {
   return write_.count(normal(path)) > 0;
 }
 
-void PageCalls::dispatch(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
-  if (!call.own_origin) return;
-  // Before any command sees the text: copying, writing or walking a value
-  // recurses once per level.
-  if (nests_too_deep(call.args_json)) {
+Result<Json> read_json(const std::string& text) {
+  if (text.empty()) return Json::object();
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    return err(json::parse_error_text(e));
+  }
+}
+
+Result<Json> read_args(Invoke& invoke) {
+  if (auto read = invoke.take_read_args()) return std::move(read->value);
+  return read_json(invoke.args_json());
+}
+
+void PageCalls::dispatch(App& app, const std::shared_ptr<PageInvoke>& invoke) {
+  if (!invoke->call().own_origin) return;
+  auto& lane = lanes_[invoke->window_label()];
+  lane.push_back(invoke);
+  if (lane.size() == 1) read_next(app, invoke->window_label());
+}
+
+void PageCalls::read_next(App& app, const std::string& window_label) {
+  auto invoke = lanes_.at(window_label).front();
+  runtime::spawn([this, &app, invoke] {
+    // Before anything builds a value: building, copying or writing one recurses
+    // once per level. Too deep stays unread, and is refused on the loop.
+    if (!nests_too_deep(invoke->args_json())) {
+      invoke->read_ = std::make_shared<ReadArgs>(ReadArgs{read_json(invoke->args_json())});
+    }
+    // Only the loop touches the lanes; once the loop has ended nothing runs.
+    invoke->post_([this, &app, invoke] { hand_on(app, invoke); });
+  });
+}
+
+void PageCalls::hand_on(App& app, const std::shared_ptr<PageInvoke>& invoke) {
+  // The next call is read while this one runs; a command that runs a loop of its
+  // own (a dialog) may take further calls meanwhile.
+  auto lane = lanes_.find(invoke->window_label());
+  lane->second.pop_front();
+  if (lane->second.empty()) {
+    lanes_.erase(lane);
+  } else {
+    read_next(app, invoke->window_label());
+  }
+  const PageCall& call = invoke->call();
+  if (!invoke->read_) {
     invoke->reject("invalid args for command `" + call.name + "`: the arguments nest deeper than " +
                    std::to_string(kMaxArgsNesting) + " levels");
     return;
@@ -237,11 +280,11 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
     return;
   }
   if (files) {
-    // File data can be large: read, decoded and written off the loop.
-    runtime::spawn([grants = grants_, call, invoke] { file_call(*grants, call, invoke); });
+    // File data can be large: decoded and written off the loop.
+    runtime::spawn([grants = grants_, invoke] { file_call(*grants, invoke->call(), invoke); });
     return;
   }
-  std::optional<Json> parsed = object_args(call, *invoke);
+  std::optional<Json> parsed = object_args(*invoke);
   if (!parsed) return;
   const Json& args = *parsed;
   try {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "framework/autostart.h"
+#include "framework/invoke_args.h"
 #include "platform/base64.h"
 #include "platform/async_runtime.h"
 #include "platform/json.h"
@@ -381,6 +383,38 @@ TEST(HeadlessCommands, SyncCommandsRunOnTheLoopThread) {
   EXPECT_TRUE(app.call("control", "x").ok);
   EXPECT_TRUE(on_loop);
   EXPECT_FALSE(app.on_loop_thread());
+}
+
+// A long argument is read on a worker: the other window's call, sent after it,
+// runs first, while the calls of the long argument's own window keep their order.
+// Before, the long text was read in its command on the loop, ahead of everything
+// queued behind it.
+TEST(HeadlessCommands, ALongArgumentHoldsUpOnlyItsOwnWindow) {
+  Program p;
+  std::mutex lock;
+  std::vector<std::string> ran;
+  p.spec.invoke_handler = [&](App& app, InvokePtr call) {
+    EXPECT_TRUE(app.on_loop_thread());
+    Result<Json> args = read_args(*call);
+    EXPECT_TRUE(args) << call->window_label();
+    std::lock_guard hold(lock);
+    ran.push_back(call->window_label() + " " + std::to_string(args ? args->size() : 0));
+    call->resolve("null");
+    return true;
+  };
+  HeadlessApp app(p.spec, context());
+  ASSERT_TRUE(app.build_window(page("control")));
+  ASSERT_TRUE(app.build_window(page("wallpaper")));
+  std::string large = "{\"data\":\"" + std::string(32 << 20, 'x') + "\"}";
+  auto first = app.call_async("control", "record", large);
+  auto second = app.call_async("control", "record", "{\"a\":1,\"b\":2}");
+  EXPECT_TRUE(app.call("wallpaper", "record", "{}").ok);
+  for (auto* f : {&first, &second}) {
+    ASSERT_EQ(f->wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(f->get().ok);
+  }
+  std::lock_guard hold(lock);
+  EXPECT_EQ(ran, (std::vector<std::string>{"wallpaper 0", "control 1", "control 2"}));
 }
 
 TEST(HeadlessEvents, APageOfOursEmitsToEveryWindowWhereTheCapabilityAllows) {

@@ -521,6 +521,8 @@ std::future<CallOutcome> HeadlessApp::call_async(const std::string& label, const
     };
     auto core = weak.lock();
     if (!core || !core->loop.post(arrive)) arrive();
+  }, [weak](std::function<void()> task) {
+    if (auto core = weak.lock()) core->loop.post(std::move(task));
   });
   bool dispatched = false;
   core_->loop.run([&] {
@@ -533,7 +535,7 @@ std::future<CallOutcome> HeadlessApp::call_async(const std::string& label, const
       if (!w->record.bridge || !is_own_origin(w->record.url)) return;
     }
     dispatched = own_origin;
-    core_->calls.dispatch(*this, call, invoke);
+    core_->calls.dispatch(*this, invoke);
   });
   // A dropped call (outside page, no such window, loop ended) never settles.
   if (!dispatched) promise->set_value(CallOutcome{});

@@ -556,14 +556,17 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   PageCall call{e->config.label, true, name.toStdString(), args.toStdString()};
   QPointer<PageBridge> bridge = e->bridge;
   auto gate = gate_;
-  auto invoke = std::make_shared<PageInvoke>(call, [gate, bridge, call_id](bool ok, std::string text) {
-    // Queued even on the loop thread: events go the same way (emit), so an answer
-    // reaches the page behind every event emitted before it.
-    gate->post([bridge, call_id, ok, text = q(text)] {
-      if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
-    });
-  });
-  calls_.dispatch(*this, call, invoke);
+  auto invoke = std::make_shared<PageInvoke>(
+      std::move(call),
+      [gate, bridge, call_id](bool ok, std::string text) {
+        // Queued even on the loop thread: events go the same way (emit), so an answer
+        // reaches the page behind every event emitted before it.
+        gate->post([bridge, call_id, ok, text = q(text)] {
+          if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
+        });
+      },
+      [gate](std::function<void()> task) { gate->post(std::move(task)); });
+  calls_.dispatch(*this, invoke);
 }
 
 void QtApp::emit(const std::string& event, const std::string& payload_json) {

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "fixture_assets.h"
+#include "framework/invoke_args.h"
 #include "framework/qt/qt_backend.h"
 #include "platform/async_runtime.h"
 #include "platform/http.h"
@@ -117,13 +118,13 @@ bool commands(fw::App& app, const fw::InvokePtr& call, Results& results) {
     app.emit("announced", call->args_json());
     call->resolve("\"answered\"");
   } else if (name == "stamp") {
-    // When the call reached the program (wall clock, ms) and how long reading its
-    // arguments took: for measuring where a large argument's time goes.
+    // When the call reached the command (wall clock, ms) and how long taking its
+    // read arguments took on the loop: for measuring where a large argument's time goes.
     auto now = [] {
       return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
     double at = now();
-    bool read = !Json::parse(call->args_json(), nullptr, false).is_discarded();
+    bool read = static_cast<bool>(fw::read_args(*call));
     call->resolve(Json{{"at", at}, {"parse_ms", now() - at}, {"read", read}, {"bytes", call->args_json().size()}}.dump());
   } else if (name == "fail") {
     call->reject("出错了 failure");
