@@ -184,7 +184,7 @@ void file_call(FileGrants& grants, const PageCall& call, const std::shared_ptr<P
 }  // namespace
 
 bool PageCalls::nests_too_deep(const std::string& args_json) {
-  return nesting(args_json, kMaxArgsNesting) > kMaxArgsNesting;
+  return nesting(args_json, kMaxArgsNesting + 1) > kMaxArgsNesting + 1;
 }
 
 void FileGrants::grant_read(const std::string& path) {

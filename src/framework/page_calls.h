@@ -129,8 +129,9 @@ class PageCalls {
   void dispatch(App& app, const std::shared_ptr<PageInvoke>& invoke);
 
   static bool is_builtin(const std::string& name) { return name.find('.') != std::string::npos; }
-  // The deepest nesting of arrays and objects a page's arguments may have: the
-  // configuration reader's own limit.
+  // The deepest nesting of arrays and objects a value among a page's arguments may
+  // have: the configuration reader's own limit, so a record the reader takes can be
+  // sent; the argument object around the values is one level more.
   static constexpr int kMaxArgsNesting = 127;
   static bool nests_too_deep(const std::string& args_json);
   FileGrants& grants() { return *grants_; }

@@ -312,10 +312,10 @@ TEST(HeadlessCommands, ArgumentsNestingPastTheLimitAreRefusedNamingTheCommand) {
   };
   for (const Case& k : std::vector<Case>{
            {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(100000) + "}", false},
-           {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(127) + "}", false},
-           {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(126) + "}", true},
-           {"echo", nested(128), false},
-           {"echo", nested(127), true},
+           {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(128) + "}", false},
+           {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(127) + "}", true},
+           {"echo", nested(129), false},
+           {"echo", nested(128), true},
            {"echo", std::string(200, '{'), false},
            // Brackets inside texts are no nesting, an escaped quote does not end a text.
            {"echo", "{\"s\":\"" + nested(300) + "\"}", true},

@@ -91,7 +91,7 @@ test('a page hears what a command emitted before its answer; deep arguments are 
     }));
     assert.equal(deep, 'invalid args for command `event.emit`: the arguments nest deeper than 127 levels');
     const own = await control.evaluate(() => new Promise((resolve) => {
-      window.__velmora_bridge.send('compact', '['.repeat(128) + ']'.repeat(128), () => resolve('resolved'), (e) => resolve(String(e)));
+      window.__velmora_bridge.send('compact', '['.repeat(129) + ']'.repeat(129), () => resolve('resolved'), (e) => resolve(String(e)));
     }));
     assert.equal(own, 'invalid args for command `compact`: the arguments nest deeper than 127 levels');
     assert.deepEqual(await control.evaluate(() => window.__VELMORA__.core.invoke('compact', {})), { b: 1, a: [1, 2.5, 'x'], c: null });
