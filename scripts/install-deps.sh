@@ -15,6 +15,7 @@ packages=(
   gpgv gnupg
   openssl
   fonts-noto-cjk fonts-noto-color-emoji
+  qt6-translations-l10n
   chromium nodejs
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )

@@ -126,6 +126,8 @@ struct RunEvent {
 };
 
 // ---- commands ----
+struct ReadArgs;
+
 // One call of a page: the name, the argument object as JSON text, the calling window.
 // respond() settles the page's promise exactly once; later calls are ignored.
 class Invoke {
@@ -134,6 +136,9 @@ class Invoke {
   virtual const std::string& command() const = 0;
   virtual const std::string& args_json() const = 0;
   virtual const std::string& window_label() const = 0;
+  // What the backend read of the argument text off the loop, handed over once;
+  // null when it read nothing (framework/invoke_args.h reads either way).
+  virtual std::shared_ptr<ReadArgs> take_read_args() { return nullptr; }
   // ok: json_text is already-written JSON and reaches the page untouched.
   virtual void resolve(std::string json_text) = 0;
   // The error travels as a plain string.

@@ -8,6 +8,7 @@
 #include "platform/base64.h"
 #include "platform/async_runtime.h"
 #include "platform/json.h"
+#include "platform/json_text.h"
 
 namespace velmora::fw {
 namespace {
@@ -76,6 +77,32 @@ std::uint64_t handler_arg(const Json& args) {
 
 std::string quote(const std::string& text) { return Json(text).dump(); }
 
+// How deep arrays and objects nest in JSON text, read in one pass without building
+// anything, so that even a page's hostile text costs no stack. Stops counting once
+// past limit; text that is not JSON is left to the parser to refuse.
+int nesting(const std::string& text, int limit) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return depth;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return depth;
+}
+
 Result<std::string> read_whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return err("failed to read file " + path);
@@ -111,7 +138,54 @@ Status write_whole(const std::string& path, const std::string& bytes) {
   return {};
 }
 
+
+// The arguments of a built-in: a JSON object, else the call is refused.
+std::optional<Json> object_args(PageInvoke& invoke) {
+  Result<Json> args = read_args(invoke);
+  if (!args || !args->is_object()) {
+    invoke.reject("invalid args for command " + invoke.command() +
+                  ": the arguments must be a JSON object");
+    return std::nullopt;
+  }
+  return std::move(args).value();
+}
+
+void file_call(FileGrants& grants, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
+  std::optional<Json> parsed = object_args(*invoke);
+  if (!parsed) return;
+  const Json& args = *parsed;
+  try {
+    if (call.name == "fs.read_file") {
+      std::string path = text_arg(args, "path");
+      if (!grants.may_read(path)) {
+        return invoke->reject("reading " + path +
+                              " is not allowed: only files chosen in an open dialog can be read");
+      }
+      auto bytes = read_whole(path);
+      if (!bytes) return invoke->reject(bytes.error());
+      invoke->resolve(quote(base64::encode(*bytes)));
+    } else {  // fs.write_file
+      std::string path = text_arg(args, "path");
+      std::string data = text_arg(args, "data");
+      if (!grants.may_write(path)) {
+        return invoke->reject("writing " + path +
+                              " is not allowed: only files chosen in a save dialog can be written");
+      }
+      auto bytes = base64::decode(data);
+      if (!bytes) return invoke->reject("invalid args for command fs.write_file: `data` is not Base64");
+      auto written = write_whole(path, *bytes);
+      if (!written) return invoke->reject(written.error());
+      invoke->resolve("null");
+    }
+  } catch (const BadArgs& bad) {
+    invoke->reject("invalid args for command " + call.name + ": " + bad.reason);
+  }
+}
 }  // namespace
+
+bool PageCalls::nests_too_deep(const std::string& args_json) {
+  return nesting(args_json, kMaxArgsNesting + 1) > kMaxArgsNesting + 1;
+}
 
 void FileGrants::grant_read(const std::string& path) {
   std::lock_guard lock(mutex_);
@@ -130,8 +204,56 @@ bool FileGrants::may_write(const std::string& path) const {
   return write_.count(normal(path)) > 0;
 }
 
-void PageCalls::dispatch(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
-  if (!call.own_origin) return;
+Result<Json> read_json(const std::string& text) {
+  if (text.empty()) return Json::object();
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    return err(json::parse_error_text(e));
+  }
+}
+
+Result<Json> read_args(Invoke& invoke) {
+  if (auto read = invoke.take_read_args()) return std::move(read->value);
+  return read_json(invoke.args_json());
+}
+
+void PageCalls::dispatch(App& app, const std::shared_ptr<PageInvoke>& invoke) {
+  if (!invoke->call().own_origin) return;
+  auto& lane = lanes_[invoke->window_label()];
+  lane.push_back(invoke);
+  if (lane.size() == 1) read_next(app, invoke->window_label());
+}
+
+void PageCalls::read_next(App& app, const std::string& window_label) {
+  auto invoke = lanes_.at(window_label).front();
+  runtime::spawn([this, &app, invoke] {
+    // Before anything builds a value: building, copying or writing one recurses
+    // once per level. Too deep stays unread, and is refused on the loop.
+    if (!nests_too_deep(invoke->args_json())) {
+      invoke->read_ = std::make_shared<ReadArgs>(ReadArgs{read_json(invoke->args_json())});
+    }
+    // Only the loop touches the lanes; once the loop has ended nothing runs.
+    invoke->post_([this, &app, invoke] { hand_on(app, invoke); });
+  });
+}
+
+void PageCalls::hand_on(App& app, const std::shared_ptr<PageInvoke>& invoke) {
+  // The next call is read while this one runs; a command that runs a loop of its
+  // own (a dialog) may take further calls meanwhile.
+  auto lane = lanes_.find(invoke->window_label());
+  lane->second.pop_front();
+  if (lane->second.empty()) {
+    lanes_.erase(lane);
+  } else {
+    read_next(app, invoke->window_label());
+  }
+  const PageCall& call = invoke->call();
+  if (!invoke->read_) {
+    invoke->reject("invalid args for command `" + call.name + "`: the arguments nest deeper than " +
+                   std::to_string(kMaxArgsNesting) + " levels");
+    return;
+  }
   if (is_builtin(call.name)) {
     if (!capability_.allows(call.window_label, call.name, call.own_origin)) {
       invoke->reject("Command " + call.name + " not allowed by ACL");
@@ -157,11 +279,14 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
     invoke->reject("Command " + name + " not found");
     return;
   }
-  Json args = Json::parse(call.args_json.empty() ? "{}" : call.args_json, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) {
-    invoke->reject("invalid args for command " + name + ": the arguments must be a JSON object");
+  if (files) {
+    // File data can be large: decoded and written off the loop.
+    runtime::spawn([grants = grants_, invoke] { file_call(*grants, invoke->call(), invoke); });
     return;
   }
+  std::optional<Json> parsed = object_args(*invoke);
+  if (!parsed) return;
+  const Json& args = *parsed;
   try {
     if (name == "event.listen" || name == "event.unlisten") {
       std::string event = text_arg(args, "event");
@@ -184,7 +309,7 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
       host_.open_dialog(call.window_label, options,
                         [this, invoke, multiple](std::optional<std::vector<std::string>> chosen) {
                           if (!chosen || chosen->empty()) return invoke->resolve("null");
-                          for (const auto& p : *chosen) grants_.grant_read(p);
+                          for (const auto& p : *chosen) grants_->grant_read(p);
                           if (!multiple) return invoke->resolve(quote(chosen->front()));
                           invoke->resolve(Json(*chosen).dump());
                         });
@@ -195,7 +320,7 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
       options.title = optional_text(args, "title");
       host_.save_dialog(call.window_label, options, [this, invoke](std::optional<std::string> chosen) {
         if (!chosen) return invoke->resolve("null");
-        grants_.grant_write(*chosen);
+        grants_->grant_write(*chosen);
         invoke->resolve(quote(*chosen));
       });
     } else if (name == "dialog.message") {
@@ -206,31 +331,6 @@ void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<Pa
       options.confirm = flag_arg(args, "confirm");
       host_.message_dialog(call.window_label, options, [invoke](bool accepted) {
         invoke->resolve(accepted ? "true" : "false");
-      });
-    } else if (name == "fs.read_file") {
-      std::string path = text_arg(args, "path");
-      if (!grants_.may_read(path)) {
-        return invoke->reject("reading " + path +
-                              " is not allowed: only files chosen in an open dialog can be read");
-      }
-      runtime::spawn([invoke, path] {
-        auto bytes = read_whole(path);
-        if (!bytes) return invoke->reject(bytes.error());
-        invoke->resolve(quote(base64::encode(*bytes)));
-      });
-    } else {  // fs.write_file
-      std::string path = text_arg(args, "path");
-      std::string data = text_arg(args, "data");
-      if (!grants_.may_write(path)) {
-        return invoke->reject("writing " + path +
-                              " is not allowed: only files chosen in a save dialog can be written");
-      }
-      auto bytes = base64::decode(data);
-      if (!bytes) return invoke->reject("invalid args for command fs.write_file: `data` is not Base64");
-      runtime::spawn([invoke, path, bytes = std::move(*bytes)] {
-        auto written = write_whole(path, bytes);
-        if (!written) return invoke->reject(written.error());
-        invoke->resolve("null");
       });
     }
   } catch (const BadArgs& bad) {

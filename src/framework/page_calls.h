@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -15,6 +17,7 @@
 #include "framework/app_spec.h"
 #include "framework/context.h"
 #include "framework/framework.h"
+#include "framework/invoke_args.h"
 
 namespace velmora::fw {
 
@@ -29,24 +32,35 @@ struct PageCall {
 
 // The Invoke handed to the program: settles the page's promise once through
 // `settle(ok, text)`, from whatever thread answers; later answers are ignored.
+// `post` runs a task on the loop thread from any thread, and drops it once the
+// loop has ended.
 class PageInvoke : public Invoke {
  public:
   using Settle = std::function<void(bool ok, std::string text)>;
-  PageInvoke(PageCall call, Settle settle) : call_(std::move(call)), settle_(std::move(settle)) {}
+  using Post = std::function<void(std::function<void()>)>;
+  PageInvoke(PageCall call, Settle settle, Post post)
+      : call_(std::move(call)), settle_(std::move(settle)), post_(std::move(post)) {}
+  const PageCall& call() const { return call_; }
   const std::string& command() const override { return call_.name; }
   const std::string& args_json() const override { return call_.args_json; }
   const std::string& window_label() const override { return call_.window_label; }
+  std::shared_ptr<ReadArgs> take_read_args() override { return std::move(read_); }
   void resolve(std::string json_text) override { finish(true, std::move(json_text)); }
   void reject(std::string error) override { finish(false, std::move(error)); }
   bool settled() const { return done_.load(); }
 
  private:
+  friend class PageCalls;
   void finish(bool ok, std::string text) {
     if (done_.exchange(true)) return;
     settle_(ok, std::move(text));
   }
   PageCall call_;
   Settle settle_;
+  Post post_;
+  // Read on a worker before the call is handed on; null while unread or when it
+  // nests too deep to read.
+  std::shared_ptr<ReadArgs> read_;
   std::atomic<bool> done_{false};
 };
 
@@ -110,17 +124,29 @@ class PageCalls {
 
   // On the loop thread. Calls from frames outside our own origin are dropped
   // unanswered: such pages have no page API, so a call from them is forged.
-  void dispatch(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
+  // The argument text is checked and read on a worker, so a large one holds up no
+  // other window; the calls of one window are handed on in the order they came.
+  void dispatch(App& app, const std::shared_ptr<PageInvoke>& invoke);
 
   static bool is_builtin(const std::string& name) { return name.find('.') != std::string::npos; }
-  FileGrants& grants() { return grants_; }
+  // The deepest nesting of arrays and objects a value among a page's arguments may
+  // have: the configuration reader's own limit, so a record the reader takes can be
+  // sent; the argument object around the values is one level more.
+  static constexpr int kMaxArgsNesting = 127;
+  static bool nests_too_deep(const std::string& args_json);
+  FileGrants& grants() { return *grants_; }
 
  private:
+  void read_next(App& app, const std::string& window_label);
+  void hand_on(App& app, const std::shared_ptr<PageInvoke>& invoke);
   void builtin(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
   AppSpec& spec_;
   const Capability& capability_;
   BuiltinHost& host_;
-  FileGrants grants_;
+  // Shared with the workers that read and write files.
+  std::shared_ptr<FileGrants> grants_ = std::make_shared<FileGrants>();
+  // Each window's calls not yet handed on, the one being read first; loop thread only.
+  std::map<std::string, std::deque<std::shared_ptr<PageInvoke>>> lanes_;
 };
 
 }  // namespace velmora::fw

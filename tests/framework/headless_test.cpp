@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "framework/autostart.h"
+#include "framework/invoke_args.h"
 #include "platform/base64.h"
 #include "platform/async_runtime.h"
 #include "platform/json.h"
@@ -284,6 +286,55 @@ TEST(HeadlessCommands, DispatchRulesAndTheirTexts) {
   }
 }
 
+std::string nested(int levels, const std::string& inner = "") {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+// Arguments nesting past the limit are refused before any command or built-in
+// reads them: a page's deep text once crashed the program in the writer.
+TEST(HeadlessCommands, ArgumentsNestingPastTheLimitAreRefusedNamingTheCommand) {
+  Program p;
+  int reached = 0;
+  auto echo = p.spec.invoke_handler;
+  p.spec.invoke_handler = [&](App& app, InvokePtr call) {
+    ++reached;
+    return echo(app, call);
+  };
+  AppContext c = context();
+  c.capability.granted.insert("event.emit");
+  HeadlessApp app(p.spec, c);
+  ASSERT_TRUE(app.build_window(page("control")));
+  ASSERT_TRUE(app.listen("control", "x"));
+  const std::string refused = ": the arguments nest deeper than 127 levels";
+  struct Case {
+    std::string name, args;
+    bool ok;
+  };
+  for (const Case& k : std::vector<Case>{
+           {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(100000) + "}", false},
+           {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(128) + "}", false},
+           {"event.emit", "{\"event\":\"x\",\"payload\":" + nested(127) + "}", true},
+           {"echo", nested(129), false},
+           {"echo", nested(128), true},
+           {"echo", std::string(200, '{'), false},
+           // Brackets inside texts are no nesting, an escaped quote does not end a text.
+           {"echo", "{\"s\":\"" + nested(300) + "\"}", true},
+           {"echo", "{\"s\":\"\\\"" + nested(300) + "\"}", true},
+       }) {
+    SCOPED_TRACE(k.name + " " + k.args.substr(0, 40));
+    int before = reached;
+    CallOutcome out = app.call("control", k.name, k.args);
+    ASSERT_TRUE(out.settled);
+    EXPECT_EQ(out.ok, k.ok) << out.text;
+    if (!k.ok) {
+      EXPECT_EQ(out.text, "invalid args for command `" + k.name + "`" + refused);
+      EXPECT_EQ(reached, before);
+    }
+  }
+  EXPECT_EQ(app.emitted().size(), 1u);
+  EXPECT_EQ(app.delivered("control").size(), 1u);
+}
+
 TEST(HeadlessCommands, OutsidePagesAreDropped) {
   Program p;
   int handled = 0;
@@ -334,6 +385,38 @@ TEST(HeadlessCommands, SyncCommandsRunOnTheLoopThread) {
   EXPECT_FALSE(app.on_loop_thread());
 }
 
+// A long argument is read on a worker: the other window's call, sent after it,
+// runs first, while the calls of the long argument's own window keep their order.
+// Before, the long text was read in its command on the loop, ahead of everything
+// queued behind it.
+TEST(HeadlessCommands, ALongArgumentHoldsUpOnlyItsOwnWindow) {
+  Program p;
+  std::mutex lock;
+  std::vector<std::string> ran;
+  p.spec.invoke_handler = [&](App& app, InvokePtr call) {
+    EXPECT_TRUE(app.on_loop_thread());
+    Result<Json> args = read_args(*call);
+    EXPECT_TRUE(args) << call->window_label();
+    std::lock_guard hold(lock);
+    ran.push_back(call->window_label() + " " + std::to_string(args ? args->size() : 0));
+    call->resolve("null");
+    return true;
+  };
+  HeadlessApp app(p.spec, context());
+  ASSERT_TRUE(app.build_window(page("control")));
+  ASSERT_TRUE(app.build_window(page("wallpaper")));
+  std::string large = "{\"data\":\"" + std::string(32 << 20, 'x') + "\"}";
+  auto first = app.call_async("control", "record", large);
+  auto second = app.call_async("control", "record", "{\"a\":1,\"b\":2}");
+  EXPECT_TRUE(app.call("wallpaper", "record", "{}").ok);
+  for (auto* f : {&first, &second}) {
+    ASSERT_EQ(f->wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(f->get().ok);
+  }
+  std::lock_guard hold(lock);
+  EXPECT_EQ(ran, (std::vector<std::string>{"wallpaper 0", "control 1", "control 2"}));
+}
+
 TEST(HeadlessEvents, APageOfOursEmitsToEveryWindowWhereTheCapabilityAllows) {
   Program p;
   AppContext c = context();
@@ -355,6 +438,40 @@ TEST(HeadlessEvents, APageOfOursEmitsToEveryWindowWhereTheCapabilityAllows) {
             "invalid args for command event.emit: `event` must be a string");
   EXPECT_EQ(app.call("video-browser", "event.emit", "{\"event\":\"x\"}").text,
             "Command event.emit not allowed by ACL");
+}
+
+// What a command emits before it answers reaches the pages before its answer, from
+// the loop thread and from a worker alike.
+TEST(HeadlessEvents, EventsEmittedBeforeAnAnswerReachThePageFirst) {
+  Program p;
+  p.spec.invoke_handler = [](App& app, InvokePtr call) {
+    auto emit_then_answer = [&app, call] {
+      app.emit("detected", "{\"bvid\":\"BV1\"}");
+      app.emit("detected", "2");
+      call->resolve("[\"u\",\"BV1\"]");
+    };
+    if (call->command() == "sync") {
+      emit_then_answer();
+    } else {
+      runtime::spawn(emit_then_answer);
+    }
+    return true;
+  };
+  HeadlessApp app(p.spec, context());
+  ASSERT_TRUE(app.build_window(page("control")));
+  ASSERT_TRUE(app.build_window(page("wallpaper")));
+  ASSERT_TRUE(app.listen("control", "detected"));
+  std::size_t seen = 0;
+  for (auto name : {"sync", "async"}) {
+    SCOPED_TRACE(name);
+    CallOutcome out = app.call("control", name);
+    ASSERT_TRUE(out.ok) << out.text;
+    seen += 2;
+    EXPECT_EQ(out.delivered_before, seen);
+    // The other window's answers keep the same rule with nothing to hear.
+    EXPECT_EQ(app.call("wallpaper", name).delivered_before, 0u);
+    seen += 2;
+  }
 }
 
 TEST(HeadlessEvents, EmitNeverWaitsForTheLoopAndReachesListeners) {

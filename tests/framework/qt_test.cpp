@@ -238,6 +238,21 @@ TEST(QtBackend, WindowsFromAnyThreadTheirEventsHooksAndStorage) {
     EXPECT_EQ(r.value("read"), "70000 same");
     EXPECT_EQ(r.value("confirm"), "true");
     EXPECT_EQ(r.value("message-format"), "plain");
+    // Qt's stock dialogs speak Chinese; the page's own script dialogs carry the
+    // program's name as their title, never the page's address.
+    EXPECT_EQ(r.value("title:save"), "另存为");
+    EXPECT_EQ(r.value("title:open"), "打开");
+    EXPECT_EQ(r.value("buttons:save"), "保存(&S),取消");
+    EXPECT_EQ(r.value("buttons:open"), "取消,打开(&O)");
+    EXPECT_EQ(r.value("buttons:confirm"), "取消,确定");
+    for (std::string step : {"alert", "script-confirm", "prompt"}) {
+      EXPECT_EQ(r.value("dialog-" + step), "answered") << step;
+      EXPECT_EQ(r.value("title:" + step), "VelmoraProbe") << step;
+    }
+    EXPECT_EQ(r.value("buttons:alert"), "确定");
+    EXPECT_EQ(r.value("buttons:script-confirm"), "取消,确定");
+    EXPECT_EQ(r.value("script-confirmed"), "true");
+    EXPECT_EQ(r.value("prompted"), "默认");
     EXPECT_EQ(r.value("hooks"),
               "created control;created wallpaper;visible 9000 1;visible 7000 1;visible 7000 0;"
               "created bilibili-browser;visible 16000 1;visible 9000 0;destroyed 9000");
@@ -293,27 +308,37 @@ class GuardFolder : public ::testing::Test {
     engine_environment();
     std::filesystem::create_directories(tmp_);
   }
-  // A first copy, then a second that must hand over to it.
-  void start_twice(const std::string& id) {
+  // A first copy, then a second (with extra arguments) that must hand over to it;
+  // what the first copy reported.
+  Report start_twice(const std::string& id, const std::vector<std::string>& extra = {}) {
     Probe first({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
-    ASSERT_TRUE(first.wait_for("started", 60s));
-    Probe second({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+    EXPECT_TRUE(first.wait_for("started", 60s));
+    std::vector<std::string> args{"single", "--fixture", VELMORA_FIXTURE, "--identifier", id};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Probe second(args);
     Report s = second.finish_within(60s);
     EXPECT_EQ(s.exit_code, 0) << dump(s);
     EXPECT_FALSE(s.has("started")) << dump(s);
     Report f = first.finish_within(30s);
     EXPECT_TRUE(f.has("second-instance")) << dump(f);
+    return f;
+  }
+  std::filesystem::path with_extension(const std::filesystem::path& dir, const std::string& ext) {
+    for (const auto& p : entries(dir))
+      if (p.extension() == ext) return p;
+    return {};
+  }
+  bool logged(const Report& r, const std::string& part) {
+    for (const auto& l : r.lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
   }
   std::vector<std::filesystem::path> entries(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> out;
     for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path());
     return out;
   }
-  std::filesystem::path lock_file() {
-    for (const auto& p : entries(own_))
-      if (p.extension() == ".lock") return p;
-    return {};
-  }
+  std::filesystem::path lock_file() { return with_extension(own_, ".lock"); }
 
   test::TempHome home_;
   std::filesystem::path tmp_;
@@ -369,6 +394,52 @@ TEST_F(GuardFolder, ALockThatIsNeverGivenUpDelaysTheStartOnly) {
   Report f = first.finish_within(30s);
   EXPECT_TRUE(f.has("second-instance")) << dump(f);
   ::close(fd);
+}
+
+// A runtime folder whose socket path is longer than a socket address may be: the
+// socket goes to the guard's short folder, both copies find it there, and the
+// running copy says why.
+TEST_F(GuardFolder, ASocketPathTooLongForTheSystemMovesToAShortPrivateFolder) {
+  auto runtime = home_.home() / "run";
+  runtime += "/" + std::string(109 - runtime.string().size() - 1, 'r');
+  ASSERT_EQ(runtime.string().size(), 109u);
+  std::filesystem::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  ScopedEnv long_runtime("XDG_RUNTIME_DIR", runtime.string());
+  Report f = start_twice(unique_identifier("long-runtime"));
+  EXPECT_FALSE(with_extension(runtime, ".lock").empty());
+  EXPECT_TRUE(with_extension(runtime, ".sock").empty());
+  struct stat st {};
+  ASSERT_EQ(::lstat(own_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The socket itself goes when the running copy ends.
+  EXPECT_TRUE(logged(f, "is longer than a socket address may be; listening on " + own_.string() + "/velmora-"))
+      << dump(f);
+}
+
+// A later start whose message is too large, or unreadable, still reaches the
+// running copy, which logs what it could not take.
+TEST_F(GuardFolder, AMessageTooLargeOrUnreadableStillCountsAsASecondStart) {
+  std::vector<std::string> huge(10, std::string(110000, 'a'));
+  Report f = start_twice(unique_identifier("huge-message"), huge);
+  EXPECT_EQ(f.value("second-instance"), "[]  on-loop");
+  EXPECT_TRUE(logged(f, "another start sent more than 1 MiB; its arguments and folder were not taken")) << dump(f);
+
+  std::string id = unique_identifier("garbled-message");
+  Probe first({"single", "--fixture", VELMORA_FIXTURE, "--identifier", id});
+  ASSERT_TRUE(first.wait_for("started", 60s));
+  auto socket_path = with_extension(own_, ".sock");
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const char garbled[] = "{\"args\":7}\n";
+  ASSERT_EQ(::write(fd, garbled, sizeof garbled - 1), static_cast<ssize_t>(sizeof garbled - 1));
+  Report g = first.finish_within(30s);
+  ::close(fd);
+  EXPECT_EQ(g.value("second-instance"), "[]  on-loop");
+  EXPECT_TRUE(logged(g, "another start sent a message that could not be read")) << dump(g);
 }
 
 // A socket that another user left under the guard's name is no running copy of

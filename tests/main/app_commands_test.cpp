@@ -153,7 +153,8 @@ TEST_F(AppCommands, ASaveErrorIsTheAnswerAndNoEventIsSent) {
 
 // What save_config stores must read back: a record nested deeper than the file's
 // reader allows (127 levels, the record itself the first) is refused when saved,
-// and one nested far deeper does not bring the program down.
+// by the framework's one limit for every page argument, and one nested far deeper
+// does not bring the program down.
 TEST_F(AppCommands, SaveConfigRefusesWhatTheReaderWouldRefuse) {
   start();
   ASSERT_TRUE(call("save_config", new_config("light", "wallpaper_only")).ok);
@@ -171,7 +172,7 @@ TEST_F(AppCommands, SaveConfigRefusesWhatTheReaderWouldRefuse) {
     ASSERT_TRUE(refused.settled) << depth;
     EXPECT_FALSE(refused.ok) << depth;
     EXPECT_EQ(refused.text,
-              "invalid args `newConfig` for command `save_config`: recursion limit exceeded")
+              "invalid args for command `save_config`: the arguments nest deeper than 127 levels")
         << depth;
     EXPECT_EQ(read_config(), before) << depth;
   }

@@ -151,7 +151,8 @@ TEST_F(Dispatch, SyncRowsSettleInlineAndAsyncRowsRunOnTheRuntime) {
   // Straight through the table: a sync row has answered when dispatch returns.
   bool answered = false;
   auto invoke = std::make_shared<fw::PageInvoke>(fw::PageCall{"control", true, "probe_sync", "{}"},
-                                                 [&](bool, std::string) { answered = true; });
+                                                 [&](bool, std::string) { answered = true; },
+                                                 [](std::function<void()>) {});
   app().run_on_loop([&] { EXPECT_TRUE(table_.dispatch(app(), invoke)); });
   EXPECT_TRUE(answered);
 }

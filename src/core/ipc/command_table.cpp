@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "framework/invoke_args.h"
 #include "platform/async_runtime.h"
 #include "platform/json_text.h"
 
@@ -40,21 +41,20 @@ void settle(fw::Invoke& invoke, const Reply& reply) {
   }
 }
 
-// The page's argument text. Text that is not JSON is refused as a whole: read as
-// no arguments at all, a command would run on what the page never sent.
-Json parse_args(const std::string& command, const std::string& text) {
-  if (text.empty()) return Json::object();
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    throw ArgError("invalid args for command `" + command + "`: the arguments are not JSON: " +
-                   json::parse_error_text(e));
+// Text that is not JSON is refused as a whole: read as no arguments at all, a
+// command would run on what the page never sent.
+Json argument_value(fw::Invoke& invoke) {
+  Result<Json> read = fw::read_args(invoke);
+  if (!read) {
+    throw ArgError("invalid args for command `" + invoke.command() +
+                   "`: the arguments are not JSON: " + read.error());
   }
+  return std::move(read).value();
 }
 
 void run_row(const Body& body, fw::App& app, fw::Invoke& invoke) {
   try {
-    Args args(invoke.command(), parse_args(invoke.command(), invoke.args_json()));
+    Args args(invoke.command(), argument_value(invoke));
     Call call{app, invoke.window_label()};
     settle(invoke, body(args, call));
   } catch (const std::exception& e) {

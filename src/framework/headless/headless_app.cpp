@@ -506,8 +506,23 @@ std::future<CallOutcome> HeadlessApp::call_async(const std::string& label, const
   auto promise = std::make_shared<std::promise<CallOutcome>>();
   auto future = promise->get_future();
   PageCall call{label, own_origin, name, args_json};
-  auto invoke = std::make_shared<PageInvoke>(call, [promise](bool ok, std::string text) {
-    promise->set_value(CallOutcome{true, ok, std::move(text)});
+  std::weak_ptr<Core> weak = core_;
+  auto invoke = std::make_shared<PageInvoke>(call, [weak, label, promise](bool ok, std::string text) {
+    // The answer takes the loop's queue, as events do: it reaches the page behind
+    // every event emitted before it, whatever thread answers.
+    auto answer = std::make_shared<CallOutcome>(CallOutcome{true, ok, std::move(text)});
+    auto arrive = [weak, label, promise, answer] {
+      if (auto core = weak.lock()) {
+        std::lock_guard lock(core->mutex);
+        auto it = core->live.find(label);
+        if (it != core->live.end()) answer->delivered_before = it->second->delivered.size();
+      }
+      promise->set_value(std::move(*answer));
+    };
+    auto core = weak.lock();
+    if (!core || !core->loop.post(arrive)) arrive();
+  }, [weak](std::function<void()> task) {
+    if (auto core = weak.lock()) core->loop.post(std::move(task));
   });
   bool dispatched = false;
   core_->loop.run([&] {
@@ -520,7 +535,7 @@ std::future<CallOutcome> HeadlessApp::call_async(const std::string& label, const
       if (!w->record.bridge || !is_own_origin(w->record.url)) return;
     }
     dispatched = own_origin;
-    core_->calls.dispatch(*this, call, invoke);
+    core_->calls.dispatch(*this, invoke);
   });
   // A dropped call (outside page, no such window, loop ended) never settles.
   if (!dispatched) promise->set_value(CallOutcome{});

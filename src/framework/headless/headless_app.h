@@ -69,6 +69,9 @@ struct CallOutcome {
   bool settled = false;
   bool ok = false;
   std::string text;  // the result JSON text, or the rejection string
+  // How many events the window's listening pages had received when the answer
+  // reached the page: an answer comes behind every event emitted before it.
+  std::size_t delivered_before = 0;
 };
 
 struct DialogRequest {

@@ -48,11 +48,12 @@ void Loop::stop() {
   }
 }
 
-void Loop::post(std::function<void()> fn) {
+bool Loop::post(std::function<void()> fn) {
   std::lock_guard lock(mutex_);
-  if (stopping_) return;
+  if (stopping_) return false;
   queue_.push_back(Task{std::move(fn), nullptr});
   wake_.notify_one();
+  return true;
 }
 
 bool Loop::run(std::function<void()> fn) {

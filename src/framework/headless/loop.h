@@ -15,7 +15,8 @@ class Loop {
  public:
   Loop();
   ~Loop();  // stops the thread; tasks not yet run are dropped
-  void post(std::function<void()> fn);
+  // False when the loop has stopped: fn is dropped.
+  bool post(std::function<void()> fn);
   // Runs fn on the loop thread and waits; inline when called on it. False when
   // the loop has stopped and fn did not run.
   bool run(std::function<void()> fn);

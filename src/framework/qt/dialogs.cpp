@@ -1,7 +1,13 @@
 #include "framework/qt/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
+
+#include "platform/log.h"
 
 namespace velmora::fw::qt {
 namespace {
@@ -29,7 +35,47 @@ QFileDialog* file_dialog(QWidget* parent, const std::optional<std::string>& titl
   return dialog;
 }
 
+QString program_title() { return QCoreApplication::applicationName(); }
+
+// A script dialog blocks the page that opened it until it is answered.
+bool ask(QWidget* parent, QMessageBox::Icon icon, const QString& message, QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, program_title(), message, buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Ok;
+}
+
 }  // namespace
+
+void script_alert(QWidget* parent, const QString& message) {
+  ask(parent, QMessageBox::Information, message, QMessageBox::Ok);
+}
+
+bool script_confirm(QWidget* parent, const QString& message) {
+  return ask(parent, QMessageBox::Question, message, QMessageBox::Ok | QMessageBox::Cancel);
+}
+
+std::optional<QString> script_prompt(QWidget* parent, const QString& message, const QString& initial) {
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(program_title());
+  dialog.setLabelText(message);
+  dialog.setTextValue(initial);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
+}
+
+void load_chinese_translations() {
+  QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* catalog : {"qtbase_zh_CN", "qtwebengine_zh_CN"}) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QString::fromLatin1(catalog), folder)) {
+      QCoreApplication::installTranslator(translator);
+    } else {
+      delete translator;
+      log::line("Qt's Chinese texts " + std::string(catalog) + ".qm are missing in " + folder.toStdString() +
+                ": the stock dialogs speak English");
+    }
+  }
+}
 
 void QtDialogs::open_dialog(const std::string& window_label, const OpenDialogOptions& options,
                             std::function<void(std::optional<std::vector<std::string>>)> done) {

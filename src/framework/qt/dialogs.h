@@ -1,9 +1,12 @@
 // The page dialogs on Qt: file dialogs and message boxes, opened without a
-// nested event loop and answered through their callbacks.
+// nested event loop and answered through their callbacks; and the pages' own
+// alert(), confirm() and prompt(), which the engine needs answered before it goes on.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "framework/page_calls.h"
 
@@ -24,5 +27,16 @@ class QtDialogs : public BuiltinHost {
  private:
   std::function<QWidget*(const std::string&)> parent_of_;
 };
+
+// The engine's script dialogs, titled with the program's name and never with the
+// page's address; the page's text shows as text.
+void script_alert(QWidget* parent, const QString& message);
+bool script_confirm(QWidget* parent, const QString& message);
+// The text entered, or none when the user cancelled.
+std::optional<QString> script_prompt(QWidget* parent, const QString& message, const QString& initial);
+
+// Qt's own Chinese texts for its stock dialogs (buttons, file dialogs, the
+// engine's menus), for the program's lifetime.
+void load_chinese_translations();
 
 }  // namespace velmora::fw::qt

@@ -28,6 +28,23 @@ constexpr const char* kScript = R"JS((function () {
     var queued = [];
     var nextCall = 1;
     var native = null;
+    // Arguments longer than this go in parts of this many characters, never
+    // splitting a surrogate pair. Each part waits until the one before was taken:
+    // the program answers other windows between them.
+    var PART = 1 << 18;
+    var post = function (id, name, text) {
+      var from = function (at) {
+        if (text.length - at <= PART) {
+          native.call(id, name, at ? text.slice(at) : text);
+          return;
+        }
+        var end = at + PART;
+        var last = text.charCodeAt(end - 1);
+        if (last >= 0xd800 && last <= 0xdbff) end--;
+        native.part(id, text.slice(at, end), function () { from(end); });
+      };
+      from(0);
+    };
     var connect = function (tries) {
       if (typeof qt === 'undefined' || !qt.webChannelTransport) {
         if (tries < 500) setTimeout(function () { connect(tries + 1); }, 10);
@@ -35,13 +52,14 @@ constexpr const char* kScript = R"JS((function () {
       }
       new QWebChannel(qt.webChannelTransport, function (channel) {
         native = channel.objects.velmora;
+        native.delivered.connect(function (event, payloadText) { window.__velmora_deliver(event, payloadText); });
         native.settled.connect(function (id, ok, text) {
           var p = pending.get(id);
           if (!p) return;
           pending.delete(id);
           (ok ? p.resolve : p.reject)(text);
         });
-        queued.splice(0).forEach(function (m) { native.call(m[0], m[1], m[2]); });
+        queued.splice(0).forEach(function (m) { post(m[0], m[1], m[2]); });
       });
     };
     connect(0);
@@ -50,7 +68,7 @@ constexpr const char* kScript = R"JS((function () {
         send: function (name, argsText, resolve, reject) {
           var id = String(nextCall++);
           pending.set(id, { resolve: resolve, reject: reject });
-          if (native) native.call(id, name, argsText); else queued.push([id, name, argsText]);
+          if (native) post(id, name, argsText); else queued.push([id, name, argsText]);
         }
       })
     });
@@ -214,10 +232,6 @@ constexpr const char* kScript = R"JS((function () {
 })();
 )JS";
 
-std::string js_string(const std::string& text) {
-  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 }  // namespace
 
 QString page_api_script(const Json& settings) {
@@ -228,13 +242,6 @@ QString page_api_script(const Json& settings) {
   // are escaped: ASCII-only output escapes them.
   std::string literal = settings.is_object() ? settings.dump(-1, ' ', true, Json::error_handler_t::replace) : "{}";
   return QString::fromUtf8(kScript).arg(client, QString::fromStdString(literal));
-}
-
-QString event_delivery_script(const std::string& event, const std::string& payload_json) {
-  std::string script = "(function(){if(location.origin==='velmora://localhost'&&window.__velmora_deliver)"
-                       "window.__velmora_deliver(" +
-                       js_string(event) + "," + js_string(payload_json) + ");})();";
-  return QString::fromStdString(script);
 }
 
 }  // namespace velmora::fw::qt

@@ -14,7 +14,4 @@ namespace velmora::fw::qt {
 // settings: the object the page API offers as its read-only settings.
 QString page_api_script(const Json& settings);
 
-// A script that hands one event to every listening frame of our origin in a page.
-QString event_delivery_script(const std::string& event, const std::string& payload_json);
-
 }  // namespace velmora::fw::qt

@@ -91,6 +91,11 @@ void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const
   }
 }
 
+// Whether the window now shows a page of ours (pages elsewhere get no page API).
+bool shows_our_page(const QtApp::Entry& e) {
+  return is_own_origin(e.page->url().toString(QUrl::FullyEncoded).toStdString());
+}
+
 // A window handle: the window's id, reached on the loop thread through the gate.
 class QtWindow : public Window {
  public:
@@ -289,20 +294,6 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     e->host->setWindowFlags(flags);
     if (config.transparent) e->host->setAttribute(Qt::WA_TranslucentBackground);
     if (config.title) e->host->setWindowTitle(q(*config.title));
-    if (config.min_inner_size) {
-      e->host->setMinimumSize(static_cast<int>(config.min_inner_size->width),
-                              static_cast<int>(config.min_inner_size->height));
-    }
-    if (config.inner_size) {
-      e->host->resize(static_cast<int>(config.inner_size->width),
-                      static_cast<int>(config.inner_size->height));
-    }
-    if (config.center) {
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        e->host->move(area.center() - e->host->rect().center());
-      }
-    }
 
     e->view = new QWebEngineView(e->host);
     e->page = new WebPage(
@@ -339,7 +330,13 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
           [this, id](const QString& call_id, const QString& name, const QString& args) {
             page_call(id, call_id, name, args);
           },
+          [this, id] {
+            Entry* w = entry(id);
+            return w && shows_our_page(*w);
+          },
           e->page);
+      QObject::connect(e->page, &QWebEnginePage::loadStarted, e->bridge,
+                       [bridge = e->bridge] { bridge->forget_parts(); });
       auto* channel = new QWebChannel(e->page);
       channel->registerObject(QStringLiteral("velmora"), e->bridge);
       e->page->setWebChannel(channel, QWebEngineScript::MainWorld);
@@ -358,6 +355,22 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
             }
           },
           [this, id] { close_window(id); });
+    }
+    // Inner sizes are the page's: a menu bar comes on top of them.
+    int bar = config.menu ? e->host->menuBar()->sizeHint().height() : 0;
+    if (config.min_inner_size) {
+      e->host->setMinimumSize(static_cast<int>(config.min_inner_size->width),
+                              static_cast<int>(config.min_inner_size->height) + bar);
+    }
+    if (config.inner_size) {
+      e->host->resize(static_cast<int>(config.inner_size->width),
+                      static_cast<int>(config.inner_size->height) + bar);
+    }
+    if (config.center) {
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        e->host->move(area.center() - e->host->rect().center());
+      }
     }
     if (config.devtools) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
@@ -539,29 +552,28 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   if (!e) return;
   // Outside pages shown in a window built on one of ours get the channel transport
   // too, but never the page API: anything they send is forged and dropped unanswered.
-  if (!is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) return;
+  if (!shows_our_page(*e)) return;
   PageCall call{e->config.label, true, name.toStdString(), args.toStdString()};
   QPointer<PageBridge> bridge = e->bridge;
   auto gate = gate_;
-  auto invoke = std::make_shared<PageInvoke>(call, [gate, bridge, call_id](bool ok, std::string text) {
-    auto send = [bridge, call_id, ok, text = q(text)] {
-      if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
-    };
-    if (gate->on_loop_thread()) {
-      send();
-    } else {
-      gate->post(send);
-    }
-  });
-  calls_.dispatch(*this, call, invoke);
+  auto invoke = std::make_shared<PageInvoke>(
+      std::move(call),
+      [gate, bridge, call_id](bool ok, std::string text) {
+        // Queued even on the loop thread: events go the same way (emit), so an answer
+        // reaches the page behind every event emitted before it.
+        gate->post([bridge, call_id, ok, text = q(text)] {
+          if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
+        });
+      },
+      [gate](std::function<void()> task) { gate->post(std::move(task)); });
+  calls_.dispatch(*this, invoke);
 }
 
 void QtApp::emit(const std::string& event, const std::string& payload_json) {
-  QString script = event_delivery_script(event, payload_json);
-  gate_->post([this, script] {
+  gate_->post([this, event = q(event), payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
-      if (is_own_origin(e->page->url().toString(QUrl::FullyEncoded).toStdString())) {
-        e->page->runJavaScript(script);
+      if (e->bridge && shows_our_page(*e)) {
+        Q_EMIT e->bridge->delivered(event, payload);
       }
     }
   });

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "framework/qt/dialogs.h"
 #include "framework/qt/loop_gate.h"
 #include "framework/qt/qt_app.h"
 #include "framework/qt/schemes.h"
@@ -21,6 +22,8 @@ int run(AppSpec& spec, AppContext context, int argc, char** argv) {
                                                     : QString::fromStdString(name));
   // The program lives on in the tray with every window hidden or closed.
   QApplication::setQuitOnLastWindowClosed(false);
+  // A Chinese program: Qt's stock dialogs speak it too.
+  load_chinese_translations();
 
   // A later copy's arguments reach the app once it exists.
   auto on_other = std::make_shared<std::function<void(SecondInstance)>>();

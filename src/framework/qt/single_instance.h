@@ -5,7 +5,9 @@
 
 #include <QLocalServer>
 #include <QObject>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "framework/app_spec.h"
@@ -24,8 +26,13 @@ class SingleInstance : public QObject {
                            std::function<void(SecondInstance)> on_other);
 
  private:
+  // Listens on the first place that takes the socket, saying why it passed others.
+  void listen();
   void accept();
-  QString name_;
+  // A later copy's message, or none when it was too large to take.
+  void take(const std::optional<QByteArray>& line, bool oversized);
+  QStringList folders_;  // where the socket may be, best first
+  QString name_;         // the socket's file name
   QString lock_path_;
   int lock_fd_ = -1;
   QLocalServer server_;

@@ -4,27 +4,48 @@
 #include <QObject>
 #include <QString>
 #include <QWebEnginePage>
+#include <QWidget>
 #include <functional>
+#include <map>
+
+#include "framework/qt/dialogs.h"
 
 namespace velmora::fw::qt {
 
 // The one object every page's channel offers: call() carries a page's call in,
-// settled() carries the answer back.
+// settled() carries the answer back and delivered() an event. Answers and events
+// share the one channel, so a page hears them in the order they were sent.
+// Long arguments come in parts (part() for all but the last piece, then call()):
+// each message is read on the loop thread, and a small one keeps it busy only
+// briefly, so the other windows' calls go on between the parts.
 class PageBridge : public QObject {
   Q_OBJECT
  public:
   using Handler = std::function<void(const QString& id, const QString& name, const QString& args)>;
-  explicit PageBridge(Handler handler, QObject* parent)
-      : QObject(parent), handler_(std::move(handler)) {}
-  Q_INVOKABLE void call(const QString& id, const QString& name, const QString& args) {
-    handler_(id, name, args);
+  // ours: whether the page now shown is one of ours (others' parts are dropped).
+  PageBridge(Handler handler, std::function<bool()> ours, QObject* parent)
+      : QObject(parent), handler_(std::move(handler)), ours_(std::move(ours)) {}
+  Q_INVOKABLE void part(const QString& id, const QString& piece) {
+    if (ours_()) parts_[id] += piece;
   }
+  Q_INVOKABLE void call(const QString& id, const QString& name, const QString& args) {
+    auto it = parts_.find(id);
+    if (it == parts_.end()) return handler_(id, name, args);
+    QString whole = std::move(it->second) + args;
+    parts_.erase(it);
+    handler_(id, name, whole);
+  }
+  // A page that went before its call was whole leaves its parts behind.
+  void forget_parts() { parts_.clear(); }
 
  Q_SIGNALS:
   void settled(const QString& id, bool ok, const QString& text);
+  void delivered(const QString& event, const QString& payload);
 
  private:
   Handler handler_;
+  std::function<bool()> ours_;
+  std::map<QString, QString> parts_;
 };
 
 class WebPage : public QWebEnginePage {
@@ -39,8 +60,21 @@ class WebPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
     return filter_(url, type == NavigationTypeTyped, main_frame);
   }
+  void javaScriptAlert(const QUrl&, const QString& message) override { script_alert(window_widget(), message); }
+  bool javaScriptConfirm(const QUrl&, const QString& message) override {
+    return script_confirm(window_widget(), message);
+  }
+  bool javaScriptPrompt(const QUrl&, const QString& message, const QString& initial, QString* result) override {
+    auto entered = script_prompt(window_widget(), message, initial);
+    if (entered && result) *result = *entered;
+    return entered.has_value();
+  }
 
  private:
+  QWidget* window_widget() {
+    auto* view = qobject_cast<QWidget*>(parent());
+    return view ? view->window() : nullptr;
+  }
   Filter filter_;
 };
 

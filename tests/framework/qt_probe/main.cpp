@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "fixture_assets.h"
+#include "framework/invoke_args.h"
 #include "framework/qt/qt_backend.h"
 #include "platform/async_runtime.h"
 #include "platform/http.h"
@@ -89,7 +91,7 @@ fw::AppContext context(const fw::AssetSet& assets, const std::string& identifier
   c.default_icon.rgba.assign(16, 0xff);
   c.capability.identifier = "default";
   c.capability.windows = {"control", "wallpaper", "bilibili-browser"};
-  c.capability.granted = {"event.listen", "event.unlisten", "dialog.open", "dialog.save",
+  c.capability.granted = {"event.listen", "event.unlisten", "event.emit", "dialog.open", "dialog.save",
                           "dialog.message", "fs.read_file", "fs.write_file"};
   return c;
 }
@@ -111,6 +113,19 @@ bool commands(fw::App& app, const fw::InvokePtr& call, Results& results) {
       int n = Json::parse(call->args_json()).at("n").get<int>();
       call->resolve("{\"z\":\"worker\",\"n\":" + std::to_string(n) + "}");
     });
+  } else if (name == "announce") {
+    // Emits before it answers: the page hears the event first.
+    app.emit("announced", call->args_json());
+    call->resolve("\"answered\"");
+  } else if (name == "stamp") {
+    // When the call reached the command (wall clock, ms) and how long taking its
+    // read arguments took on the loop: for measuring where a large argument's time goes.
+    auto now = [] {
+      return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    double at = now();
+    bool read = static_cast<bool>(fw::read_args(*call));
+    call->resolve(Json{{"at", at}, {"parse_ms", now() - at}, {"read", read}, {"bytes", call->args_json().size()}}.dump());
   } else if (name == "fail") {
     call->reject("出错了 failure");
   } else if (name == "forged") {
@@ -123,14 +138,24 @@ bool commands(fw::App& app, const fw::InvokePtr& call, Results& results) {
 }
 
 // Plays the user in the next dialog that opens: a file dialog gets `path` and is
-// accepted, a message box is answered OK (and its text format reported). Waits for
-// the dialog up to 10 s.
-bool answer_dialog(fw::App& app, const std::string& path, Results& results) {
+// accepted, a message box is answered OK (and its text format reported). Reports
+// the dialog's title and buttons under the step's name. Waits for the dialog up
+// to 10 s.
+bool answer_dialog(fw::App& app, const std::string& path, const std::string& step, Results& results) {
   for (int i = 0; i < 100; ++i) {
     bool answered = false;
     app.run_on_loop([&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible()) continue;
+        if (qobject_cast<QDialog*>(w)) {
+          QStringList buttons;
+          for (auto* button : w->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && !button->text().isEmpty()) buttons << button->text();
+          }
+          buttons.sort();
+          results.add("title:" + step, w->windowTitle().toStdString());
+          results.add("buttons:" + step, buttons.join(',').toStdString());
+        }
         if (auto* files = qobject_cast<QFileDialog*>(w)) {
           QFileInfo target(QString::fromStdString(path));
           files->setDirectory(target.absolutePath());
@@ -140,6 +165,9 @@ bool answer_dialog(fw::App& app, const std::string& path, Results& results) {
             name->setText(target.absoluteFilePath());
           }
           static_cast<QDialog*>(files)->accept();
+          answered = true;
+        } else if (auto* input = qobject_cast<QInputDialog*>(w)) {
+          input->accept();
           answered = true;
         } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
           results.add("message-format", box->textFormat() == Qt::PlainText ? "plain" : "rich");
@@ -347,10 +375,11 @@ int windows(const Options& o, int argc, char** argv) {
       if (!o.video.empty()) {
         auto files = app.build_window(window("bilibili-browser", "probe/files.html"));
         results.add("files-window", files ? "ok" : files.error());
-        for (const char* step : {"save", "open", "confirm"}) {
-          results.add(std::string("dialog-") + step, answer_dialog(app, o.video, results) ? "answered" : "none");
+        for (const char* step : {"save", "open", "confirm", "alert", "script-confirm", "prompt"}) {
+          results.add(std::string("dialog-") + step,
+                      answer_dialog(app, o.video, step, results) ? "answered" : "none");
         }
-        results.wait({"confirm"}, 10s);
+        results.wait({"prompted"}, 10s);
       }
       check("close:control", w->close());
       results.add("after-prevented-close", app.get_window("control") ? "kept" : "gone");
