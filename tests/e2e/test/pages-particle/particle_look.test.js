@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { litShare, mostRunsInARow, openInControl } = require('./look');
+const { litShare, mostRunsInARow, openInControl } = require('../../lib/particle-look');
 // The page tests' stand-in site and reaching page serve here as well.
 const { startRecorder, reachingPage } = require('../../../pages/support/particle-recorder');
 

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const http = require('node:http');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { litShare, openInControl } = require('./look');
+const { litShare, openInControl } = require('../../lib/particle-look');
 
 // Runs a formation in the editor and saves it under a name; resolves once it is stored.
 async function saveFormation(editor, name, code) {

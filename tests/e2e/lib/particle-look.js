@@ -1,6 +1,6 @@
 'use strict';
 // What the particle tests read from a screenshot and how they reach the particle pages.
-const { decodePng } = require('../../lib/png');
+const { decodePng } = require('./png');
 
 const bright = (img, x, y) => {
   const o = (y * img.width + x) * img.channels;
