@@ -11,10 +11,20 @@
 
 namespace velmora::test {
 
+std::chrono::milliseconds WallpaperTest::slept_beside(std::chrono::milliseconds period) const {
+  std::lock_guard lock(waits_mutex_);
+  auto it = waits_by_length_.find(period.count());
+  return slept() - period * (it == waits_by_length_.end() ? 0 : it->second);
+}
+
 void WallpaperTest::SetUp() {
   wallpaper::reset_saved_state();
   simulated_desktop::open();
-  simulated_desktop::fast_waits([this](std::chrono::milliseconds d) { slept_ms_ += d.count(); });
+  simulated_desktop::fast_waits([this](std::chrono::milliseconds d) {
+    slept_ms_ += d.count();
+    std::lock_guard lock(waits_mutex_);
+    ++waits_by_length_[d.count()];
+  });
   log_ = std::make_unique<LogCapture>();
   wallpaper::add_wallpaper_commands(table_);
   spec_.invoke_handler = [this](fw::App& a, fw::InvokePtr invoke) {

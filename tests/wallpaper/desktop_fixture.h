@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ class WallpaperTest : public ::testing::Test {
                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The host's waits asked of the sleeper so far, added up.
   std::chrono::milliseconds slept() const { return std::chrono::milliseconds(slept_ms_.load()); }
+  // The same, leaving out every wait of exactly `period` (the monitor's, which goes on
+  // in the background for as long as the test takes).
+  std::chrono::milliseconds slept_beside(std::chrono::milliseconds period) const;
   // Shell windows only, as indented class lines.
   static std::string shell_tree();
 
@@ -55,6 +60,8 @@ class WallpaperTest : public ::testing::Test {
   std::unique_ptr<fw::headless::HeadlessApp> app_;
   std::size_t taken_ = 0;
   std::atomic<long long> slept_ms_{0};
+  mutable std::mutex waits_mutex_;
+  std::map<long long, long long> waits_by_length_;  // milliseconds -> how many
 };
 
 }  // namespace velmora::test

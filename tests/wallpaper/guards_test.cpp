@@ -112,6 +112,7 @@ TEST_F(Guards, ResetRebuildsTheWindowAndTheMonitorGuardsTheNewOne) {
   auto window = start_guarded();
   HWND old_hwnd = hwnd_of(*window);
   take_lines();
+  auto waited_before = slept_beside(3000ms);
   auto reset = call("reset_wallpaper_window");
   ASSERT_TRUE(reset.settled);
   EXPECT_TRUE(reset.ok) << reset.text;
@@ -129,8 +130,9 @@ TEST_F(Guards, ResetRebuildsTheWindowAndTheMonitorGuardsTheNewOne) {
   EXPECT_FALSE(record->config.decorations);
   EXPECT_TRUE(record->config.skip_taskbar);
   EXPECT_FALSE(logged("[复位] 等待现有壁纸窗口销毁超时"));
-  // Rebuilt on the Destroyed event, not after a fixed second.
-  EXPECT_LT(slept(), 1000ms + 3000ms * 2);
+  // Rebuilt on the Destroyed event, not after a fixed second (the monitor's periods
+  // go on beside it for as long as the machine takes).
+  EXPECT_LT(slept_beside(3000ms) - waited_before, 1000ms);
 
   auto lines = take_lines();
   std::vector<std::string> steps;
