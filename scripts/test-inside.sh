@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test run itself, inside the session bus and the X display of test.sh.
 #
-# The three suites run side by side, each with a share of the machine's cores: the native
-# suite is mostly waiting, the page suite one Chromium per file, the end-to-end suite the
-# whole program per file. Each suite's output is kept and shown once it has ended; a suite
+# The native and page suites run side by side, each with a share of the machine's cores
+# (the native suite is mostly waiting, the page suite one Chromium per file); the end-to-end
+# suite, the whole program per file, follows the page suite. Each suite's output is kept and shown once it has ended; a suite
 # that fails does not stop the others. One line per suite closes the run, and the exit code
 # is non-zero if any suite failed.
 set -uo pipefail
@@ -77,17 +77,23 @@ fi
 
 suites=(native pages e2e)
 declare -A suite_of=()
-for name in "${suites[@]}"; do
+for name in native pages; do
   run_suite "$name" &
   suite_of[$!]=$name
 done
-# Each suite's output as soon as it has ended.
+# Each suite's output as soon as it has ended. The end-to-end suite starts once the page
+# suite is done: its WebGL pages draw in software, and beside a full page suite they wait
+# on the machine instead of on the program.
 while [ ${#suite_of[@]} -gt 0 ]; do
   ended=
   wait -n -p ended "${!suite_of[@]}" || true
   [ -n "$ended" ] || break
   name=${suite_of[$ended]}
   unset "suite_of[$ended]"
+  if [ "$name" = pages ]; then
+    run_suite e2e &
+    suite_of[$!]=e2e
+  fi
   echo "=================== $name ==================="
   cat "$logs/$name.log"
 done
