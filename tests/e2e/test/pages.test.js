@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../lib/devtools');
+const { until: waitUntil } = require('../lib/until');
 const { decodePng } = require('../lib/png');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -35,15 +36,7 @@ function readConfig(home) {
   }
 }
 
-async function until(cond, what, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await cond();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(100);
-  }
-}
+const until = (cond, what, timeout = 10000) => waitUntil(cond, what, timeout);
 
 test('the control and wallpaper pages in the program', async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-pages-'));

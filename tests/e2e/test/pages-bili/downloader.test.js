@@ -11,20 +11,12 @@ const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { until: waitUntil } = require('../../lib/until');
 const { captchaScript, SCRIPT_PATH } = require('../../../pages/support/bili-captcha');
 const { JPEG } = require('../../../pages/support/bili-records');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function until(cond, what, timeout = 60000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await cond();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(100);
-  }
-}
+const until = (cond, what, timeout = 60000) => waitUntil(cond, what, timeout);
 
 // A loaded machine makes every round trip slow: waits are generous, none is a sleep.
 const wait = (surface, expression) => surface.waitFor(expression, { timeout: 60000 });

@@ -9,8 +9,8 @@ const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { until: waitUntil } = require('../../lib/until');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function readConfig(home) {
   try {
@@ -20,15 +20,7 @@ function readConfig(home) {
   }
 }
 
-async function until(cond, what, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await cond();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(100);
-  }
-}
+const until = (cond, what, timeout = 15000) => waitUntil(cond, what, timeout);
 
 test('the flip clock applied from its settings page draws in the wallpaper window', async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-clock-'));

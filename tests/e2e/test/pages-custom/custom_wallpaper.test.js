@@ -12,23 +12,10 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { until: waitUntil } = require('../../lib/until');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function until(cond, what, timeout = 20000) {
-  const end = Date.now() + timeout;
-  let last;
-  for (;;) {
-    try {
-      last = await cond();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
-    await sleep(150);
-  }
-}
+const until = (cond, what, timeout = 20000) => waitUntil(cond, what, timeout);
 
 // A PNG of one colour.
 function png(width, height, [r, g, b]) {
