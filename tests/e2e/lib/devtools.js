@@ -50,7 +50,6 @@ function getJson(url) {
       });
     });
     req.on('error', reject);
-    req.setTimeout(2000, () => req.destroy(new Error('timed out: ' + url)));
   });
 }
 

@@ -104,12 +104,16 @@ async function settle(page) {
 }
 
 // Runs the stopped clock on by one poll interval and waits until the page has the answer.
+// The answer is let through only once the clock stands still, so the page takes it at the
+// poll's end time on every machine (its entry animations end on a timer of their own).
 async function poll(opened, times = 1) {
   for (let i = 0; i < times; i++) {
     const before = opened.api.commands('get_bili_download_tasks').length;
+    const release = opened.api.hold('get_bili_download_tasks');
     await opened.page.clock.runFor(500);
+    release();
     await until(() => opened.api.commands('get_bili_download_tasks').length > before, 'a poll');
-    await settle(opened.page);
+    await opened.api.answersTaken('get_bili_download_tasks');
   }
 }
 

@@ -15,8 +15,11 @@ function pageSide([origin, settings]) {
     return;
   }
   const listeners = new Map();
+  // How many answers of each command this frame has taken, for tests that wait on them.
+  const taken = (window.__velmoraTestTaken = {});
   const call = (kind, name, args) =>
     window.__velmoraTestCall(kind, name, args === undefined ? null : args).then((answer) => {
+      taken[name] = (taken[name] || 0) + 1;
       if (answer.ok) return answer.value;
       throw answer.error;
     });
@@ -122,6 +125,7 @@ class PageApi {
     this.answers = { ...answers };
     this.settings = { ...settings };
     this.calls = [];
+    this.gates = {};
   }
 
   static reject(text) {
@@ -132,6 +136,7 @@ class PageApi {
     await this.page.exposeBinding('__velmoraTestCall', async (source, kind, name, args) => {
       const call = { kind, name, args, frameUrl: source.frame.url(), at: this.calls.length };
       this.calls.push(call);
+      if (this.gates[name]) await this.gates[name];
       let answer = Object.prototype.hasOwnProperty.call(this.answers, name)
         ? this.answers[name]
         : kind === 'builtin'
@@ -150,6 +155,26 @@ class PageApi {
 
   answer(name, value) {
     this.answers[name] = value;
+  }
+
+  // Holds this command's answers until the returned release() is called. A stopped clock
+  // that the test moves on yields to the page between the timers it fires, so an answer
+  // let through then lands at a fake time that depends on the machine's speed.
+  hold(name) {
+    let release;
+    const gate = new Promise((resolve) => { release = resolve; });
+    this.gates[name] = gate;
+    return () => {
+      if (this.gates[name] === gate) delete this.gates[name];
+      release();
+    };
+  }
+
+  // Resolves once the page's top frame has taken every answer to this command asked so far:
+  // what the page does with an answer runs in the task that took it, so it is done then too.
+  async answersTaken(name) {
+    const asked = this.calls.filter((c) => c.name === name && c.frameUrl === this.page.url()).length;
+    await this.page.waitForFunction(([n, k]) => (window.__velmoraTestTaken[n] || 0) >= k, [name, asked]);
   }
 
   commands(name) {

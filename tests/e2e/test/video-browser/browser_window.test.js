@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { until } = require('../../lib/until');
 const { startSite, BVID, YT_ID } = require('../../lib/video-sites');
 
 const TITLE = '视频平台 - 选择视频';
@@ -55,16 +56,6 @@ async function withSites(run) {
     fs.rmSync(home, { recursive: true, force: true });
     await bili.stop();
     await tube.stop();
-  }
-}
-
-async function waitUntil(check, what, timeout = 15000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error('timed out waiting for ' + what);
-    await new Promise((r) => setTimeout(r, 100));
   }
 }
 
@@ -122,7 +113,7 @@ test('from the sync page: open, detect, sync by the page and by the window menu'
   await sync.click('#syncBtn');
   const videoPage = `${bili.origin}/video/${BVID}`;
   await wallpaper.waitFor(`document.getElementById("wallpaper-iframe").src === ${JSON.stringify(videoPage)}`);
-  await waitUntil(() => bili.requests.filter((r) => r === `/video/${BVID}`).length >= 2, 'the wallpaper frame loading the page');
+  await until(() => bili.requests.filter((r) => r === `/video/${BVID}`).length >= 2, 'the wallpaper frame loading the page', 15000);
   let stored = app.config();
   assert.deepEqual(stored, { ...STORED, wallpaper_type: 'bilibili_video', wallpaper_url: videoPage, bilibili_mode: 'normal' });
 
