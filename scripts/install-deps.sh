@@ -16,7 +16,7 @@ packages=(
   openssl
   fonts-noto-cjk fonts-noto-color-emoji
   qt6-translations-l10n
-  chromium nodejs
+  chromium-headless-shell nodejs
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The test run itself, inside the session bus and the X display of test.sh.
+# The build and the test run, inside the session bus and the X display of test.sh.
 #
-# The native and page suites run side by side, each with a share of the machine's cores
-# (the native suite is mostly waiting, the page suite one Chromium per file); the end-to-end
-# suite, the whole program per file, follows the page suite. Each suite's output is kept and shown once it has ended; a suite
-# that fails does not stop the others. One line per suite closes the run, and the exit code
-# is non-zero if any suite failed.
+# The page suite needs no build (Chromium and the files of frontend/), so it starts at once
+# and runs beside the build; the native suite follows the build, the end-to-end suite (the
+# whole program per file, its WebGL pages drawn in software) follows the page suite. Each
+# suite's output is kept and shown once it has ended; a suite that fails does not stop the
+# others. One line per suite closes the run, and the exit code is non-zero if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,8 @@ cores=$(nproc)
 half=$(( cores / 2 > 0 ? cores / 2 : 1 ))
 quarter=$(( cores / 4 > 0 ? cores / 4 : 1 ))
 : "${VELMORA_NATIVE_JOBS:=$half}"
-: "${VELMORA_PAGE_JOBS:=$half}"
+# A page test file waits on its Chromium more than it works: one per core.
+: "${VELMORA_PAGE_JOBS:=$cores}"
 : "${VELMORA_E2E_JOBS:=$quarter}"
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/velmora-tests.XXXXXX")
@@ -75,12 +76,32 @@ if ! install_node_packages; then
   exit 1
 fi
 
+# Builds into build/, timed; its output is shown only if it fails.
+build() {
+  local TIMEFORMAT='%R'
+  { time bash scripts/build.sh >"$logs/build.log" 2>&1; echo $? >"$logs/build.rc"; } 2>"$logs/build.time"
+}
+
 suites=(native pages e2e)
 declare -A suite_of=()
-for name in native pages; do
-  run_suite "$name" &
-  suite_of[$!]=$name
-done
+run_suite pages &
+suite_of[$!]=pages
+build
+built=$(cat "$logs/build.rc")
+build_line="build $(duration "$(cat "$logs/build.time")")"
+if [ "$built" -eq 0 ]; then
+  run_suite native &
+  suite_of[$!]=native
+else
+  build_line="$build_line, FAILED: native and end-to-end suites not run"
+  echo "=================== build ==================="
+  tail -50 "$logs/build.log"
+  for name in native e2e; do
+    echo "not run: the build failed" >"$logs/$name.log"
+    echo 1 >"$logs/$name.rc"
+    echo "0 0 0" >"$logs/$name.time"
+  done
+fi
 # Each suite's output as soon as it has ended. The end-to-end suite starts once the page
 # suite is done: its WebGL pages draw in software, and beside a full page suite they wait
 # on the machine instead of on the program.
@@ -90,7 +111,7 @@ while [ ${#suite_of[@]} -gt 0 ]; do
   [ -n "$ended" ] || break
   name=${suite_of[$ended]}
   unset "suite_of[$ended]"
-  if [ "$name" = pages ]; then
+  if [ "$name" = pages ] && [ "$built" -eq 0 ]; then
     run_suite e2e &
     suite_of[$!]=e2e
   fi
@@ -117,7 +138,7 @@ for name in "${suites[@]}"; do
     "$(duration "$real")" "$(duration "$cpu")")")
 done
 echo "=================== summary ==================="
-[ -n "${VELMORA_PREPARED:-}" ] && echo "$VELMORA_PREPARED"
+echo "${VELMORA_PREPARED:+$VELMORA_PREPARED, }$build_line"
 printf '%s\n' "${summary[@]}"
 [ -n "${VELMORA_TEST_STARTED:-}" ] && echo "whole run $(duration $(($(date +%s) - VELMORA_TEST_STARTED)))"
 echo "${total_passed} passed, ${total_failed} failed"

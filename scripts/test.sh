@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: native (CTest), page tests (Chromium) and end to end.
-# Without an installed and built program there is nothing to test: those two stop the run.
+# Without the packages there is nothing to test: their install stops the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 bash scripts/install-deps.sh
 installed=$(date +%s)
-bash scripts/build.sh
-built=$(date +%s)
 # For the closing lines of test-inside.sh.
-export VELMORA_TEST_STARTED=$started VELMORA_PREPARED="install $((installed - started)) s, build $((built - installed)) s"
+export VELMORA_TEST_STARTED=$started VELMORA_PREPARED="install $((installed - started)) s"
 QTWEBENGINE_CHROMIUM_FLAGS="$(grep -v '^#' scripts/xvfb-engine-flags)"
 export QTWEBENGINE_CHROMIUM_FLAGS
 export QTWEBENGINE_DISABLE_SANDBOX=1

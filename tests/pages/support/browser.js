@@ -6,7 +6,7 @@ const { startStaticServer } = require('./static-server');
 const { PageApi } = require('./page-api');
 
 const LAUNCH = {
-  executablePath: '/usr/bin/chromium',
+  executablePath: '/usr/bin/chromium-headless-shell',
   headless: true,
   args: [
     '--no-sandbox',
