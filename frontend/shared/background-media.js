@@ -11,7 +11,8 @@
 //   BackgroundMedia.readAsDataURL(file)                -> Promise of the data URL
 //   BackgroundMedia.post(channel, data, mediaType)     one "bgMedia" message
 //   BackgroundMedia.listen(channel, handler)           handler(data, mediaType) for each message with data
-//   BackgroundMedia.display()                          -> { apply(data, mediaType) } for a display page
+//   BackgroundMedia.display()                          -> { apply(data, mediaType), follow(channel),
+//       showStored(db, id, failLog) } for a display page
 //   BackgroundMedia.preview(box, src, mediaType, autoplay)  the settings pages' preview in box
 const BackgroundMedia = (function () {
   'use strict';
@@ -148,7 +149,28 @@ const BackgroundMedia = (function () {
       return true;
     }
 
-    return Object.freeze({ apply });
+    // Shows what the settings page posts on the channel.
+    function follow(channel) {
+      return listen(channel, (data, mediaType) => apply(data, mediaType === 'video' ? 'video' : 'image'));
+    }
+
+    // Shows the record kept under id in the database (db: name, storeName, notOpen, as for
+    // store); true when it is shown. A failure is logged with failLog.
+    async function showStored(db, id, failLog) {
+      const conn = store(db.name, db.storeName, db.notOpen);
+      try {
+        await conn.open();
+        const record = await conn.get(id);
+        return Boolean(record && record.data && apply(record.data, record.type || 'image'));
+      } catch (error) {
+        console.error(failLog, error);
+        return false;
+      } finally {
+        conn.close();
+      }
+    }
+
+    return Object.freeze({ apply, follow, showStored });
   }
 
   // A muted, looping video (playing by itself when asked) or a picture fills the box.
