@@ -9,6 +9,7 @@
 //   BackgroundMedia.refusal(file, { sizeFirst, tooLarge }) -> the alert text that refuses a file, or null
 //   BackgroundMedia.typeOf(file)                       "video" or "image"
 //   BackgroundMedia.readAsDataURL(file)                -> Promise of the data URL
+//   BackgroundMedia.readChosen(input, options)         -> { file, type, data } of the chosen file, or null
 //   BackgroundMedia.post(channel, data, mediaType)     one "bgMedia" message
 //   BackgroundMedia.listen(channel, handler)           handler(data, mediaType) for each message with data
 //   BackgroundMedia.display()                          -> { apply(data, mediaType), follow(channel),
@@ -94,6 +95,31 @@ const BackgroundMedia = (function () {
       reader.onerror = () => reject(reader.error);
       reader.readAsDataURL(file);
     });
+  }
+
+  // The file chosen in the input, read as a data URL: { file, type, data }, or null once an
+  // alert has refused it or said it could not be read (a refused file is taken out of the
+  // input). options: those of refusal, and reading(on), called with true before the read
+  // and with false after one that failed.
+  async function readChosen(input, options) {
+    const file = input.files && input.files[0];
+    if (!file) return null;
+    const refused = refusal(file, options);
+    if (refused) {
+      alert(refused);
+      input.value = '';
+      return null;
+    }
+    const type = typeOf(file);
+    const reading = options.reading || (() => {});
+    reading(true);
+    try {
+      return { file, type, data: await readAsDataURL(file) };
+    } catch (error) {
+      alert('读取文件失败');
+      reading(false);
+      return null;
+    }
   }
 
   // The channel is opened for each message and closed at once; what was posted is still
@@ -191,5 +217,5 @@ const BackgroundMedia = (function () {
     return el;
   }
 
-  return Object.freeze({ MAX_BYTES, store, refusal, typeOf, readAsDataURL, post, listen, display, preview });
+  return Object.freeze({ MAX_BYTES, store, refusal, typeOf, readAsDataURL, readChosen, post, listen, display, preview });
 })();

@@ -37,23 +37,9 @@ function toggleBgMedia() {
 }
 
 async function handleBgMediaSelect(event) {
-  const input = event.target;
-  const file = input.files && input.files[0];
-  if (!file) return;
-  const refused = BackgroundMedia.refusal(file, { sizeFirst: true, tooLarge: '文件大小不能超过 80MB' });
-  if (refused) {
-    alert(refused);
-    input.value = '';
-    return;
-  }
-  const type = BackgroundMedia.typeOf(file);
-  let data;
-  try {
-    data = await BackgroundMedia.readAsDataURL(file);
-  } catch (error) {
-    alert('读取文件失败');
-    return;
-  }
+  const chosen = await BackgroundMedia.readChosen(event.target, { sizeFirst: true, tooLarge: '文件大小不能超过 80MB' });
+  if (!chosen) return;
+  const { file, type, data } = chosen;
   showMediaText('保存中...');
   try {
     // One put replaces the old record: a save that fails leaves the old background.

@@ -82,25 +82,10 @@ async function compressImage(data, maxWidth, maxHeight, quality) {
 }
 
 async function handleBgImageSelect(event) {
-  const input = event.target;
-  const file = input.files && input.files[0];
-  if (!file) return;
-  const refused = BackgroundMedia.refusal(file, { sizeFirst: false, tooLarge: '文件大小超过 80MB 限制' });
-  if (refused) {
-    alert(refused);
-    input.value = '';
-    return;
-  }
-  const type = BackgroundMedia.typeOf(file);
-  setBusy(true);
-  let data;
-  try {
-    data = await BackgroundMedia.readAsDataURL(file);
-  } catch (error) {
-    alert('读取文件失败');
-    setBusy(false);
-    return;
-  }
+  const chosen = await BackgroundMedia.readChosen(event.target, { sizeFirst: false, tooLarge: '文件大小超过 80MB 限制', reading: setBusy });
+  if (!chosen) return;
+  const { file, type } = chosen;
+  let { data } = chosen;
   try {
     if (type === 'image' && file.size > 2 * 1024 * 1024) data = await compressImage(data, 1920, 1080, 0.85);
     // One put replaces the old record: a save that fails leaves the old background.
