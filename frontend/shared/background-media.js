@@ -9,9 +9,11 @@
 //   BackgroundMedia.refusal(file, { sizeFirst, tooLarge }) -> the alert text that refuses a file, or null
 //   BackgroundMedia.typeOf(file)                       "video" or "image"
 //   BackgroundMedia.readAsDataURL(file)                -> Promise of the data URL
+//   BackgroundMedia.readChosen(input, options)         -> { file, type, data } of the chosen file, or null
 //   BackgroundMedia.post(channel, data, mediaType)     one "bgMedia" message
 //   BackgroundMedia.listen(channel, handler)           handler(data, mediaType) for each message with data
-//   BackgroundMedia.display()                          -> { apply(data, mediaType) } for a display page
+//   BackgroundMedia.display()                          -> { apply(data, mediaType), follow(channel),
+//       showStored(db, id, failLog) } for a display page
 //   BackgroundMedia.preview(box, src, mediaType, autoplay)  the settings pages' preview in box
 const BackgroundMedia = (function () {
   'use strict';
@@ -95,6 +97,31 @@ const BackgroundMedia = (function () {
     });
   }
 
+  // The file chosen in the input, read as a data URL: { file, type, data }, or null once an
+  // alert has refused it or said it could not be read (a refused file is taken out of the
+  // input). options: those of refusal, and reading(on), called with true before the read
+  // and with false after one that failed.
+  async function readChosen(input, options) {
+    const file = input.files && input.files[0];
+    if (!file) return null;
+    const refused = refusal(file, options);
+    if (refused) {
+      alert(refused);
+      input.value = '';
+      return null;
+    }
+    const type = typeOf(file);
+    const reading = options.reading || (() => {});
+    reading(true);
+    try {
+      return { file, type, data: await readAsDataURL(file) };
+    } catch (error) {
+      alert('读取文件失败');
+      reading(false);
+      return null;
+    }
+  }
+
   // The channel is opened for each message and closed at once; what was posted is still
   // delivered.
   function post(channel, data, mediaType) {
@@ -148,7 +175,28 @@ const BackgroundMedia = (function () {
       return true;
     }
 
-    return Object.freeze({ apply });
+    // Shows what the settings page posts on the channel.
+    function follow(channel) {
+      return listen(channel, (data, mediaType) => apply(data, mediaType === 'video' ? 'video' : 'image'));
+    }
+
+    // Shows the record kept under id in the database (db: name, storeName, notOpen, as for
+    // store); true when it is shown. A failure is logged with failLog.
+    async function showStored(db, id, failLog) {
+      const conn = store(db.name, db.storeName, db.notOpen);
+      try {
+        await conn.open();
+        const record = await conn.get(id);
+        return Boolean(record && record.data && apply(record.data, record.type || 'image'));
+      } catch (error) {
+        console.error(failLog, error);
+        return false;
+      } finally {
+        conn.close();
+      }
+    }
+
+    return Object.freeze({ apply, follow, showStored });
   }
 
   // A muted, looping video (playing by itself when asked) or a picture fills the box.
@@ -169,5 +217,5 @@ const BackgroundMedia = (function () {
     return el;
   }
 
-  return Object.freeze({ MAX_BYTES, store, refusal, typeOf, readAsDataURL, post, listen, display, preview });
+  return Object.freeze({ MAX_BYTES, store, refusal, typeOf, readAsDataURL, readChosen, post, listen, display, preview });
 })();
