@@ -1,18 +1,6 @@
 // The program's commands the sync page calls.
 const { invoke } = VelmoraPage;
 
-// The record that leaves the desktop without a wallpaper.
-function blankWallpaperRecord(theme) {
-  return {
-    version: '1.0.0',
-    theme,
-    wallpaper_type: 'clock',
-    wallpaper_url: null,
-    components: [],
-    background: { type_: 'color', value: '#1A1A1D' },
-  };
-}
-
 export const openBrowser = (url) => invoke('open_video_browser', { url });
 export const closeBrowser = () => invoke('close_bilibili_browser');
 // false once the user has closed the browser window.
@@ -24,5 +12,16 @@ export const enableInteraction = () => invoke('enable_wallpaper_interaction');
 export const disableInteraction = () => invoke('disable_wallpaper_interaction');
 export const saveMode = (mode) => invoke('save_bilibili_mode', { mode });
 export const resetWallpaperWindow = () => invoke('reset_wallpaper_window');
-export const saveBlankWallpaper = (theme) => invoke('save_config', { newConfig: blankWallpaperRecord(theme) });
+// The record that leaves the desktop without a wallpaper.
+export const saveBlankWallpaper = (theme) =>
+  invoke('save_config', {
+    newConfig: {
+      version: '1.0.0',
+      theme,
+      wallpaper_type: 'clock',
+      wallpaper_url: null,
+      components: [],
+      background: { type_: 'color', value: '#1A1A1D' },
+    },
+  });
 export const onVideoDetected = (handler) => VelmoraPage.listen('bilibili-video-detected', handler);
