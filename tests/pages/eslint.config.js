@@ -121,6 +121,7 @@ module.exports = [
         ToolPage: 'readonly',
         FitText: 'readonly',
         AccountPage: 'readonly',
+        BiliPage: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',

@@ -1,0 +1,27 @@
+// The program's commands the sync page calls.
+const { invoke } = VelmoraPage;
+
+export const openBrowser = (url) => invoke('open_video_browser', { url });
+export const closeBrowser = () => invoke('close_bilibili_browser');
+// false once the user has closed the browser window.
+export const browserStatus = () => invoke('check_bilibili_window_status');
+// [address, BV id] of the video the browser window shows.
+export const detectVideo = () => invoke('detect_current_video');
+export const syncToWallpaper = (bvid, mode) => invoke('sync_bilibili_to_wallpaper', { bvid, mode });
+export const enableInteraction = () => invoke('enable_wallpaper_interaction');
+export const disableInteraction = () => invoke('disable_wallpaper_interaction');
+export const saveMode = (mode) => invoke('save_bilibili_mode', { mode });
+export const resetWallpaperWindow = () => invoke('reset_wallpaper_window');
+// The record that leaves the desktop without a wallpaper.
+export const saveBlankWallpaper = (theme) =>
+  invoke('save_config', {
+    newConfig: {
+      version: '1.0.0',
+      theme,
+      wallpaper_type: 'clock',
+      wallpaper_url: null,
+      components: [],
+      background: { type_: 'color', value: '#1A1A1D' },
+    },
+  });
+export const onVideoDetected = (handler) => VelmoraPage.listen('bilibili-video-detected', handler);
