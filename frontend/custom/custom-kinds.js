@@ -1,8 +1,8 @@
 // What the editor and the player draw alike for the component kinds of a custom wallpaper:
 // the common look (background colour, frosted glass), the clock and countdown texts, the
-// audio bars, the weekday of a timetable, the address of a local media file, and the keys
-// both pages swallow. Colours reach styles only as single style values; texts go in as text.
-// Needs fit-text.js.
+// audio bars, the weekday of a timetable, the address of a local media file and how it is
+// shown, and the keys both pages swallow. Colours reach styles only as single style values;
+// texts go in as text. Needs fit-text.js.
 const CustomKinds = (function () {
   'use strict';
 
@@ -148,6 +148,32 @@ const CustomKinds = (function () {
     return 'file:///' + String(path).replace(/\\/g, '/');
   }
 
+  // The sign of a media component without its picture, and a text under it.
+  function mediaPlaceholder(content, text) {
+    content.textContent = '';
+    const holder = el('div', 'media-placeholder');
+    holder.append(pictureIcon(), el('span', '', text));
+    content.appendChild(holder);
+  }
+
+  // A picture, or a silent video playing in a loop, put into a component's content and
+  // never dragged; onError when it does not load.
+  function playMedia(content, kind, address, onError) {
+    const node = document.createElement(kind === 'video' ? 'video' : 'img');
+    if (kind === 'video') {
+      node.autoplay = true;
+      node.loop = true;
+      node.muted = true;
+      node.playsInline = true;
+    }
+    node.draggable = false;
+    node.addEventListener('error', onError);
+    node.src = address;
+    content.appendChild(node);
+    if (node.play) node.play().catch(() => {});
+    return node;
+  }
+
   // A line icon on a 24 x 24 view box from one path's data.
   function lineIcon(d, size, strokeWidth) {
     const ns = 'http://www.w3.org/2000/svg';
@@ -186,6 +212,6 @@ const CustomKinds = (function () {
 
   return Object.freeze({
     DAY_LABELS, el, two, hexToRgba, applyLook, clockText, countdownText, valueLine, keepFitted, sizeValue, audioBars,
-    today, minutesOf, rowTime, mediaAddress, lineIcon, pictureIcon, cssUrl, swallowDeveloperKeys,
+    today, minutesOf, rowTime, mediaAddress, mediaPlaceholder, playMedia, lineIcon, pictureIcon, cssUrl, swallowDeveloperKeys,
   });
 })();

@@ -1,5 +1,6 @@
-// The dialogs of the custom wallpaper library and editor: shown at once, faded out over
-// 300 ms (custom-pages.css).
+// What the custom wallpaper library and editor do alike: their dialogs (shown at once, faded
+// out over 300 ms, custom-pages.css), the theme of the system where nothing else gives one,
+// and the text of a failure.
 const CustomPages = (function () {
   'use strict';
 
@@ -16,5 +17,9 @@ const CustomPages = (function () {
     }, 300);
   }
 
-  return Object.freeze({ openModal, closeModal });
+  const systemTheme = () => (window.matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light');
+
+  const errorText = (error) => (error && error.message ? error.message : String(error));
+
+  return Object.freeze({ openModal, closeModal, systemTheme, errorText });
 })();

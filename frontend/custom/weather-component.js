@@ -176,14 +176,21 @@ const CustomWeather = (function () {
     widget.append(main, below);
   }
 
-  function renderLargeLandscape(widget, data, c, ctx) {
-    const t = mainTexts(data, c, { temp: 42, desc: 16, location: 14 });
-    const main = el('div', 'weather-main');
+  // The main block of the large layouts: the icon beside the temperature and description,
+  // the place under them.
+  function iconBesideTexts(className, data, t, ctx) {
+    const main = el('div', className);
     const line = el('div', 'weather-line');
     const words = el('div', 'weather-words');
     words.append(t.temp, t.desc);
     line.append(icon(categoryOf(data.current.code, ctx.variant), 56), words);
     main.append(line, t.location);
+    return main;
+  }
+
+  function renderLargeLandscape(widget, data, c, ctx) {
+    const t = mainTexts(data, c, { temp: 42, desc: 16, location: 14 });
+    const main = iconBesideTexts('weather-main', data, t, ctx);
     const side = forecastList(data, c, ctx, 'largeLandscape', { heading: '未来预报', iconSize: 24 });
     side.classList.add('forecast-side');
     side.style.width = '160px';
@@ -193,12 +200,7 @@ const CustomWeather = (function () {
 
   function renderLargePortrait(widget, data, c, ctx) {
     const t = mainTexts(data, c, { temp: 40, desc: 15, location: 13 });
-    const main = el('div', 'weather-main weather-centred');
-    const line = el('div', 'weather-line');
-    const words = el('div', 'weather-words');
-    words.append(t.temp, t.desc);
-    line.append(icon(categoryOf(data.current.code, ctx.variant), 56), words);
-    main.append(line, t.location);
+    const main = iconBesideTexts('weather-main weather-centred', data, t, ctx);
     const below = forecastList(data, c, ctx, 'largePortrait', { iconSize: 24 });
     below.classList.add('forecast-below');
     widget.append(main, below);

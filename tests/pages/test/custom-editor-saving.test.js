@@ -17,7 +17,7 @@ let service;
 withAccountEnv((started) => ({ env, service } = started), { fresh: true });
 
 const alerts = (dialogs) => dialogs.filter((d) => d.type === 'alert').map((d) => d.message);
-const collected = (page) => page.evaluate(() => collectWallpaper());
+const collected = (page) => page.evaluate(async () => (await import('/custom/js/editor/wallpaper-record.js')).collectWallpaper());
 const toastText = (page) => page.evaluate(() => {
   const t = document.querySelector('.toast');
   return t && t.style.display !== 'none' ? t.textContent : null;
@@ -147,7 +147,8 @@ describe('custom wallpaper editor: background media', () => {
     assert.equal(await page.textContent('#bgMediaPath'), '一像素.png');
     assert.deepEqual((await collected(page)).background, { hasMedia: false, color: '#FFFFFF' });
     // A file over 500 MB is refused and the picture stays.
-    const refused = await page.evaluate(() => {
+    const refused = await page.evaluate(async () => {
+      const { processBgMediaFile } = await import('/custom/js/editor/background-media.js');
       const messages = [];
       window.alert = (m) => messages.push(m);
       processBgMediaFile({ name: 'big.mp4', type: 'video/mp4', size: 500 * 1024 * 1024 + 1, blob: null }, null);

@@ -21,7 +21,7 @@ const boxes = (page) => page.evaluate(() => [...document.querySelectorAll('#canv
   const r = b.getBoundingClientRect();
   return { id: b.id, kind: b.dataset.kind, x: r.left - c.left, y: r.top - c.top, width: r.width, height: r.height };
 }));
-const collected = (page) => page.evaluate(() => collectWallpaper());
+const collected = (page) => page.evaluate(async () => (await import('/custom/js/editor/wallpaper-record.js')).collectWallpaper());
 // The first clock lies partly under the library panel: a press on its right end.
 const CLOCK_END = { position: { x: 185, y: 20 } };
 const alerts = (dialogs) => dialogs.filter((d) => d.type === 'alert').map((d) => d.message);
@@ -125,7 +125,7 @@ describe('custom wallpaper editor: workspace', () => {
       await page.click('#propertyBody .danger-btn');
     }
     assert.equal(await page.evaluate(() => window.__live.size), 0);
-    assert.equal(await page.evaluate(() => components.size), 0);
+    assert.equal(await page.evaluate(async () => (await import('/custom/js/editor/components.js')).components.size), 0);
     assert.equal(await page.textContent('#propertyBody'), '选择一个组件以编辑属性');
     await context.close();
   });

@@ -186,9 +186,12 @@ describe('custom wallpaper library', () => {
 
   it('sizes and dates of the cloud list', async () => {
     const { page, context } = await openLibrary({ desktop: false });
-    const sizes = await page.evaluate(() => [0, 1, 1023, 1536, 1048576, 5e9, 1e15, -4, 'x'].map((n) => formatFileSize(n)));
+    const { sizes, date } = await page.evaluate(async () => {
+      const { formatFileSize, formatDate } = await import('/custom/js/library/texts.js');
+      return { sizes: [0, 1, 1023, 1536, 1048576, 5e9, 1e15, -4, 'x'].map((n) => formatFileSize(n)), date: formatDate('2025-12-14T08:00:00Z') };
+    });
     assert.deepEqual(sizes, ['0 B', '1 B', '1023 B', '1.5 KB', '1 MB', '4.66 GB', '931322.57 GB', '0 B', '0 B']);
-    assert.equal(await page.evaluate(() => formatDate('2025-12-14T08:00:00Z')), '2025年12月14日');
+    assert.equal(date, '2025年12月14日');
     await context.close();
   });
 });

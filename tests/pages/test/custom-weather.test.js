@@ -214,7 +214,7 @@ describe('custom wallpaper weather: the editor', () => {
     await setField(page, '背景渐变起始色', '50', 1);
     assert.match(await page.evaluate(() => document.querySelector('#component-2 .weather-widget').style.background), /rgba\(78, 205, 196, 0\.5\)/);
     assert.equal(weather.requests.length, 2, 'no new request');
-    const saved = await page.evaluate(() => collectWallpaper());
+    const saved = await page.evaluate(async () => (await import('/custom/js/editor/wallpaper-record.js')).collectWallpaper());
     assert.deepEqual([saved.components[1].tempColor, saved.components[1].bgOpacity1, saved.components[1].textColor], ['#00ff00', '50', '#2D3436']);
     await context.close();
   });

@@ -124,6 +124,7 @@ test('a wallpaper composed in the editor plays in the wallpaper window as laid o
       fs.truncateSync(path.join(pictures, name), size);
     }
     const sizes = await framed.evaluate(async (paths) => {
+      const { sizeOfPath } = await import(new URL('/custom/js/editor/background-media.js', location.href).href);
       const out = [];
       for (const p of paths) out.push(await sizeOfPath(p).catch((e) => 'failed: ' + e));
       return out;
@@ -132,7 +133,12 @@ test('a wallpaper composed in the editor plays in the wallpaper window as laid o
     assert.match(String(sizes[2]), /^failed: /, 'a missing file has no size');
 
     // The pictures go where the program's open dialog hands its path.
-    await framed.evaluate((bg, media) => {
+    await framed.evaluate(async (bg, media) => {
+      // The editor's own modules, from the frame's address: the instances its page runs.
+      const editor = (file) => import(new URL('/custom/js/editor/' + file, location.href).href);
+      const { processBgMediaFile } = await editor('background-media.js');
+      const { createComponent } = await editor('placing.js');
+      const { processMediaFile } = await editor('kinds/media.js');
       processBgMediaFile({ name: '背景.png', type: '', size: 0, blob: null }, bg);
       const comp = createComponent('media', 700, 80);
       processMediaFile(comp, { name: 'media#1.png', type: 'image/png' }, media);
