@@ -5,10 +5,9 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../lib/devtools');
+const { homeWithConfig, readConfig } = require('../lib/home');
 const { until: waitUntil } = require('../lib/until');
 const { decodePng } = require('../lib/png');
 
@@ -28,21 +27,10 @@ function drawn(png) {
   return { colours: counts.size, topShare: top / samples };
 }
 
-function readConfig(home) {
-  try {
-    return JSON.parse(fs.readFileSync(path.join(home, '.config/VelmoraDesktop/config.json'), 'utf8'));
-  } catch {
-    return null;
-  }
-}
-
 const until = (cond, what, timeout = 10000) => waitUntil(cond, what, timeout);
 
 test('the control and wallpaper pages in the program', async () => {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-pages-'));
-  const configDir = path.join(home, '.config/VelmoraDesktop');
-  fs.mkdirSync(configDir, { recursive: true });
-  fs.writeFileSync(path.join(configDir, 'config.json'), JSON.stringify({
+  const home = homeWithConfig('velmora-pages-', {
     version: '1.0.0',
     theme: 'dark',
     wallpaper_type: 'clock',
@@ -50,7 +38,7 @@ test('the control and wallpaper pages in the program', async () => {
     components: [],
     background: { type_: 'color', value: '#1A1A1D' },
     startup_behavior: 'show_control',
-  }, null, 2));
+  });
   const app = await launch({ home });
   try {
     const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');

@@ -1,0 +1,26 @@
+'use strict';
+// A temporary home whose config.json holds a given record, and reading that file back.
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const CONFIG = '.config/VelmoraDesktop/config.json';
+
+function homeWithConfig(prefix, record) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  fs.mkdirSync(path.dirname(path.join(home, CONFIG)), { recursive: true });
+  fs.writeFileSync(path.join(home, CONFIG), JSON.stringify(record, null, 2));
+  return home;
+}
+
+// The stored record, or null while the file is missing or half written.
+function readConfig(home) {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(home, CONFIG), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+module.exports = { homeWithConfig, readConfig };
