@@ -73,6 +73,46 @@ function cpuSeconds(pids) {
   return ticks / TICKS_PER_SECOND;
 }
 
+// What runs a process of the tree: the web engine's helpers say their --type (renderer,
+// utility, ...; they rewrite their command line into one string, so spaces part it too);
+// the program itself, which holds the engine's GPU thread, is "program".
+function processKind(pid) {
+  try {
+    const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
+    const type = args.find((a) => a.startsWith('--type='));
+    return type ? type.slice('--type='.length) : 'program';
+  } catch (e) {
+    return 'ended';
+  }
+}
+
+// CPU seconds used so far by every thread of these processes, summed by the process's
+// kind and the thread's name, its numbers left out (a pool's threads count as one):
+// e.g. "program: llvmpipe-#" for all of Mesa's rasteriser threads in the program.
+function threadCpuSeconds(pids) {
+  const out = new Map();
+  for (const pid of pids) {
+    const kind = processKind(pid);
+    let tids = [];
+    try {
+      tids = fs.readdirSync(`/proc/${pid}/task`);
+    } catch (e) {
+      continue;
+    }
+    for (const tid of tids) {
+      try {
+        const name = fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim().replace(/\d+/g, '#');
+        const f = statFields(`${pid}/task/${tid}`);
+        const key = `${kind}: ${name}`;
+        out.set(key, (out.get(key) || 0) + (Number(f[11]) + Number(f[12])) / TICKS_PER_SECOND);
+      } catch (e) {
+        // The thread ended while we looked.
+      }
+    }
+  }
+  return out;
+}
+
 // The X server of $DISPLAY when it is an Xvfb (the one xvfb-run started), else null.
 function xServerPid() {
   const display = (process.env.DISPLAY || '').replace(/\.\d+$/, '');
@@ -92,15 +132,21 @@ function xServerPid() {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The CPU share (percent of one core) used over `seconds` by the tree of `root`
-// and by the X server, measured from their CPU time before and after.
+// and by the X server, measured from their CPU time before and after; `threads` the
+// tree's share by thread (threadCpuSeconds), threads that used none left out.
 async function idleCpu(root, seconds) {
   const x = xServerPid();
   const pids = tree(root);
-  const [app0, x0, t0] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, performance.now()];
+  const [app0, x0, threads0, t0] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, threadCpuSeconds(pids), performance.now()];
   await sleep(seconds * 1000);
-  const [app1, x1, t1] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, performance.now()];
+  const [app1, x1, threads1, t1] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, threadCpuSeconds(pids), performance.now()];
   const wall = (t1 - t0) / 1000;
-  return { program: (100 * (app1 - app0)) / wall, xserver: x ? (100 * (x1 - x0)) / wall : null };
+  const threads = new Map();
+  for (const [key, used] of threads1) {
+    const share = (100 * (used - (threads0.get(key) || 0))) / wall;
+    if (share > 0) threads.set(key, share);
+  }
+  return { program: (100 * (app1 - app0)) / wall, xserver: x ? (100 * (x1 - x0)) / wall : null, threads };
 }
 
 function median(values) {

@@ -14,6 +14,10 @@
 //           engine's own trace (its "DrawFrame" events), which counts what a page gets
 //           drawn whichever way it animates.
 //
+//   threads the same CPU by thread (the process's kind, the thread's name), in a second
+//           table: where a page's frames cost, e.g. Mesa's rasteriser threads
+//           ("llvmpipe-#") in the program, which holds the engine's GPU thread.
+//
 // A further row is about.html with one small text changed every second: what one drawing
 // of the window a second costs in this engine, the least any page showing seconds costs.
 //
@@ -153,6 +157,18 @@ function frameCounter(page) {
   };
 }
 
+// The median share of each thread group over the samples (0 where a sample lacks it),
+// largest first.
+function threadShares(samples) {
+  const keys = new Set(samples.flatMap((s) => [...s.threads.keys()]));
+  return [...keys]
+    .map((key) => [key, median(samples.map((s) => s.threads.get(key) || 0))])
+    .filter(([, share]) => share >= 1)
+    .sort((a, b) => b[1] - a[1])
+    .map(([key, share]) => `${key} ${share.toFixed(1)}`)
+    .join(', ');
+}
+
 const loadAverage = () => Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
 
 async function main() {
@@ -176,7 +192,7 @@ async function main() {
       await sleep(opts.settle * 1000);
       // The whole tree each time: a page may start renderer processes of its own.
       const { result: cpu, frames } = await countingFrames(() => idleCpu(app.child.pid, opts.seconds));
-      const out = { cpu: cpu.program, x: cpu.xserver, fps: frames / opts.seconds, load: loadAverage() };
+      const out = { cpu: cpu.program, x: cpu.xserver, threads: cpu.threads, fps: frames / opts.seconds, load: loadAverage() };
       process.stderr.write(`${page.name}: ${out.cpu.toFixed(1)} %, ${out.fps.toFixed(1)} frames/s, load ${out.load}\n`);
       return out;
     };
@@ -204,6 +220,9 @@ async function main() {
       const list = results.get(page);
       console.log(row(page.name, list, fmt(med(list, 'over'))));
     }
+    console.log('\n| page | threads: % of one core, medians, those of 1 % and more |\n|---|---|');
+    console.log(`| ${FLOOR.name} | ${threadShares(floor)} |`);
+    for (const page of pages) console.log(`| ${page.name} | ${threadShares(results.get(page))} |`);
   } finally {
     await app.stop();
   }

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "framework/qt/dialogs.h"
+#include "framework/qt/drawing.h"
 #include "framework/qt/loop_gate.h"
 #include "framework/qt/qt_app.h"
 #include "framework/qt/schemes.h"
@@ -17,6 +18,7 @@ int run(AppSpec& spec, AppContext context, int argc, char** argv) {
   register_schemes();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qapp(argc, argv);
+  choose_drawing();
   const std::string& name = context.product.product_name;
   QCoreApplication::setApplicationName(name.empty() ? QStringLiteral("Velmora")
                                                     : QString::fromStdString(name));
