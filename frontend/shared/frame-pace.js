@@ -1,6 +1,6 @@
-// Paced animation for full-window pages. Where the engine draws in software, every drawing
-// of a full-screen window costs a good share of a core whatever changed, and a CSS animation
-// has the window drawn at the display's full rate. There each animation and transition is
+// Paced animation for full-window pages. Where the engine draws in software, a frame costs
+// in proportion to the area that changed, and a CSS animation over much of a full-screen
+// window has it drawn at the display's full rate. There each animation and transition is
 // held and moved on a timer of its own at a few steps a second: the same motion over the
 // same time, drawn in fewer frames. With a GPU, drawings are cheap and nothing is paced.
 //
