@@ -96,5 +96,17 @@ const VelmoraPage = (function () {
     return adapter;
   }
 
-  return Object.freeze({ isDesktop, invoke, listen, emit, convertFileSrc, confirm, postBack, installAdapter });
+  // The configuration record that leaves the desktop without a wallpaper.
+  function blankWallpaperRecord(theme) {
+    return {
+      version: '1.0.0',
+      theme,
+      wallpaper_type: 'clock',
+      wallpaper_url: null,
+      components: [],
+      background: { type_: 'color', value: '#1A1A1D' },
+    };
+  }
+
+  return Object.freeze({ isDesktop, invoke, listen, emit, convertFileSrc, confirm, postBack, installAdapter, blankWallpaperRecord });
 })();

@@ -1,5 +1,5 @@
 // The program's commands the sync page calls.
-const { invoke } = VelmoraPage;
+const { invoke, blankWallpaperRecord } = VelmoraPage;
 
 export const openBrowser = (url) => invoke('open_video_browser', { url });
 export const closeBrowser = () => invoke('close_bilibili_browser');
@@ -12,16 +12,5 @@ export const enableInteraction = () => invoke('enable_wallpaper_interaction');
 export const disableInteraction = () => invoke('disable_wallpaper_interaction');
 export const saveMode = (mode) => invoke('save_bilibili_mode', { mode });
 export const resetWallpaperWindow = () => invoke('reset_wallpaper_window');
-// The record that leaves the desktop without a wallpaper.
-export const saveBlankWallpaper = (theme) =>
-  invoke('save_config', {
-    newConfig: {
-      version: '1.0.0',
-      theme,
-      wallpaper_type: 'clock',
-      wallpaper_url: null,
-      components: [],
-      background: { type_: 'color', value: '#1A1A1D' },
-    },
-  });
+export const saveBlankWallpaper = (theme) => invoke('save_config', { newConfig: blankWallpaperRecord(theme) });
 export const onVideoDetected = (handler) => VelmoraPage.listen('bilibili-video-detected', handler);

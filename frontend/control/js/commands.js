@@ -1,17 +1,5 @@
 // The program's commands this page calls, each answering in the page's own terms.
-const { invoke } = VelmoraPage;
-
-// The record that leaves the desktop without a wallpaper.
-function blankWallpaperRecord(theme) {
-  return {
-    version: '1.0.0',
-    theme,
-    wallpaper_type: 'clock',
-    wallpaper_url: null,
-    components: [],
-    background: { type_: 'color', value: '#1A1A1D' },
-  };
-}
+const { invoke, blankWallpaperRecord } = VelmoraPage;
 
 export const isAutostartEnabled = async () => (await invoke('is_autostart_enabled')) === true;
 export const setAutostart = (on) => invoke(on ? 'enable_autostart' : 'disable_autostart');
