@@ -65,6 +65,9 @@ test('clock, countdown and weather wallpapers keep their digits whole and readab
     await app.waitForLine('壁纸窗口已显示', { timeout: 60000 });
     const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');
     await wallpaper.waitFor('document.readyState === "complete"');
+    // The window is shown first and sized to the screen when it is attached, on a thread of
+    // its own: the faces are measured against the screen, not the window's first size.
+    await wallpaper.waitFor('innerWidth === screen.width && innerHeight === screen.height');
     const display = wallpaper.frame('#wallpaper-iframe');
 
     // Stores the look, applies the address as the settings pages do and waits for the
