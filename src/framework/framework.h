@@ -56,6 +56,7 @@ struct WindowConfig {
   // hear an event, not even a page of ours it is later navigated to.
   std::string url;
   std::optional<std::string> title;
+  // None: the window covers the primary screen from the moment it is first shown.
   std::optional<Size> inner_size;
   std::optional<Size> min_inner_size;
   bool center = false;
@@ -80,7 +81,9 @@ struct Position {
   int y = 0;
 };
 
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved };
+// PageGone: the process that ran the window's page ended (crashed, killed); the
+// window stays, showing nothing, until it is closed or navigated.
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved, PageGone };
 
 struct WindowEvent {
   WindowEventKind kind;
@@ -251,6 +254,8 @@ struct NativeWindowChange {
   std::optional<bool> visible;
   // Parented beneath the desktop icons: the window stays below every other window.
   std::optional<bool> beneath;
+  // The mouse goes through the window to whatever lies below it.
+  std::optional<bool> transparent_for_input;
 };
 using NativeWindowFollower = std::function<void(const NativeWindowChange&)>;
 // A backend follows its windows while it runs; every follower hears every change

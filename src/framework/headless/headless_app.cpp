@@ -132,6 +132,8 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
         out.push_back("size(" + number(change.size->width) + "x" +
                       number(change.size->height) + ")");
       if (change.visible) out.push_back("visible(" + flag(*change.visible) + ")");
+      if (change.transparent_for_input)
+        out.push_back("transparent_for_input(" + flag(*change.transparent_for_input) + ")");
     }
   }
 
@@ -634,6 +636,15 @@ Status HeadlessApp::user_minimize(const std::string& label) {
     std::lock_guard lock(core_->mutex);
     w->record.minimized = true;
     w->record.focused = false;
+    return {};
+  });
+}
+
+Status HeadlessApp::page_gone(const std::string& label) {
+  return core_->on_loop([&]() -> Status {
+    auto w = core_->find_live(label);
+    if (!w) return err("window not found");
+    core_->window_event(w, WindowEventKind::PageGone, nullptr);
     return {};
   });
 }

@@ -47,7 +47,8 @@ struct WindowRecord {
   // What the simulated desktop did to the window, in order, as the Qt backend
   // carries it over to the real window (the fields above stay what the framework
   // itself was asked): "beneath(true)", "position(0,0)", "size(1920x1080)",
-  // "visible(false)"; one change lists its parts in that order.
+  // "visible(false)", "transparent_for_input(true)"; one change lists its parts in
+  // that order.
   std::vector<std::string> desktop_changes;
 };
 
@@ -136,6 +137,8 @@ class HeadlessApp : public App {
   // The user closes the window (close-requested runs first).
   Status user_close(const std::string& label);
   Status user_minimize(const std::string& label);
+  // The process of the window's page ends (a crash, a kill).
+  Status page_gone(const std::string& label);
   // A window menu item is chosen (the close-window item by its id closes the window).
   Status choose_window_menu(const std::string& label, const std::string& item_id);
   // The last window record with that label (the live one, else the last one gone).

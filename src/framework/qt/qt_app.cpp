@@ -232,6 +232,8 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
   watch_primary_screen();
+  x11_watch_ = std::make_unique<X11WindowWatch>([this](WId id) { native_window_gone(id); });
+  qApp->installNativeEventFilter(x11_watch_.get());
   // Posted, never waited for: the desktop tells us under its lock. Once the loop
   // has ended the gate drops what still comes.
   follower_key_ = add_native_window_follower(
@@ -242,6 +244,7 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
 
 QtApp::~QtApp() {
   remove_native_window_follower(follower_key_);
+  qApp->removeNativeEventFilter(x11_watch_.get());
   std::vector<std::uint64_t> ids;
   for (auto& [id, e] : windows_) ids.push_back(id);
   for (auto id : ids) destroy_window(id);
@@ -315,6 +318,9 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
       e->page->setBackgroundColor(Qt::transparent);
       e->view->setAttribute(Qt::WA_TranslucentBackground);
     }
+    QObject::connect(e->page, &QWebEnginePage::renderProcessTerminated, e->page, [this, id] {
+      if (Entry* w = entry(id)) window_event(*w, WindowEventKind::PageGone, nullptr);
+    });
     QObject::connect(e->page, &QWebEnginePage::newWindowRequested, e->page,
                      [this, id](QWebEngineNewWindowRequest& request) {
                        Entry* w = entry(id);
@@ -365,6 +371,9 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     if (config.inner_size) {
       e->host->resize(static_cast<int>(config.inner_size->width),
                       static_cast<int>(config.inner_size->height) + bar);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      // Never first shown at a size of Qt's choosing and then grown.
+      e->host->setGeometry(screen->geometry());
     }
     if (config.center) {
       if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -430,6 +439,8 @@ void QtApp::changed(std::uint64_t id, int qt_event) {
   switch (qt_event) {
     case QEvent::Show:
     case QEvent::Hide: {
+      // A native window made anew has the whole input shape again.
+      if (qt_event == QEvent::Show && e->transparent_for_input) apply_input(*e);
       if (e->flags_changing) return;
       bool visible = e->host->isVisible();
       if (visible == e->reported_visible) return;
@@ -456,6 +467,10 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
   }
   if (!e) return;
   if (change.beneath) set_beneath(*e, *change.beneath);
+  if (change.transparent_for_input) {
+    e->transparent_for_input = *change.transparent_for_input;
+    apply_input(*e);
+  }
   if (change.position) {
     QPoint origin;
     if (QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
@@ -489,6 +504,20 @@ void QtApp::set_beneath(Entry& e, bool beneath) {
   flags.setFlag(Qt::WindowStaysOnBottomHint, beneath);
   e.host->overrideWindowFlags(flags);
   window->setFlags(flags);
+}
+
+void QtApp::apply_input(Entry& e) {
+  e.host->winId();
+  if (QWindow* window = e.host->windowHandle()) set_transparent_for_input(*window, e.transparent_for_input);
+}
+
+void QtApp::native_window_gone(WId id) {
+  for (auto& [key, e] : windows_) {
+    if (e->host->internalWinId() != id) continue;
+    // Out of the X event's dispatch: the window goes the way a closed one does.
+    gate_->post([this, key = key] { destroy_window(key); });
+    return;
+  }
 }
 
 void QtApp::window_event(Entry& e, WindowEventKind kind, bool* prevented) {

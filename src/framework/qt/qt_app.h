@@ -17,6 +17,7 @@
 #include "framework/page_calls.h"
 #include "framework/qt/dialogs.h"
 #include "framework/qt/loop_gate.h"
+#include "framework/qt/x11_windows.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -67,6 +68,8 @@ class QtApp : public App {
     bool flags_changing = false;
     // Kept below every other window: the desktop holds it beneath its icons.
     bool beneath = false;
+    // The mouse goes through it (the desktop's icons cover it, or it lets clicks through).
+    bool transparent_for_input = false;
     std::vector<std::function<void(const WindowEvent&)>> event_listeners;
   };
   // On the loop thread; nullptr once the window is gone.
@@ -84,6 +87,8 @@ class QtApp : public App {
   void finish_exit(int code);
   void follow_desktop(const NativeWindowChange& change);
   void set_beneath(Entry& e, bool beneath);
+  void apply_input(Entry& e);
+  void native_window_gone(WId id);
 
   AppSpec& spec_;
   AppContext context_;
@@ -99,6 +104,7 @@ class QtApp : public App {
   bool exiting_ = false;
   int exit_code_ = 0;
   std::uint64_t follower_key_ = 0;
+  std::unique_ptr<X11WindowWatch> x11_watch_;
 };
 
 }  // namespace velmora::fw::qt
