@@ -22,6 +22,7 @@
 
 #include "framework/autostart.h"
 #include "framework/qt/host_window.h"
+#include "framework/qt/menu_bar.h"
 #include "framework/qt/page_script.h"
 #include "framework/qt/schemes.h"
 #include "framework/qt/web_page.h"
@@ -73,6 +74,10 @@ void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const
                const std::function<void()>& close = nullptr) {
   for (const auto& item : menu.items) {
     if (item.separator) {
+      if (auto* bar = dynamic_cast<MenuBar*>(target)) {
+        bar->add_separator_line();
+        continue;
+      }
       auto* sep = new QAction(target);
       sep->setSeparator(true);
       target->addAction(sep);
@@ -351,8 +356,10 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     e->host->setCentralWidget(e->view);
 
     if (config.menu) {
+      auto* bar = new MenuBar(e->host);
+      e->host->setMenuBar(bar);
       fill_menu(
-          e->host->menuBar(), *config.menu,
+          bar, *config.menu,
           [this, id](const std::string& item) {
             Entry* w = entry(id);
             if (w && w->config.on_menu_event) {
