@@ -323,6 +323,14 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
       e->page->setBackgroundColor(Qt::transparent);
       e->view->setAttribute(Qt::WA_TranslucentBackground);
     }
+    // Our own pages may write to the clipboard (the particle editor's copy button);
+    // outside pages shown in a window never may. Frames of other origins inside our
+    // pages get no share of it: the engine's permission policy keeps the right to
+    // the page's own origin.
+    QObject::connect(e->page, &QWebEnginePage::urlChanged, e->page, [page = e->page](const QUrl& url) {
+      page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard,
+                                     is_own_origin(url.toString(QUrl::FullyEncoded).toStdString()));
+    });
     QObject::connect(e->page, &QWebEnginePage::renderProcessTerminated, e->page, [this, id] {
       if (Entry* w = entry(id)) window_event(*w, WindowEventKind::PageGone, nullptr);
     });
