@@ -84,8 +84,21 @@ void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const
       continue;
     }
     if (item.close_window && !close) continue;
+    if (item.submenu) {
+      auto* sub = new QMenu(q(item.text), target);
+      sub->setEnabled(item.enabled);
+      fill_menu(sub, Menu{item.items}, chosen, close);
+      target->addAction(sub->menuAction());
+      continue;
+    }
     auto* action = new QAction(q(item.text), target);
     action->setEnabled(item.enabled);
+    if (item.checked) {
+      action->setCheckable(true);
+      action->setChecked(*item.checked);
+    }
+    if (!item.accelerator.empty()) action->setShortcut(QKeySequence(q(item.accelerator)));
+    if (item.icon) action->setIcon(icon_of(*item.icon));
     if (item.close_window) {
       QObject::connect(action, &QAction::triggered, target, [close] { close(); });
     } else {
@@ -158,6 +171,70 @@ class QtWindow : public Window {
     if (!s) return err(s.error());
     return visible;
   }
+  Result<WindowInfo> info() override {
+    WindowInfo info;
+    Status s = with([&](QtApp::Entry& e) {
+      QWidget* host = e.host;
+      info.title = host->windowTitle().toStdString();
+      QPoint inner = host->mapToGlobal(QPoint(0, 0));
+      info.inner_position = Position{inner.x(), inner.y()};
+      info.outer_position = Position{host->frameGeometry().x(), host->frameGeometry().y()};
+      info.inner_size = Size{double(host->width()), double(host->height())};
+      info.outer_size = Size{double(host->frameGeometry().width()), double(host->frameGeometry().height())};
+      info.scale_factor = host->devicePixelRatioF();
+      info.visible = host->isVisible();
+      info.focused = host->isActiveWindow();
+      info.minimized = host->isMinimized();
+      info.maximized = host->isMaximized();
+      info.fullscreen = host->isFullScreen();
+      Qt::WindowFlags flags = host->windowFlags();
+      info.decorated = !(flags & Qt::FramelessWindowHint);
+      info.resizable = host->minimumSize() != host->maximumSize();
+      info.maximizable = flags & Qt::WindowMaximizeButtonHint || !(flags & Qt::CustomizeWindowHint);
+      info.minimizable = flags & Qt::WindowMinimizeButtonHint || !(flags & Qt::CustomizeWindowHint);
+      info.closable = flags & Qt::WindowCloseButtonHint || !(flags & Qt::CustomizeWindowHint);
+      info.enabled = host->isEnabled();
+      info.always_on_top = flags & Qt::WindowStaysOnTopHint;
+      info.skip_taskbar = e.config.skip_taskbar;
+      info.theme = host->palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light";
+    });
+    if (!s) return err(s.error());
+    return info;
+  }
+  Status minimize() override {
+    return with([](QtApp::Entry& e) { e.host->showMinimized(); });
+  }
+  Status maximize() override {
+    return with([](QtApp::Entry& e) { e.host->showMaximized(); });
+  }
+  Status unmaximize() override {
+    return with([](QtApp::Entry& e) {
+      if (e.host->isMaximized()) e.host->showNormal();
+    });
+  }
+  Status center() override {
+    return with([](QtApp::Entry& e) {
+      QScreen* screen = e.host->screen() ? e.host->screen() : QGuiApplication::primaryScreen();
+      if (!screen) return;
+      QRect area = screen->availableGeometry();
+      e.host->move(area.center() - e.host->frameGeometry().center() + e.host->frameGeometry().topLeft());
+    });
+  }
+  Status toggle_devtools() override {
+    return with([&](QtApp::Entry& e) { app_->toggle_devtools(e); });
+  }
+  Status set_menu(std::optional<Menu> menu, std::function<void(const std::string&)> chosen) override {
+    return with([&](QtApp::Entry& e) { app_->set_menu(e, menu, chosen); });
+  }
+  Status popup_menu(Menu menu, std::optional<Position> at, std::function<void(const std::string&)> chosen) override {
+    return with([&](QtApp::Entry& e) {
+      auto* popup = new QMenu(e.host);
+      popup->setAttribute(Qt::WA_DeleteOnClose);
+      std::uint64_t id = e.id;
+      fill_menu(popup, menu, chosen, [app = app_, id] { app->close_window(id); });
+      popup->popup(at ? e.host->mapToGlobal(QPoint(at->x, at->y)) : QCursor::pos());
+    });
+  }
   Result<std::string> url() override {
     std::string url;
     Status s = with([&](QtApp::Entry& e) { url = e.page->url().toString(QUrl::FullyEncoded).toStdString(); });
@@ -217,7 +294,7 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
         }
         return nullptr;
       }),
-      calls_(spec_, context_.capability, dialogs_) {
+      calls_(spec_, context_, dialogs_) {
   // One named profile on disk for every window: the pages share their storage,
   // and it survives restarts (the default profile is off the record).
   profile_ = new QWebEngineProfile(QStringLiteral("velmora"), qApp);
@@ -253,8 +330,7 @@ QtApp::~QtApp() {
   std::vector<std::uint64_t> ids;
   for (auto& [id, e] : windows_) ids.push_back(id);
   for (auto id : ids) destroy_window(id);
-  delete tray_;
-  delete tray_menu_;
+  while (!trays_.empty()) drop_tray(trays_.begin()->first);
   // Pages must be gone before their profile.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete profile_;
@@ -364,18 +440,13 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     e->host->setCentralWidget(e->view);
 
     if (config.menu) {
-      auto* bar = new MenuBar(e->host);
-      e->host->setMenuBar(bar);
-      fill_menu(
-          bar, *config.menu,
-          [this, id](const std::string& item) {
-            Entry* w = entry(id);
-            if (w && w->config.on_menu_event) {
-              auto handle = handle_for(*w);
-              w->config.on_menu_event(*this, *handle, item);
-            }
-          },
-          [this, id] { close_window(id); });
+      set_menu(*e, config.menu, [this, id](const std::string& item) {
+        Entry* w = entry(id);
+        if (w && w->config.on_menu_event) {
+          auto handle = handle_for(*w);
+          w->config.on_menu_event(*this, *handle, item);
+        }
+      });
     }
     // Inner sizes are the page's: a menu bar comes on top of them.
     int bar = config.menu ? e->host->menuBar()->sizeHint().height() : 0;
@@ -400,14 +471,7 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
       QObject::connect(shortcut, &QShortcut::activated, e->host, [this, id] {
         Entry* w = entry(id);
-        if (!w) return;
-        if (!w->devtools) {
-          w->devtools = new QWebEngineView();
-          w->devtools->setAttribute(Qt::WA_DeleteOnClose, false);
-          w->page->setDevToolsPage(w->devtools->page());
-          w->devtools->resize(1000, 700);
-        }
-        w->devtools->show();
+        if (w && !(w->devtools && w->devtools->isVisible())) toggle_devtools(*w);
       });
     }
 
@@ -438,6 +502,32 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
 
 void QtApp::navigate(Entry& e, const std::string& url) {
   e.page->load(QUrl(q(page_url(url))));
+}
+
+void QtApp::toggle_devtools(Entry& e) {
+  if (e.devtools && e.devtools->isVisible()) {
+    e.devtools->hide();
+    return;
+  }
+  if (!e.devtools) {
+    e.devtools = new QWebEngineView();
+    e.devtools->setAttribute(Qt::WA_DeleteOnClose, false);
+    e.page->setDevToolsPage(e.devtools->page());
+    e.devtools->resize(1000, 700);
+  }
+  e.devtools->show();
+}
+
+void QtApp::set_menu(Entry& e, const std::optional<Menu>& menu, std::function<void(const std::string&)> chosen) {
+  if (!menu) {
+    e.host->setMenuBar(nullptr);  // the bar goes with its actions
+    return;
+  }
+  // A bar of its own each time: the old one, its actions and their connections go.
+  auto* bar = new MenuBar(e.host);
+  e.host->setMenuBar(bar);
+  std::uint64_t id = e.id;
+  fill_menu(bar, *menu, chosen, [this, id] { close_window(id); });
 }
 
 void QtApp::show_window(Entry& e) {
@@ -613,6 +703,37 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   calls_.dispatch(*this, invoke);
 }
 
+void QtApp::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+  gate_->post([this, label, event = q(event), payload = q(payload_json)] {
+    for (auto& [id, e] : windows_) {
+      if (e->config.label == label && e->bridge && shows_our_page(*e)) Q_EMIT e->bridge->delivered(event, payload);
+    }
+  });
+}
+
+std::vector<Monitor> QtApp::monitors() {
+  std::vector<Monitor> out;
+  gate_->run([&] {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+      QRect g = screen->geometry();
+      Monitor m{screen->name().toStdString(), Position{g.x(), g.y()},
+                Size{double(g.width()), double(g.height())}, screen->devicePixelRatio()};
+      if (screen == primary)
+        out.insert(out.begin(), m);
+      else
+        out.push_back(m);
+    }
+  });
+  return out;
+}
+
+Result<Position> QtApp::cursor_position() {
+  Position at;
+  if (!gate_->run([&] { at = Position{QCursor::pos().x(), QCursor::pos().y()}; })) return err("the event loop has ended");
+  return at;
+}
+
 void QtApp::emit(const std::string& event, const std::string& payload_json) {
   gate_->post([this, event = q(event), payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
@@ -635,7 +756,7 @@ void QtApp::finish_exit(int code) {
   std::vector<std::uint64_t> ids;
   for (auto& [id, e] : windows_) ids.push_back(id);
   for (auto id : ids) destroy_window(id);
-  if (tray_) tray_->hide();
+  for (auto& [id, tray] : trays_) tray.icon->hide();
   RunEvent done{RunEventKind::Exit, code};
   if (spec_.on_run_event) spec_.on_run_event(*this, done);
   exit_code_ = code;
@@ -646,31 +767,56 @@ void QtApp::post(std::function<void()> fn) { gate_->post(std::move(fn)); }
 void QtApp::run_on_loop(std::function<void()> fn) { gate_->run(std::move(fn)); }
 bool QtApp::on_loop_thread() const { return gate_->on_loop_thread(); }
 
+void QtApp::drop_tray(const std::string& id) {
+  auto it = trays_.find(id);
+  if (it == trays_.end()) return;
+  delete it->second.icon;
+  delete it->second.menu;
+  trays_.erase(it);
+}
+
+Status QtApp::remove_tray(const std::string& id) {
+  bool found = false;
+  if (!gate_->run([&] {
+        found = trays_.count(id) > 0;
+        drop_tray(id);
+      }))
+    return err("the event loop has ended");
+  if (!found) return err("no tray icon with id `" + id + "`");
+  return {};
+}
+
 Status QtApp::create_tray(TrayConfig config) {
   std::string error;
   bool ran = gate_->run([&] {
-    QIcon icon = icon_of(context_.default_icon);
+    QIcon icon = icon_of(config.icon ? *config.icon : context_.default_icon);
     if (icon.isNull()) {
       error = "the application has no default window icon for the tray";
       return;
     }
-    delete tray_;
-    delete tray_menu_;
-    tray_config_ = std::move(config);
-    tray_menu_ = new QMenu();
-    fill_menu(tray_menu_, tray_config_.menu, [this](const std::string& id) {
-      if (tray_config_.on_menu_event) tray_config_.on_menu_event(*this, id);
+    std::string id = config.id;
+    drop_tray(id);
+    Tray& tray = trays_[id];
+    tray.config = std::move(config);
+    tray.menu = new QMenu();
+    fill_menu(tray.menu, tray.config.menu, [this, id](const std::string& item) {
+      auto it = trays_.find(id);
+      if (it != trays_.end() && it->second.config.on_menu_event) it->second.config.on_menu_event(*this, item);
     });
     // Where the desktop has no tray host the icon simply stays invisible.
-    tray_ = new QSystemTrayIcon(icon);
-    if (!tray_config_.tooltip.empty()) tray_->setToolTip(q(tray_config_.tooltip));
-    tray_->setContextMenu(tray_menu_);
-    QObject::connect(tray_, &QSystemTrayIcon::activated, tray_,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
+    tray.icon = new QSystemTrayIcon(icon);
+    QString tip = q(tray.config.tooltip.empty() ? tray.config.title : tray.config.tooltip);
+    if (!tip.isEmpty()) tray.icon->setToolTip(tip);
+    tray.icon->setContextMenu(tray.menu);
+    QObject::connect(tray.icon, &QSystemTrayIcon::activated, tray.icon,
+                     [this, id](QSystemTrayIcon::ActivationReason reason) {
+                       auto it = trays_.find(id);
+                       if (it == trays_.end()) return;
+                       Tray& t = it->second;
                        TrayIconEvent event{TrayIconEventKind::Click, MouseButton::Left, true};
                        switch (reason) {
                          case QSystemTrayIcon::Trigger:
-                           if (tray_config_.menu_on_left_click) tray_menu_->popup(QCursor::pos());
+                           if (t.config.menu_on_left_click) t.menu->popup(QCursor::pos());
                            break;
                          case QSystemTrayIcon::DoubleClick:
                            event.kind = TrayIconEventKind::DoubleClick;
@@ -684,13 +830,28 @@ Status QtApp::create_tray(TrayConfig config) {
                          default:
                            return;
                        }
-                       if (tray_config_.on_icon_event) tray_config_.on_icon_event(*this, event);
+                       if (t.config.on_icon_event) t.config.on_icon_event(*this, event);
                      });
-    tray_->show();
+    tray.icon->setVisible(tray.config.visible);
   });
   if (!ran) return err("the event loop has ended");
   if (!error.empty()) return err(error);
   return {};
+}
+
+std::string QtBuiltinHost::framework_version() { return qVersion(); }
+
+std::optional<Icon> QtBuiltinHost::decode_image(const std::string& bytes) {
+  QImage image = QImage::fromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+  if (image.isNull()) return std::nullopt;
+  image = image.convertToFormat(QImage::Format_RGBA8888);
+  Icon out{image.width(), image.height(), {}};
+  out.rgba.reserve(std::size_t(image.width()) * image.height() * 4);
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    out.rgba.insert(out.rgba.end(), line, line + image.width() * 4);
+  }
+  return out;
 }
 
 Status QtApp::autostart_enable() {
