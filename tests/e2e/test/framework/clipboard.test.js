@@ -6,11 +6,11 @@
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { homeWithConfig } = require('../../lib/home');
 const { openInControl } = require('../../lib/particle-look');
+const { onePageSite } = require('../../lib/one-page-site');
 
 const RECORD = {
   version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
@@ -21,25 +21,16 @@ const RECORD = {
 const clipboard = () => execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8', timeout: 10000 });
 
 // A page with a button that copies, and says how that went.
-function startSite() {
-  const server = http.createServer((req, res) => {
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    res.end(`<!doctype html><meta charset="utf-8"><button id="copy" style="width:200px;height:80px">copy</button>
+const COPIER = `<!doctype html><meta charset="utf-8"><button id="copy" style="width:200px;height:80px">copy</button>
 <script>
   document.getElementById('copy').addEventListener('click', () => {
     navigator.clipboard.writeText('OUTSIDE WROTE THIS')
       .then(() => { window.__copied = 'yes'; }, (e) => { window.__copied = e.name; });
   });
-</script>`);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    origin: `http://127.0.0.1:${server.address().port}`,
-    stop: () => new Promise((r) => server.close(r)),
-  })));
-}
+</script>`;
 
 test('our pages may write to the clipboard; outside pages may not', async () => {
-  const site = await startSite();
+  const site = await onePageSite(COPIER);
   const dir = homeWithConfig('velmora-clipboard-', RECORD);
   const app = await launch({ home: dir });
   try {

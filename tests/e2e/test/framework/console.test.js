@@ -6,11 +6,11 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { homeWithConfig } = require('../../lib/home');
 const { until } = require('../../lib/until');
+const { onePageSite } = require('../../lib/one-page-site');
 
 const RECORD = {
   version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
@@ -37,19 +37,8 @@ const OUTSIDE = `<!doctype html><meta charset="utf-8"><title>outside</title>
   setTimeout(() => parent.postMessage('opaque-done', '*'), 50);
 </script>"></iframe>`;
 
-function startSite() {
-  const server = http.createServer((req, res) => {
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    res.end(OUTSIDE);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    origin: `http://127.0.0.1:${server.address().port}`,
-    stop: () => new Promise((r) => server.close(r)),
-  })));
-}
-
 test('outside pages and opaque frames never reach the output; our pages stay one line each', async () => {
-  const site = await startSite();
+  const site = await onePageSite(OUTSIDE);
   const dir = homeWithConfig('velmora-console-', RECORD);
   const app = await launch({ home: dir });
   try {
