@@ -617,12 +617,16 @@ void QtApp::apply_input(Entry& e) {
 }
 
 void QtApp::native_window_gone(WId id) {
-  for (auto& [key, e] : windows_) {
-    if (e->host->internalWinId() != id) continue;
-    // Out of the X event's dispatch: the window goes the way a closed one does.
-    gate_->post([this, key = key] { destroy_window(key); });
-    return;
-  }
+  // Out of the X event's dispatch, which may come while Qt makes a window's X
+  // window anew: only a window still on the id it had, which the X server no
+  // longer has, goes the way a closed one does.
+  gate_->post([this, id] {
+    for (auto& [key, e] : windows_) {
+      if (e->host->internalWinId() != id || native_window_exists(id)) continue;
+      destroy_window(key);
+      return;
+    }
+  });
 }
 
 void QtApp::window_event(Entry& e, WindowEventKind kind, bool* prevented) {

@@ -1,6 +1,7 @@
 #include "framework/qt/x11_windows.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -21,6 +22,19 @@ void set_transparent_for_input(QWindow& window, bool transparent) {
     xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
   }
   xcb_flush(connection);
+}
+
+bool native_window_exists(WId id) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return id != 0;
+  xcb_connection_t* connection = x11->connection();
+  auto cookie = xcb_get_window_attributes(connection, static_cast<xcb_window_t>(id));
+  xcb_generic_error_t* error = nullptr;
+  auto* reply = xcb_get_window_attributes_reply(connection, cookie, &error);
+  bool exists = reply != nullptr;
+  std::free(reply);
+  std::free(error);
+  return exists;
 }
 
 bool X11WindowWatch::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

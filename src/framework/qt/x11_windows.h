@@ -15,10 +15,15 @@ namespace velmora::fw::qt {
 // then). Elsewhere Qt's flag.
 void set_transparent_for_input(QWindow& window, bool transparent);
 
+// Whether the X server still has the window (on other platforms: whether it has an id).
+bool native_window_exists(WId id);
+
 // Calls gone with the X window's id, on the loop thread, when the X server reports
 // a top-level window of this process destroyed (`xdotool windowclose`, another
 // client's XDestroyWindow): Qt goes on drawing into a window that is no more and
-// tells nobody. Ids of windows the backend no longer holds are for it to ignore.
+// tells nobody. Qt itself destroys a window's X window when it makes it anew (a
+// change of its flags): the id the backend holds by then, and the X server, tell
+// the two apart.
 class X11WindowWatch : public QAbstractNativeEventFilter {
  public:
   explicit X11WindowWatch(std::function<void(WId)> gone) : gone_(std::move(gone)) {}
