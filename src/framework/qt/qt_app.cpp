@@ -619,10 +619,12 @@ void QtApp::apply_input(Entry& e) {
 void QtApp::native_window_gone(WId id) {
   // Out of the X event's dispatch, which may come while Qt makes a window's X
   // window anew: only a window still on the id it had, which the X server no
-  // longer has, goes the way a closed one does.
+  // longer has, goes the way a closed one does. The id is the one its QWindow has
+  // now: the widget's own keeps the first one it was given.
   gate_->post([this, id] {
     for (auto& [key, e] : windows_) {
-      if (e->host->internalWinId() != id || native_window_exists(id)) continue;
+      QWindow* window = e->host->windowHandle();
+      if (!window || !window->handle() || window->winId() != id || native_window_exists(id)) continue;
       destroy_window(key);
       return;
     }
