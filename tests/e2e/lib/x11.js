@@ -3,6 +3,7 @@
 // what the X server tells other clients about them (xev).
 
 const { execFileSync, spawn } = require('node:child_process');
+const { ensureDisplay } = require('./display');
 
 const run = (file, args) => execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
 
@@ -74,6 +75,15 @@ class RootEvents {
       open = parts.pop();
       for (const part of parts) this._event(part.replace(/\s+/g, ' ').trim());
     });
+  }
+
+  // Listening on the display the tests' programs use (a test's own, when each has
+  // one), once xev hears.
+  static async open(masks) {
+    await ensureDisplay();
+    const root = new RootEvents(masks);
+    await root.ready();
+    return root;
   }
 
   // Once xev listens: it hears a change of the root's properties made after it started.

@@ -48,8 +48,7 @@ test('the attached wallpaper window covers the primary screen beneath the contro
 });
 
 test('the wallpaper window is mapped at the size of the screen from its first frame', async () => {
-  const root = new RootEvents(['substructure']);
-  await root.ready();
+  const root = await RootEvents.open(['substructure']);
   const app = await launch();
   try {
     await app.waitForLine('壁纸窗口设置完成');

@@ -70,8 +70,7 @@ async function passesThrough(wallpaper, root, x, y) {
 }
 
 test('interactive mode off lets the mouse through the wallpaper; on, its page takes clicks, drags and the wheel', async () => {
-  const root = new RootEvents(['button']);
-  await root.ready();
+  const root = await RootEvents.open(['button']);
   const dir = home('26100');
   const app = await launch({ home: dir });
   try {
@@ -108,8 +107,7 @@ test('interactive mode off lets the mouse through the wallpaper; on, its page ta
 });
 
 test('on the older scheme the attached wallpaper lets the mouse through', async () => {
-  const root = new RootEvents(['button']);
-  await root.ready();
+  const root = await RootEvents.open(['button']);
   const dir = home(null);
   const app = await launch({ home: dir });
   try {
