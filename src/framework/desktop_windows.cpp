@@ -23,6 +23,8 @@ void follow(win32::HWND hwnd, const win32::sim::AppWindowState& before,
   }
   if (now.visible != before.visible) change.visible = now.visible;
   if (now.beneath_icons != before.beneath_icons) change.beneath = now.beneath_icons;
+  if (now.transparent_for_input != before.transparent_for_input)
+    change.transparent_for_input = now.transparent_for_input;
   report_native_window_change(change);
 }
 

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/context.h"
 #include "platform/result.h"
 
 namespace velmora::fw {
@@ -29,6 +30,13 @@ struct MenuItem {
   std::string text;
   bool enabled = true;
   bool separator = false;  // a separator ignores id and text
+  // A check item shows its mark; none: a plain item.
+  std::optional<bool> checked;
+  std::string accelerator;  // "Ctrl+S"; none when empty
+  std::optional<Icon> icon;
+  // A submenu: its text names it, its items open from it (it is no item of its own).
+  bool submenu = false;
+  std::vector<MenuItem> items;
   // The predefined close-window item of a window menu: it shows its text and closes
   // the window through the normal close path (close-requested first); choosing it is
   // no menu event. Tray menus leave it out.
@@ -45,6 +53,32 @@ struct Size {
   double height = 0;
 };
 
+struct Position {
+  int x = 0;
+  int y = 0;
+};
+
+// What a window is at one moment, read in one go. Positions and sizes are logical
+// pixels; outer ones include the frame the window manager draws, where it draws one.
+struct WindowInfo {
+  std::string title;
+  Position inner_position, outer_position;
+  Size inner_size, outer_size;
+  double scale_factor = 1;
+  bool visible = false, focused = false, minimized = false, maximized = false, fullscreen = false;
+  bool decorated = true, resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool enabled = true, always_on_top = false, skip_taskbar = false;
+  std::string theme = "light";  // "light" or "dark"
+};
+
+// A screen the windows can be on.
+struct Monitor {
+  std::string name;
+  Position position;
+  Size size;
+  double scale_factor = 1;
+};
+
 // What a navigation handler decides.
 enum class Navigation { Allow, Deny };
 
@@ -56,6 +90,7 @@ struct WindowConfig {
   // hear an event, not even a page of ours it is later navigated to.
   std::string url;
   std::optional<std::string> title;
+  // None: the window covers the primary screen from the moment it is first shown.
   std::optional<Size> inner_size;
   std::optional<Size> min_inner_size;
   bool center = false;
@@ -75,12 +110,9 @@ struct WindowConfig {
   std::function<void(App&, Window&, const std::string& id)> on_menu_event;
 };
 
-struct Position {
-  int x = 0;
-  int y = 0;
-};
-
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved };
+// PageGone: the process that ran the window's page ended (crashed, killed); the
+// window stays, showing nothing, until it is closed or navigated.
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved, PageGone };
 
 struct WindowEvent {
   WindowEventKind kind;
@@ -105,6 +137,20 @@ class Window {
   virtual Status set_size(Size s) = 0;
   virtual Status set_title(const std::string& title) = 0;
   virtual Result<bool> is_visible() = 0;
+  virtual Result<WindowInfo> info() = 0;
+  virtual Status minimize() = 0;
+  virtual Status maximize() = 0;
+  virtual Status unmaximize() = 0;
+  // Centred on the screen it is on.
+  virtual Status center() = 0;
+  // Opens the developer tools of the window's page, or closes them when open.
+  virtual Status toggle_devtools() = 0;
+  // Replaces the window's menu bar (none: no bar). Its items are reported to
+  // `chosen`, on the event-loop thread; the close-window item closes the window.
+  virtual Status set_menu(std::optional<Menu> menu, std::function<void(const std::string& id)> chosen) = 0;
+  // Shows the menu as a pop-up at the point of the window (none: at the mouse).
+  virtual Status popup_menu(Menu menu, std::optional<Position> at,
+                            std::function<void(const std::string& id)> chosen) = 0;
   // The current address, fully encoded: the form the navigation handler sees.
   virtual Result<std::string> url() = 0;
   virtual Status navigate(const std::string& url) = 0;
@@ -160,6 +206,10 @@ struct TrayIconEvent {
 struct TrayConfig {
   std::string id = "main";
   std::string tooltip;
+  std::string title;
+  bool visible = true;
+  // The picture; none: the application's default window icon.
+  std::optional<Icon> icon;
   Menu menu;
   bool menu_on_left_click = true;
   std::function<void(App&, const std::string& item_id)> on_menu_event;
@@ -207,6 +257,13 @@ class App {
   // To every listening page of our own origin in every window, frames included.
   // Never blocks; safe from any thread, also while holding locks.
   virtual void emit(const std::string& event, const std::string& payload_json) = 0;
+  // The same, to the pages of one window only.
+  virtual void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) = 0;
+
+  // The screens, the primary one first (none without a display), and where the
+  // mouse is on them.
+  virtual std::vector<Monitor> monitors() = 0;
+  virtual Result<Position> cursor_position() = 0;
 
   // Asks the loop to exit; the run-event handler sees ExitRequested with the code.
   virtual void exit(int code) = 0;
@@ -217,7 +274,9 @@ class App {
   virtual void run_on_loop(std::function<void()> fn) = 0;
   virtual bool on_loop_thread() const = 0;
 
+  // Shows the tray icon of config.id, in place of one shown under that id before.
   virtual Status create_tray(TrayConfig config) = 0;
+  virtual Status remove_tray(const std::string& id) = 0;
 
   // Autostart plugin: a per-user start-up entry carrying the configured arguments.
   virtual Status autostart_enable() = 0;
@@ -251,6 +310,8 @@ struct NativeWindowChange {
   std::optional<bool> visible;
   // Parented beneath the desktop icons: the window stays below every other window.
   std::optional<bool> beneath;
+  // The mouse goes through the window to whatever lies below it.
+  std::optional<bool> transparent_for_input;
 };
 using NativeWindowFollower = std::function<void(const NativeWindowChange&)>;
 // A backend follows its windows while it runs; every follower hears every change

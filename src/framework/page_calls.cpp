@@ -17,66 +17,6 @@ std::string normal(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().string();
 }
 
-struct BadArgs {
-  std::string reason;
-};
-
-const Json& member(const Json& args, const char* key) {
-  static const Json null;
-  auto it = args.find(key);
-  return it == args.end() ? null : *it;
-}
-
-std::string text_arg(const Json& args, const char* key) {
-  const Json& v = member(args, key);
-  if (!v.is_string()) throw BadArgs{std::string("`") + key + "` must be a string"};
-  return v.get<std::string>();
-}
-
-std::optional<std::string> optional_text(const Json& args, const char* key) {
-  const Json& v = member(args, key);
-  if (v.is_null()) return std::nullopt;
-  if (!v.is_string()) throw BadArgs{std::string("`") + key + "` must be a string"};
-  return v.get<std::string>();
-}
-
-bool flag_arg(const Json& args, const char* key) {
-  const Json& v = member(args, key);
-  if (v.is_null()) return false;
-  if (!v.is_boolean()) throw BadArgs{std::string("`") + key + "` must be a boolean"};
-  return v.get<bool>();
-}
-
-std::vector<FileFilter> filters_arg(const Json& args) {
-  const Json& v = member(args, "filters");
-  std::vector<FileFilter> out;
-  if (v.is_null()) return out;
-  if (!v.is_array()) throw BadArgs{"`filters` must be a list"};
-  for (const Json& f : v) {
-    if (!f.is_object()) throw BadArgs{"each filter must be an object"};
-    FileFilter filter;
-    filter.name = f.value("name", std::string());
-    const Json& exts = member(f, "extensions");
-    if (!exts.is_null()) {
-      if (!exts.is_array()) throw BadArgs{"`extensions` must be a list"};
-      for (const Json& e : exts) {
-        if (!e.is_string()) throw BadArgs{"`extensions` must hold strings"};
-        filter.extensions.push_back(e.get<std::string>());
-      }
-    }
-    out.push_back(std::move(filter));
-  }
-  return out;
-}
-
-std::uint64_t handler_arg(const Json& args) {
-  const Json& v = member(args, "handler");
-  if (!v.is_number_unsigned()) throw BadArgs{"`handler` must be a non-negative integer"};
-  return v.get<std::uint64_t>();
-}
-
-std::string quote(const std::string& text) { return Json(text).dump(); }
-
 // How deep arrays and objects nest in JSON text, read in one pass without building
 // anything, so that even a page's hostile text costs no stack. Stops counting once
 // past limit; text that is not JSON is left to the parser to refuse.
@@ -103,7 +43,9 @@ int nesting(const std::string& text, int limit) {
   return depth;
 }
 
-Result<std::string> read_whole(const std::string& path) {
+}  // namespace
+
+Result<std::string> read_whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return err("failed to read file " + path);
   std::ostringstream buffer;
@@ -111,6 +53,8 @@ Result<std::string> read_whole(const std::string& path) {
   if (in.bad()) return err("failed to read file " + path);
   return buffer.str();
 }
+
+namespace {
 
 // Written beside the target and renamed over it: a failure leaves the old file whole.
 Status write_whole(const std::string& path, const std::string& bytes) {
@@ -153,20 +97,20 @@ std::optional<Json> object_args(PageInvoke& invoke) {
 void file_call(FileGrants& grants, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
   std::optional<Json> parsed = object_args(*invoke);
   if (!parsed) return;
-  const Json& args = *parsed;
+  const Json& a = *parsed;
   try {
     if (call.name == "fs.read_file") {
-      std::string path = text_arg(args, "path");
+      std::string path = args::text(a, "path");
       if (!grants.may_read(path)) {
         return invoke->reject("reading " + path +
                               " is not allowed: only files chosen in an open dialog can be read");
       }
-      auto bytes = read_whole(path);
+      auto bytes = read_whole_file(path);
       if (!bytes) return invoke->reject(bytes.error());
-      invoke->resolve(quote(base64::encode(*bytes)));
+      invoke->resolve(args::quote(base64::encode(*bytes)));
     } else {  // fs.write_file
-      std::string path = text_arg(args, "path");
-      std::string data = text_arg(args, "data");
+      std::string path = args::text(a, "path");
+      std::string data = args::text(a, "data");
       if (!grants.may_write(path)) {
         return invoke->reject("writing " + path +
                               " is not allowed: only files chosen in a save dialog can be written");
@@ -177,11 +121,45 @@ void file_call(FileGrants& grants, const PageCall& call, const std::shared_ptr<P
       if (!written) return invoke->reject(written.error());
       invoke->resolve("null");
     }
-  } catch (const BadArgs& bad) {
+  } catch (const args::BadArgs& bad) {
     invoke->reject("invalid args for command " + call.name + ": " + bad.reason);
   }
 }
 }  // namespace
+
+void BuiltinCall::resolve(const Json& value) const {
+  invoke->resolve(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+void BuiltinCall::reject(const std::string& error) const { invoke->reject(error); }
+
+std::string BuiltinCall::window_label() const {
+  return args::optional_text(args, "label").value_or(call.window_label);
+}
+
+std::shared_ptr<Window> BuiltinCall::window() const {
+  auto found = app.get_window(window_label());
+  if (!found) invoke->reject("window not found");
+  return found;
+}
+
+PageCalls::PageCalls(AppSpec& spec, const AppContext& context, BuiltinHost& host)
+    : spec_(spec), capability_(context.capability), host_(host) {
+  add_own_rows();
+  add_window_builtins(table_);
+  add_path_builtins(table_, context, host_);
+  add_resource_builtins(table_, resources_, *grants_, host_);
+  // The plugins that are not registered serve nothing.
+  if (!spec_.fs_plugin) {
+    for (auto it = table_.begin(); it != table_.end();)
+      it = it->first.rfind("fs.", 0) == 0 ? table_.erase(it) : std::next(it);
+  }
+}
+
+std::vector<std::string> PageCalls::served() const {
+  std::vector<std::string> out;
+  for (const auto& [name, row] : table_) out.push_back(name);
+  return out;
+}
 
 bool PageCalls::nests_too_deep(const std::string& args_json) {
   return nesting(args_json, kMaxArgsNesting + 1) > kMaxArgsNesting + 1;
@@ -269,73 +247,85 @@ void PageCalls::hand_on(App& app, const std::shared_ptr<PageInvoke>& invoke) {
 
 void PageCalls::builtin(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke) {
   const std::string& name = call.name;
-  bool dialogs = spec_.dialog_plugin && name.rfind("dialog.", 0) == 0;
-  bool files = spec_.fs_plugin && name.rfind("fs.", 0) == 0;
-  bool known = name == "event.listen" || name == "event.unlisten" || name == "event.emit" ||
-               (dialogs && (name == "dialog.open" || name == "dialog.save" ||
-                            name == "dialog.message")) ||
-               (files && (name == "fs.read_file" || name == "fs.write_file"));
-  if (!known) {
+  auto row = table_.find(name);
+  if (row == table_.end()) {
     invoke->reject("Command " + name + " not found");
     return;
   }
-  if (files) {
+  if (name == "fs.read_file" || name == "fs.write_file") {
     // File data can be large: decoded and written off the loop.
     runtime::spawn([grants = grants_, invoke] { file_call(*grants, invoke->call(), invoke); });
     return;
   }
   std::optional<Json> parsed = object_args(*invoke);
   if (!parsed) return;
-  const Json& args = *parsed;
   try {
-    if (name == "event.listen" || name == "event.unlisten") {
-      std::string event = text_arg(args, "event");
-      std::uint64_t handler = handler_arg(args);
-      host_.listen_changed(call.window_label, event, handler, name == "event.listen");
-      invoke->resolve(name == "event.listen" ? std::to_string(handler) : "null");
-    } else if (name == "event.emit") {
-      // To every window, like the program's own events.
-      std::string event = text_arg(args, "event");
-      app.emit(event, member(args, "payload").dump(-1, ' ', false, Json::error_handler_t::replace));
-      invoke->resolve("null");
-    } else if (name == "dialog.open") {
-      OpenDialogOptions options;
-      options.multiple = flag_arg(args, "multiple");
-      options.directory = flag_arg(args, "directory");
-      options.filters = filters_arg(args);
-      options.default_path = optional_text(args, "defaultPath");
-      options.title = optional_text(args, "title");
-      bool multiple = options.multiple;
-      host_.open_dialog(call.window_label, options,
-                        [this, invoke, multiple](std::optional<std::vector<std::string>> chosen) {
-                          if (!chosen || chosen->empty()) return invoke->resolve("null");
-                          for (const auto& p : *chosen) grants_->grant_read(p);
-                          if (!multiple) return invoke->resolve(quote(chosen->front()));
-                          invoke->resolve(Json(*chosen).dump());
-                        });
-    } else if (name == "dialog.save") {
-      SaveDialogOptions options;
-      options.filters = filters_arg(args);
-      options.default_path = optional_text(args, "defaultPath");
-      options.title = optional_text(args, "title");
-      host_.save_dialog(call.window_label, options, [this, invoke](std::optional<std::string> chosen) {
-        if (!chosen) return invoke->resolve("null");
-        grants_->grant_write(*chosen);
-        invoke->resolve(quote(*chosen));
-      });
-    } else if (name == "dialog.message") {
-      MessageDialogOptions options;
-      options.message = text_arg(args, "message");
-      options.title = optional_text(args, "title");
-      options.kind = optional_text(args, "kind").value_or("info");
-      options.confirm = flag_arg(args, "confirm");
-      host_.message_dialog(call.window_label, options, [invoke](bool accepted) {
-        invoke->resolve(accepted ? "true" : "false");
-      });
-    }
-  } catch (const BadArgs& bad) {
+    row->second(BuiltinCall{app, call, *parsed, invoke});
+  } catch (const args::BadArgs& bad) {
     invoke->reject("invalid args for command " + name + ": " + bad.reason);
   }
+}
+
+void PageCalls::add_own_rows() {
+  // Served by file_call, off the loop.
+  table_["fs.read_file"] = nullptr;
+  table_["fs.write_file"] = nullptr;
+  table_["event.listen"] = table_["event.unlisten"] = [this](const BuiltinCall& c) {
+    std::string event = args::text(c.args, "event");
+    std::uint64_t handler = args::unsigned_number(c.args, "handler");
+    bool listen = c.call.name == "event.listen";
+    host_.listen_changed(c.call.window_label, event, handler, listen);
+    listen ? c.resolve(handler) : c.resolve(nullptr);
+  };
+  // To every window, like the program's own events.
+  table_["event.emit"] = [](const BuiltinCall& c) {
+    std::string event = args::text(c.args, "event");
+    c.app.emit(event, args::member(c.args, "payload").dump(-1, ' ', false, Json::error_handler_t::replace));
+    c.resolve(nullptr);
+  };
+  table_["event.emit_to"] = [](const BuiltinCall& c) {
+    std::string target = args::text(c.args, "target");
+    std::string event = args::text(c.args, "event");
+    c.app.emit_to(target, event, args::member(c.args, "payload").dump(-1, ' ', false, Json::error_handler_t::replace));
+    c.resolve(nullptr);
+  };
+  if (!spec_.dialog_plugin) return;
+  table_["dialog.open"] = [this](const BuiltinCall& c) {
+    OpenDialogOptions options;
+    options.multiple = args::flag(c.args, "multiple");
+    options.directory = args::flag(c.args, "directory");
+    options.filters = args::filters(c.args);
+    options.default_path = args::optional_text(c.args, "defaultPath");
+    options.title = args::optional_text(c.args, "title");
+    bool multiple = options.multiple;
+    host_.open_dialog(c.call.window_label, options,
+                      [this, invoke = c.invoke, multiple](std::optional<std::vector<std::string>> chosen) {
+                        if (!chosen || chosen->empty()) return invoke->resolve("null");
+                        for (const auto& p : *chosen) grants_->grant_read(p);
+                        if (!multiple) return invoke->resolve(args::quote(chosen->front()));
+                        invoke->resolve(Json(*chosen).dump());
+                      });
+  };
+  table_["dialog.save"] = [this](const BuiltinCall& c) {
+    SaveDialogOptions options;
+    options.filters = args::filters(c.args);
+    options.default_path = args::optional_text(c.args, "defaultPath");
+    options.title = args::optional_text(c.args, "title");
+    host_.save_dialog(c.call.window_label, options, [this, invoke = c.invoke](std::optional<std::string> chosen) {
+      if (!chosen) return invoke->resolve("null");
+      grants_->grant_write(*chosen);
+      invoke->resolve(args::quote(*chosen));
+    });
+  };
+  table_["dialog.message"] = [this](const BuiltinCall& c) {
+    MessageDialogOptions options;
+    options.message = args::text(c.args, "message");
+    options.title = args::optional_text(c.args, "title");
+    options.kind = args::optional_text(c.args, "kind").value_or("info");
+    options.confirm = args::flag(c.args, "confirm");
+    host_.message_dialog(c.call.window_label, options,
+                         [invoke = c.invoke](bool accepted) { invoke->resolve(accepted ? "true" : "false"); });
+  };
 }
 
 }  // namespace velmora::fw

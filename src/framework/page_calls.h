@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/app_spec.h"
+#include "framework/builtins.h"
 #include "framework/context.h"
 #include "framework/framework.h"
 #include "framework/invoke_args.h"
@@ -96,6 +97,11 @@ class BuiltinHost {
                            std::function<void(std::optional<std::string>)> done) = 0;
   virtual void message_dialog(const std::string& window_label, const MessageDialogOptions& options,
                               std::function<void(bool accepted)> done) = 0;
+  // The version of the framework the pages run on (its web-view toolkit's).
+  virtual std::string framework_version() = 0;
+  // The pixels of a picture file's bytes (PNG, JPEG, ICO, …); none when they are
+  // not a picture this backend reads.
+  virtual std::optional<Icon> decode_image(const std::string& bytes) = 0;
   // A page of the window started or ended listening to an event.
   virtual void listen_changed(const std::string& window_label, const std::string& event,
                               std::uint64_t handler, bool listening) {
@@ -117,10 +123,12 @@ class FileGrants {
   std::set<std::string> read_, write_;
 };
 
+// A whole file's bytes, or "failed to read file <path>".
+Result<std::string> read_whole_file(const std::string& path);
+
 class PageCalls {
  public:
-  PageCalls(AppSpec& spec, const Capability& capability, BuiltinHost& host)
-      : spec_(spec), capability_(capability), host_(host) {}
+  PageCalls(AppSpec& spec, const AppContext& context, BuiltinHost& host);
 
   // On the loop thread. Calls from frames outside our own origin are dropped
   // unanswered: such pages have no page API, so a call from them is forged.
@@ -135,16 +143,22 @@ class PageCalls {
   static constexpr int kMaxArgsNesting = 127;
   static bool nests_too_deep(const std::string& args_json);
   FileGrants& grants() { return *grants_; }
+  // Every built-in a page of ours can have carried out (the capability decides
+  // which it may).
+  std::vector<std::string> served() const;
 
  private:
   void read_next(App& app, const std::string& window_label);
   void hand_on(App& app, const std::shared_ptr<PageInvoke>& invoke);
   void builtin(App& app, const PageCall& call, const std::shared_ptr<PageInvoke>& invoke);
+  void add_own_rows();
   AppSpec& spec_;
   const Capability& capability_;
   BuiltinHost& host_;
   // Shared with the workers that read and write files.
   std::shared_ptr<FileGrants> grants_ = std::make_shared<FileGrants>();
+  Resources resources_;
+  BuiltinTable table_;
   // Each window's calls not yet handed on, the one being read first; loop thread only.
   std::map<std::string, std::deque<std::shared_ptr<PageInvoke>>> lanes_;
 };

@@ -6,11 +6,9 @@
 namespace velmora::core {
 
 void on_window_event(fw::App&, fw::Window& window, fw::WindowEvent& event) {
-  if (event.kind == fw::WindowEventKind::Destroyed) {
-    // A rebuild of the wallpaper window waits for the old one to be gone.
-    wallpaper::notify_window_destroyed(window.label());
-    return;
-  }
+  // A rebuild of the wallpaper window waits for the old one to be gone; the
+  // monitor rebuilds one whose page went.
+  wallpaper::notify_window_event(window.label(), event.kind);
   if (event.kind != fw::WindowEventKind::CloseRequested || window.label() != kControlLabel) return;
   event.prevent_close = true;
   (void)window.hide();

@@ -1,6 +1,7 @@
 #include "wallpaper/guards.h"
 
 #include <chrono>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/win32/win32.h"
 #include "wallpaper/attach.h"
+#include "wallpaper/interaction.h"
 #include "wallpaper/saved_state.h"
 #include "wallpaper/wallpaper_window.h"
 
@@ -25,6 +27,10 @@ std::atomic<int> monitors_running{0};
 
 // Destroyed events of `wallpaper` windows so far.
 std::atomic<std::uint64_t> wallpapers_destroyed{0};
+// The page of the `wallpaper` window built last has ended.
+std::atomic<bool> wallpaper_page_gone{false};
+// One rebuild at a time: a reset's and the monitor's would each take the label.
+std::mutex rebuild_mutex;
 
 std::uint64_t destroyed_count() { return wallpapers_destroyed.load(); }
 
@@ -45,6 +51,68 @@ bool shown(fw::Window& window) {
   if (!visible || !*visible) return false;
   auto native = window.native_handle();
   if (native && *native) return win32::IsWindowVisible(win32::from_handle_value(*native));
+  return true;
+}
+
+// 500 ms after the monitor's rebuild: the attach, then the interactive mode the
+// user last switched to, which the lost window had.
+void rebuilt_attach_thread(fw::App& app, std::shared_ptr<fw::Window> window) {
+  clock::sleep_for(500ms);
+  attach_wallpaper_window(*window);
+  if (INTERACTIVE_MODE.load()) (void)enable_wallpaper_interaction(app);
+}
+
+// How a rebuild speaks and what follows it: a reset logs each step and attaches;
+// the monitor has logged its one line and brings the interactive mode back too.
+enum class Rebuild { Reset, Monitor };
+
+// Holding rebuild_mutex.
+Status rebuild_window(fw::App& app, Rebuild kind) {
+  auto say = [kind](const char* text) {
+    if (kind == Rebuild::Reset) log::line(text);
+  };
+  if (auto old = app.get_window(kWallpaperLabel)) {
+    say("[复位] 正在关闭现有壁纸窗口...");
+    auto seen = destroyed_count();
+    // Waited for: closing is not immediate, and a new window under the label the
+    // old one still holds could not be built.
+    if (old->close() && !wait_destroyed_after(seen)) say("[复位] 等待现有壁纸窗口销毁超时");
+    say("[复位] 现有壁纸窗口已关闭");
+  }
+  say("[复位] 正在创建新的壁纸窗口...");
+  wallpaper_page_gone = false;
+  auto built = app.build_window(wallpaper_window_config());
+  if (!built) return err("创建壁纸窗口失败: " + built.error());
+  std::shared_ptr<fw::Window> window = *built;
+  if (auto shown_now = window->show(); !shown_now)
+    log::line("[复位] 显示新壁纸窗口失败: " + shown_now.error());
+  else
+    say("[复位] 新壁纸窗口已显示");
+  try {
+    if (kind == Rebuild::Reset)
+      std::thread(reset_attach_thread, window).detach();
+    else
+      std::thread([&app, window] { rebuilt_attach_thread(app, window); }).detach();
+  } catch (const std::system_error& e) {
+    log::line(std::string("[复位] 无法启动附加线程: ") + e.what());
+  }
+  say("[复位] 壁纸窗口复位完成");
+  return {};
+}
+
+// One pass of the monitor that finds the window gone or its page ended; false
+// when it found nothing to do. Skipped while a reset rebuilds.
+bool rebuild_if_lost(fw::App& app, const std::atomic<bool>& stop) {
+  std::unique_lock lock(rebuild_mutex, std::try_to_lock);
+  if (!lock) return true;
+  auto window = app.get_window(kWallpaperLabel);
+  bool page_gone = window && wallpaper_page_gone.load();
+  // An exit that began meanwhile destroys every window: nothing is to come back.
+  if ((window && !page_gone) || stop.load()) return false;
+  log::line(page_gone ? "[定时检查] 壁纸页面已退出，重建壁纸窗口..."
+                      : "[定时检查] 壁纸窗口已不存在，重建壁纸窗口...");
+  if (auto rebuilt = rebuild_window(app, Rebuild::Monitor); !rebuilt)
+    log::line("[定时检查] " + rebuilt.error());
   return true;
 }
 
@@ -88,6 +156,7 @@ void wallpaper_monitor_thread(fw::App& app, std::shared_ptr<std::atomic<bool>> s
       log::line("[定时检查] 收到停止信号，退出监控线程");
       break;
     }
+    if (rebuild_if_lost(app, *stop)) continue;
     // Looked up afresh each pass: after a reset the new window is the one guarded.
     auto window = app.get_window(kWallpaperLabel);
     if (!window || shown(*window)) continue;
@@ -108,36 +177,20 @@ void stop_wallpaper_monitor() {
 
 int running_monitors() { return monitors_running.load(); }
 
-void notify_window_destroyed(const std::string& label) {
-  if (label == kWallpaperLabel) ++wallpapers_destroyed;
+void notify_window_event(const std::string& label, fw::WindowEventKind kind) {
+  if (label != kWallpaperLabel) return;
+  if (kind == fw::WindowEventKind::Destroyed) {
+    // Whatever its page did, the window itself is gone now.
+    wallpaper_page_gone = false;
+    ++wallpapers_destroyed;
+  }
+  if (kind == fw::WindowEventKind::PageGone) wallpaper_page_gone = true;
 }
 
 Status reset_wallpaper_window(fw::App& app) {
   log::line("[复位] 开始复位壁纸窗口...");
-  if (auto old = app.get_window(kWallpaperLabel)) {
-    log::line("[复位] 正在关闭现有壁纸窗口...");
-    auto seen = destroyed_count();
-    // Waited for: closing is not immediate, and a new window under the label the
-    // old one still holds could not be built.
-    if (old->close() && !wait_destroyed_after(seen))
-      log::line("[复位] 等待现有壁纸窗口销毁超时");
-    log::line("[复位] 现有壁纸窗口已关闭");
-  }
-  log::line("[复位] 正在创建新的壁纸窗口...");
-  auto built = app.build_window(wallpaper_window_config());
-  if (!built) return err("创建壁纸窗口失败: " + built.error());
-  std::shared_ptr<fw::Window> window = *built;
-  if (auto shown_now = window->show(); !shown_now)
-    log::line("[复位] 显示新壁纸窗口失败: " + shown_now.error());
-  else
-    log::line("[复位] 新壁纸窗口已显示");
-  try {
-    std::thread(reset_attach_thread, window).detach();
-  } catch (const std::system_error& e) {
-    log::line(std::string("[复位] 无法启动附加线程: ") + e.what());
-  }
-  log::line("[复位] 壁纸窗口复位完成");
-  return {};
+  std::lock_guard lock(rebuild_mutex);
+  return rebuild_window(app, Rebuild::Reset);
 }
 
 }  // namespace velmora::wallpaper

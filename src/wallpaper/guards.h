@@ -21,7 +21,9 @@ void show_attach_thread(std::shared_ptr<fw::Window> window);
 void reset_attach_thread(std::shared_ptr<fw::Window> window);
 
 // Starts the monitor: every 3 s it looks up the `wallpaper` window and, when the
-// window is not visible, shows it and attaches it again.
+// window is not visible, shows it and attaches it again; when the window is gone
+// (closed, destroyed under the framework) or its page's process ended, it logs one
+// line and rebuilds it as a reset does, in the interactive mode last switched to.
 void start_wallpaper_monitor(fw::App& app);
 void wallpaper_monitor_thread(fw::App& app, std::shared_ptr<std::atomic<bool>> stop);
 // Tells the most recently started monitor to end when it next wakes; no wait.
@@ -29,9 +31,10 @@ void stop_wallpaper_monitor();
 // Monitor threads that have not ended yet (tests wait for 0 before dropping app).
 int running_monitors();
 
-// The framework's Destroyed event of a window: the core's window-event handler
-// forwards every one here, so a rebuild knows when the old window is gone.
-void notify_window_destroyed(const std::string& label);
+// The framework's window events: the core's window-event handler forwards every
+// one here, so a rebuild knows when the old window is gone and the monitor when
+// the wallpaper's page went.
+void notify_window_event(const std::string& label, fw::WindowEventKind kind);
 
 // Closes the `wallpaper` window, waits (bounded) until it is destroyed, builds and
 // shows a new one and attaches it on a thread of its own. Error:

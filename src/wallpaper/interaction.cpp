@@ -140,6 +140,7 @@ Status enable_wallpaper_interaction(fw::App& app) {
   log::line("启用壁纸交互模式...");
   auto window = app.get_window(kWallpaperLabel);
   if (!window) return err("未找到壁纸窗口！");
+  INTERACTIVE_MODE = true;
   if (auto handle = resolve_window_handle(*window)) {
     std::lock_guard lock(desktop_lock());
     log_version_line();
@@ -151,6 +152,7 @@ Status enable_wallpaper_interaction(fw::App& app) {
 
 void disable_wallpaper_interaction(fw::App& app) {
   log::line("禁用壁纸交互模式...");
+  INTERACTIVE_MODE = false;
   auto window = app.get_window(kWallpaperLabel);
   if (!window) {
     log::line("未找到壁纸窗口！");

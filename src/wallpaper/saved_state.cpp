@@ -14,6 +14,7 @@ void reset_saved_state() {
   SAVED_EX_STYLE.clear();
   MONITOR_STOP_FLAG.clear();
   ATTACHED_ON_OLDER_SCHEME = false;
+  INTERACTIVE_MODE = false;
 }
 
 }  // namespace velmora::wallpaper

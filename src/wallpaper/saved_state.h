@@ -47,6 +47,9 @@ inline Saved<win32::HWND> SAVED_PROGMAN;
 inline Saved<std::uint32_t> SAVED_STYLE;
 inline Saved<std::uint32_t> SAVED_EX_STYLE;
 
+// The interactive mode the user last switched to: a rebuilt window comes back in it.
+inline std::atomic<bool> INTERACTIVE_MODE{false};
+
 // The stop flag of the most recently started monitor.
 inline Saved<std::shared_ptr<std::atomic<bool>>> MONITOR_STOP_FLAG;
 

@@ -274,8 +274,8 @@ TEST(HeadlessCommands, DispatchRulesAndTheirTexts) {
             "Command window.set_fullscreen not allowed by ACL"},
            {"wallpaper", "event.listen", "{\"event\":\"config-changed\",\"handler\":7}", true, "7"},
            {"bilibili-browser", "event.unlisten", "{\"event\":\"x\",\"handler\":7}", true, "null"},
-           // Granted, but no backend has it.
-           {"control", "window.show", "{}", false, "Command window.show not found"},
+           {"control", "window.show", "{}", true, "null"},
+           {"control", "window.show", "{\"label\":\"nowhere\"}", false, "window not found"},
            {"control", "event.listen", "{\"event\":3}", false,
             "invalid args for command event.listen: `event` must be a string"},
        }) {

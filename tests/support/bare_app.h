@@ -21,11 +21,15 @@ class BareApp : public fw::App {
   std::shared_ptr<fw::Window> get_window(const std::string&) override { return nullptr; }
   std::vector<std::string> window_labels() override { return {}; }
   void emit(const std::string&, const std::string&) override {}
+  void emit_to(const std::string&, const std::string&, const std::string&) override {}
+  std::vector<fw::Monitor> monitors() override { return {}; }
+  Result<fw::Position> cursor_position() override { return err("no mouse in this test"); }
   void exit(int) override {}
   void post(std::function<void()> fn) override { fn(); }
   void run_on_loop(std::function<void()> fn) override { fn(); }
   bool on_loop_thread() const override { return true; }
   Status create_tray(fw::TrayConfig) override { return {}; }
+  Status remove_tray(const std::string&) override { return {}; }
   Status autostart_enable() override { return {}; }
   Status autostart_disable() override { return {}; }
   Result<bool> autostart_is_enabled() override { return false; }

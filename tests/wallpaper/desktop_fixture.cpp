@@ -32,7 +32,7 @@ void WallpaperTest::SetUp() {
   };
   spec_.on_window_event = [this](fw::App&, fw::Window& w, fw::WindowEvent& e) {
     if (extra_window_event_) extra_window_event_(w, e);
-    if (e.kind == fw::WindowEventKind::Destroyed) wallpaper::notify_window_destroyed(w.label());
+    wallpaper::notify_window_event(w.label(), e.kind);
   };
 }
 

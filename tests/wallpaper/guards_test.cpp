@@ -176,3 +176,95 @@ TEST_F(Guards, ResetFailsWithTheFrameworkErrorWhenTheOldWindowStays) {
                           [](const auto& r) { return r.config.label == "wallpaper"; }),
             1);
 }
+
+// However the window went, the monitor's next pass builds it anew, logs one line of
+// its own (none of a reset's steps) and attaches the new window.
+TEST_F(Guards, AWallpaperWindowThatIsGoneIsRebuiltWithinOnePeriod) {
+  struct Way {
+    const char* name;
+    std::function<void()> end;
+    const char* line;
+  };
+  const Way ways[] = {
+      {"closed by the window manager", [this] { ASSERT_TRUE(app().user_close("wallpaper")); },
+       "[定时检查] 壁纸窗口已不存在，重建壁纸窗口..."},
+      {"destroyed under the framework", [this] { ASSERT_TRUE(app().get_window("wallpaper")->destroy()); },
+       "[定时检查] 壁纸窗口已不存在，重建壁纸窗口..."},
+      {"its page's process ended", [this] { ASSERT_TRUE(app().page_gone("wallpaper")); },
+       "[定时检查] 壁纸页面已退出，重建壁纸窗口..."},
+  };
+  start_guarded();
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    HWND old_hwnd = wallpaper_hwnd();
+    auto built_before = app().window_history().size();
+    take_lines();
+    way.end();
+    ASSERT_TRUE(eventually([&] {
+      HWND now = wallpaper_hwnd();
+      return now && now != old_hwnd && in_wallpaper_workerw(now);
+    }));
+    EXPECT_FALSE(IsWindow(old_hwnd));
+    EXPECT_EQ(app().window_history().size(), built_before + 1);
+    auto lines = take_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(way.line)), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("[定时检查]", 0) == 0; }),
+              1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("[复位]", 0) == 0; }),
+              0);
+    EXPECT_TRUE(*app().get_window("wallpaper")->is_visible());
+  }
+  // Nothing more to do once it is back: no further rebuild.
+  auto built = app().window_history().size();
+  auto until = slept() + 6100ms;
+  ASSERT_TRUE(eventually([&] { return slept() >= until; }));
+  EXPECT_EQ(app().window_history().size(), built);
+}
+
+TEST_F(Guards, ARebuiltWallpaperComesBackInTheInteractiveModeLastSwitchedTo) {
+  desktop_on(26100);
+  start_guarded();
+  HWND view = sim::find_class(L"SHELLDLL_DefView");
+  HWND progman = FindWindowW(L"Progman", nullptr);
+  auto above_icons = [&](HWND w) {
+    auto order = sim::children(progman);
+    return !order.empty() && order.front() == w && order.at(1) == view;
+  };
+  ASSERT_TRUE(call("enable_wallpaper_interaction").ok);
+  ASSERT_TRUE(above_icons(wallpaper_hwnd()));
+  HWND old_hwnd = wallpaper_hwnd();
+  ASSERT_TRUE(app().user_close("wallpaper"));
+  ASSERT_TRUE(eventually([&] {
+    HWND now = wallpaper_hwnd();
+    return now && now != old_hwnd && above_icons(now);
+  }));
+  EXPECT_EQ(sim::info(wallpaper_hwnd())->ex_style & WS_EX_TRANSPARENT, 0u);
+
+  // Switched back to normal, a rebuilt window stays behind the icons.
+  ASSERT_TRUE(call("disable_wallpaper_interaction").ok);
+  old_hwnd = wallpaper_hwnd();
+  ASSERT_TRUE(app().page_gone("wallpaper"));
+  ASSERT_TRUE(eventually([&] {
+    HWND now = wallpaper_hwnd();
+    return now && now != old_hwnd && sim::info(now)->parent == progman;
+  }));
+  auto order = sim::children(progman);
+  EXPECT_EQ(order.front(), view);
+  EXPECT_EQ(order.at(1), wallpaper_hwnd());
+}
+
+// A reset under way is the monitor's to wait out, not to rebuild beside.
+TEST_F(Guards, TheMonitorNeverRebuildsBesideAReset) {
+  start_guarded();
+  for (int i = 0; i < 5; ++i) {
+    auto reset = call("reset_wallpaper_window");
+    ASSERT_TRUE(reset.ok) << reset.text;
+  }
+  auto until = slept() + 6100ms;
+  ASSERT_TRUE(eventually([&] { return slept() >= until; }));
+  EXPECT_FALSE(logged("创建壁纸窗口失败"));
+  EXPECT_FALSE(logged("[定时检查] 壁纸窗口已不存在，重建壁纸窗口..."));
+  EXPECT_TRUE(in_wallpaper_workerw(wallpaper_hwnd()));
+}

@@ -349,7 +349,7 @@ TEST(SimulatedDesktop, CallsOnARegisteredWindowReachTheFramework) {
     ASSERT_TRUE(SetWindowPos(hwnd, view, 0, 0, 0, 0, 0x13));
     app.drain();
     EXPECT_EQ(app.window("wallpaper")->desktop_changes,
-              (Lines{"position(0,0)", "size(2560x1440)", "beneath(true)"}));
+              (Lines{"position(0,0)", "size(2560x1440)", "beneath(true)", "transparent_for_input(true)"}));
 
     // Hidden and shown by the framework: the desktop hears it and tells nothing back.
     ASSERT_TRUE(window->hide());
@@ -361,8 +361,16 @@ TEST(SimulatedDesktop, CallsOnARegisteredWindowReachTheFramework) {
     SetWindowPos(hwnd, nullptr, -10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     app.drain();
     EXPECT_EQ(app.window("wallpaper")->desktop_changes,
-              (Lines{"position(0,0)", "size(2560x1440)", "beneath(true)", "visible(false)",
-                     "beneath(false)", "position(-10,20)", "size(2560x1440)"}));
+              (Lines{"position(0,0)", "size(2560x1440)", "beneath(true)", "transparent_for_input(true)",
+                     "visible(false)", "beneath(false)", "transparent_for_input(false)",
+                     "position(-10,20)", "size(2560x1440)"}));
+    // Out from beneath the icons the window takes the mouse unless it lets it through.
+    SetWindowLongW(hwnd, GWL_EXSTYLE, LONG(WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT));
+    SetWindowLongW(hwnd, GWL_EXSTYLE, LONG(WS_EX_TOOLWINDOW));
+    app.drain();
+    auto changes = app.window("wallpaper")->desktop_changes;
+    EXPECT_EQ(Lines(changes.end() - 2, changes.end()),
+              (Lines{"transparent_for_input(true)", "transparent_for_input(false)"}));
     EXPECT_TRUE(app.window("control")->desktop_changes.empty());
     // The record's own fields stay what the framework was asked.
     EXPECT_TRUE(app.window("wallpaper")->visible);

@@ -27,7 +27,7 @@ std::string number(double v) {
 }  // namespace
 
 struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp::Core> {
-  Core(AppSpec& s, AppContext c) : spec(s), context(std::move(c)), calls(spec, context.capability, *this) {}
+  Core(AppSpec& s, AppContext c) : spec(s), context(std::move(c)), calls(spec, context, *this) {}
 
   AppSpec& spec;
   AppContext context;
@@ -39,7 +39,7 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
   std::vector<std::shared_ptr<WindowState>> all;
   std::map<std::string, std::shared_ptr<WindowState>> live;
   std::vector<EmittedEvent> emitted;
-  std::optional<TrayConfig> tray;
+  std::map<std::string, TrayConfig> trays;
   std::deque<std::optional<std::vector<std::string>>> open_answers;
   std::deque<std::optional<std::string>> save_answers;
   std::deque<bool> message_answers;
@@ -132,6 +132,8 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
         out.push_back("size(" + number(change.size->width) + "x" +
                       number(change.size->height) + ")");
       if (change.visible) out.push_back("visible(" + flag(*change.visible) + ")");
+      if (change.transparent_for_input)
+        out.push_back("transparent_for_input(" + flag(*change.transparent_for_input) + ")");
     }
   }
 
@@ -194,6 +196,8 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
     }
     done(answer);
   }
+  std::string framework_version() override { return "headless"; }
+  std::optional<Icon> decode_image(const std::string&) override { return std::nullopt; }
   void listen_changed(const std::string& label, const std::string& event, std::uint64_t handler,
                       bool listening) override {
     auto w = find_live(label);
@@ -263,6 +267,53 @@ class HeadlessWindow : public Window {
     Status s = read([&](const WindowRecord& r) { visible = r.visible; });
     if (!s) return err(s.error());
     return visible;
+  }
+  Result<WindowInfo> info() override {
+    WindowInfo info;
+    Status s = read([&](const WindowRecord& r) {
+      const WindowConfig& c = r.config;
+      info.title = r.title.value_or("");
+      if (r.position) info.inner_position = info.outer_position = *r.position;
+      if (r.size) info.inner_size = info.outer_size = *r.size;
+      info.visible = r.visible;
+      info.focused = r.focused;
+      info.minimized = r.minimized;
+      info.maximized = r.maximized;
+      info.fullscreen = c.fullscreen;
+      info.decorated = c.decorations;
+      info.always_on_top = r.always_on_top;
+      info.skip_taskbar = c.skip_taskbar;
+    });
+    if (!s) return err(s.error());
+    return info;
+  }
+  Status minimize() override {
+    return op("minimize", [](WindowRecord& r) {
+      r.minimized = true;
+      r.focused = false;
+    });
+  }
+  Status maximize() override {
+    return op("maximize", [](WindowRecord& r) { r.maximized = true; }, WindowEventKind::Resized);
+  }
+  Status unmaximize() override {
+    return op("unmaximize", [](WindowRecord& r) { r.maximized = false; }, WindowEventKind::Resized);
+  }
+  Status center() override { return op("center", [](WindowRecord&) {}, WindowEventKind::Moved); }
+  Status toggle_devtools() override {
+    return op("toggle_devtools", [](WindowRecord& r) { r.devtools_open = !r.devtools_open; });
+  }
+  Status set_menu(std::optional<Menu> menu, std::function<void(const std::string&)> chosen) override {
+    return op("set_menu", [&](WindowRecord& r) {
+      r.menu = std::move(menu);
+      r.menu_chosen = std::move(chosen);
+    });
+  }
+  Status popup_menu(Menu menu, std::optional<Position>, std::function<void(const std::string&)> chosen) override {
+    return op("popup_menu", [&](WindowRecord& r) {
+      r.popup = std::move(menu);
+      r.menu_chosen = std::move(chosen);
+    });
   }
   Result<std::string> url() override {
     std::string url;
@@ -481,10 +532,35 @@ bool HeadlessApp::on_loop_thread() const { return core_->loop.on_loop_thread(); 
 Status HeadlessApp::create_tray(TrayConfig config) {
   return core_->on_loop([&]() -> Status {
     std::lock_guard lock(core_->mutex);
-    core_->tray = std::move(config);
+    std::string id = config.id;
+    core_->trays[id] = std::move(config);
     return {};
   });
 }
+
+Status HeadlessApp::remove_tray(const std::string& id) {
+  return core_->on_loop([&]() -> Status {
+    std::lock_guard lock(core_->mutex);
+    if (!core_->trays.erase(id)) return err("no tray icon with id `" + id + "`");
+    return {};
+  });
+}
+
+void HeadlessApp::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+  auto core = core_;
+  core_->loop.post([core, label, event, payload_json] {
+    std::lock_guard lock(core->mutex);
+    auto w = core->live.find(label);
+    if (w == core->live.end()) return;
+    auto it = w->second->listeners.find(event);
+    if (it == w->second->listeners.end()) return;
+    for (auto handler : it->second) w->second->delivered.push_back({event, payload_json, handler});
+  });
+}
+
+// No display: no screen and no mouse.
+std::vector<Monitor> HeadlessApp::monitors() { return {}; }
+Result<Position> HeadlessApp::cursor_position() { return err("there is no mouse without a display"); }
 
 Status HeadlessApp::autostart_enable() {
   if (!core_->spec.autostart_args) return err("the autostart plugin is not registered");
@@ -638,6 +714,15 @@ Status HeadlessApp::user_minimize(const std::string& label) {
   });
 }
 
+Status HeadlessApp::page_gone(const std::string& label) {
+  return core_->on_loop([&]() -> Status {
+    auto w = core_->find_live(label);
+    if (!w) return err("window not found");
+    core_->window_event(w, WindowEventKind::PageGone, nullptr);
+    return {};
+  });
+}
+
 Status HeadlessApp::choose_window_menu(const std::string& label, const std::string& item_id) {
   return core_->on_loop([&]() -> Status {
     auto w = core_->find_live(label);
@@ -673,18 +758,21 @@ std::vector<WindowRecord> HeadlessApp::window_history() {
   return out;
 }
 
-std::optional<TrayConfig> HeadlessApp::tray() {
+std::optional<TrayConfig> HeadlessApp::tray(const std::string& id) {
   std::lock_guard lock(core_->mutex);
-  return core_->tray;
+  auto it = core_->trays.find(id);
+  if (it == core_->trays.end()) return std::nullopt;
+  return it->second;
 }
 
-Status HeadlessApp::choose_tray_item(const std::string& item_id) {
+Status HeadlessApp::choose_tray_item(const std::string& item_id, const std::string& tray_id) {
   return core_->on_loop([&]() -> Status {
     std::function<void(App&, const std::string&)> handler;
     {
       std::lock_guard lock(core_->mutex);
-      if (!core_->tray) return err("no tray icon");
-      handler = core_->tray->on_menu_event;
+      auto it = core_->trays.find(tray_id);
+      if (it == core_->trays.end()) return err("no tray icon");
+      handler = it->second.on_menu_event;
     }
     if (handler) handler(*this, item_id);
     return {};
@@ -696,8 +784,9 @@ Status HeadlessApp::tray_icon_event(TrayIconEvent event) {
     std::function<void(App&, const TrayIconEvent&)> handler;
     {
       std::lock_guard lock(core_->mutex);
-      if (!core_->tray) return err("no tray icon");
-      handler = core_->tray->on_icon_event;
+      auto it = core_->trays.find("main");
+      if (it == core_->trays.end()) return err("no tray icon");
+      handler = it->second.on_icon_event;
     }
     if (handler) handler(*this, event);
     return {};

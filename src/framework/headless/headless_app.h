@@ -32,7 +32,14 @@ struct WindowRecord {
   bool focused = false;
   bool minimized = false;
   bool always_on_top = false;
+  bool maximized = false;
+  bool devtools_open = false;
   bool destroyed = false;
+  // The menu bar a page set (the one built with the window stays in config.menu),
+  // the last pop-up menu, and where a choice in either goes.
+  std::optional<Menu> menu;
+  std::optional<Menu> popup;
+  std::function<void(const std::string& id)> menu_chosen;
   // Whether the window has a page bridge: only windows built on a page of ours.
   bool bridge = false;
   std::optional<std::string> title;
@@ -47,7 +54,8 @@ struct WindowRecord {
   // What the simulated desktop did to the window, in order, as the Qt backend
   // carries it over to the real window (the fields above stay what the framework
   // itself was asked): "beneath(true)", "position(0,0)", "size(1920x1080)",
-  // "visible(false)"; one change lists its parts in that order.
+  // "visible(false)", "transparent_for_input(true)"; one change lists its parts in
+  // that order.
   std::vector<std::string> desktop_changes;
 };
 
@@ -97,6 +105,10 @@ class HeadlessApp : public App {
   std::shared_ptr<Window> get_window(const std::string& label) override;
   std::vector<std::string> window_labels() override;
   void emit(const std::string& event, const std::string& payload_json) override;
+  void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
+  std::vector<Monitor> monitors() override;
+  Result<Position> cursor_position() override;
+  Status remove_tray(const std::string& id) override;
   void exit(int code) override;
   void post(std::function<void()> fn) override;
   void run_on_loop(std::function<void()> fn) override;
@@ -136,6 +148,8 @@ class HeadlessApp : public App {
   // The user closes the window (close-requested runs first).
   Status user_close(const std::string& label);
   Status user_minimize(const std::string& label);
+  // The process of the window's page ends (a crash, a kill).
+  Status page_gone(const std::string& label);
   // A window menu item is chosen (the close-window item by its id closes the window).
   Status choose_window_menu(const std::string& label, const std::string& item_id);
   // The last window record with that label (the live one, else the last one gone).
@@ -144,8 +158,8 @@ class HeadlessApp : public App {
   std::vector<WindowRecord> window_history();
 
   // ---- tray ----
-  std::optional<TrayConfig> tray();
-  Status choose_tray_item(const std::string& item_id);
+  std::optional<TrayConfig> tray(const std::string& id = "main");
+  Status choose_tray_item(const std::string& item_id, const std::string& tray_id = "main");
   Status tray_icon_event(TrayIconEvent event);
 
   // ---- dialogs: scripted answers, taken in order; none left means cancel ----

@@ -22,6 +22,7 @@
 
 #include "framework/autostart.h"
 #include "framework/qt/host_window.h"
+#include "framework/qt/menu_bar.h"
 #include "framework/qt/page_script.h"
 #include "framework/qt/schemes.h"
 #include "framework/qt/web_page.h"
@@ -73,14 +74,31 @@ void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const
                const std::function<void()>& close = nullptr) {
   for (const auto& item : menu.items) {
     if (item.separator) {
+      if (auto* bar = dynamic_cast<MenuBar*>(target)) {
+        bar->add_separator_line();
+        continue;
+      }
       auto* sep = new QAction(target);
       sep->setSeparator(true);
       target->addAction(sep);
       continue;
     }
     if (item.close_window && !close) continue;
+    if (item.submenu) {
+      auto* sub = new QMenu(q(item.text), target);
+      sub->setEnabled(item.enabled);
+      fill_menu(sub, Menu{item.items}, chosen, close);
+      target->addAction(sub->menuAction());
+      continue;
+    }
     auto* action = new QAction(q(item.text), target);
     action->setEnabled(item.enabled);
+    if (item.checked) {
+      action->setCheckable(true);
+      action->setChecked(*item.checked);
+    }
+    if (!item.accelerator.empty()) action->setShortcut(QKeySequence(q(item.accelerator)));
+    if (item.icon) action->setIcon(icon_of(*item.icon));
     if (item.close_window) {
       QObject::connect(action, &QAction::triggered, target, [close] { close(); });
     } else {
@@ -153,6 +171,70 @@ class QtWindow : public Window {
     if (!s) return err(s.error());
     return visible;
   }
+  Result<WindowInfo> info() override {
+    WindowInfo info;
+    Status s = with([&](QtApp::Entry& e) {
+      QWidget* host = e.host;
+      info.title = host->windowTitle().toStdString();
+      QPoint inner = host->mapToGlobal(QPoint(0, 0));
+      info.inner_position = Position{inner.x(), inner.y()};
+      info.outer_position = Position{host->frameGeometry().x(), host->frameGeometry().y()};
+      info.inner_size = Size{double(host->width()), double(host->height())};
+      info.outer_size = Size{double(host->frameGeometry().width()), double(host->frameGeometry().height())};
+      info.scale_factor = host->devicePixelRatioF();
+      info.visible = host->isVisible();
+      info.focused = host->isActiveWindow();
+      info.minimized = host->isMinimized();
+      info.maximized = host->isMaximized();
+      info.fullscreen = host->isFullScreen();
+      Qt::WindowFlags flags = host->windowFlags();
+      info.decorated = !(flags & Qt::FramelessWindowHint);
+      info.resizable = host->minimumSize() != host->maximumSize();
+      info.maximizable = flags & Qt::WindowMaximizeButtonHint || !(flags & Qt::CustomizeWindowHint);
+      info.minimizable = flags & Qt::WindowMinimizeButtonHint || !(flags & Qt::CustomizeWindowHint);
+      info.closable = flags & Qt::WindowCloseButtonHint || !(flags & Qt::CustomizeWindowHint);
+      info.enabled = host->isEnabled();
+      info.always_on_top = flags & Qt::WindowStaysOnTopHint;
+      info.skip_taskbar = e.config.skip_taskbar;
+      info.theme = host->palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light";
+    });
+    if (!s) return err(s.error());
+    return info;
+  }
+  Status minimize() override {
+    return with([](QtApp::Entry& e) { e.host->showMinimized(); });
+  }
+  Status maximize() override {
+    return with([](QtApp::Entry& e) { e.host->showMaximized(); });
+  }
+  Status unmaximize() override {
+    return with([](QtApp::Entry& e) {
+      if (e.host->isMaximized()) e.host->showNormal();
+    });
+  }
+  Status center() override {
+    return with([](QtApp::Entry& e) {
+      QScreen* screen = e.host->screen() ? e.host->screen() : QGuiApplication::primaryScreen();
+      if (!screen) return;
+      QRect area = screen->availableGeometry();
+      e.host->move(area.center() - e.host->frameGeometry().center() + e.host->frameGeometry().topLeft());
+    });
+  }
+  Status toggle_devtools() override {
+    return with([&](QtApp::Entry& e) { app_->toggle_devtools(e); });
+  }
+  Status set_menu(std::optional<Menu> menu, std::function<void(const std::string&)> chosen) override {
+    return with([&](QtApp::Entry& e) { app_->set_menu(e, menu, chosen); });
+  }
+  Status popup_menu(Menu menu, std::optional<Position> at, std::function<void(const std::string&)> chosen) override {
+    return with([&](QtApp::Entry& e) {
+      auto* popup = new QMenu(e.host);
+      popup->setAttribute(Qt::WA_DeleteOnClose);
+      std::uint64_t id = e.id;
+      fill_menu(popup, menu, chosen, [app = app_, id] { app->close_window(id); });
+      popup->popup(at ? e.host->mapToGlobal(QPoint(at->x, at->y)) : QCursor::pos());
+    });
+  }
   Result<std::string> url() override {
     std::string url;
     Status s = with([&](QtApp::Entry& e) { url = e.page->url().toString(QUrl::FullyEncoded).toStdString(); });
@@ -212,7 +294,7 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
         }
         return nullptr;
       }),
-      calls_(spec_, context_.capability, dialogs_) {
+      calls_(spec_, context_, dialogs_) {
   // One named profile on disk for every window: the pages share their storage,
   // and it survives restarts (the default profile is off the record).
   profile_ = new QWebEngineProfile(QStringLiteral("velmora"), qApp);
@@ -232,6 +314,8 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
   watch_primary_screen();
+  x11_watch_ = std::make_unique<X11WindowWatch>([this](WId id) { native_window_gone(id); });
+  qApp->installNativeEventFilter(x11_watch_.get());
   // Posted, never waited for: the desktop tells us under its lock. Once the loop
   // has ended the gate drops what still comes.
   follower_key_ = add_native_window_follower(
@@ -242,11 +326,11 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
 
 QtApp::~QtApp() {
   remove_native_window_follower(follower_key_);
+  qApp->removeNativeEventFilter(x11_watch_.get());
   std::vector<std::uint64_t> ids;
   for (auto& [id, e] : windows_) ids.push_back(id);
   for (auto id : ids) destroy_window(id);
-  delete tray_;
-  delete tray_menu_;
+  while (!trays_.empty()) drop_tray(trays_.begin()->first);
   // Pages must be gone before their profile.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete profile_;
@@ -315,6 +399,17 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
       e->page->setBackgroundColor(Qt::transparent);
       e->view->setAttribute(Qt::WA_TranslucentBackground);
     }
+    // Our own pages may write to the clipboard (the particle editor's copy button);
+    // outside pages shown in a window never may. Frames of other origins inside our
+    // pages get no share of it: the engine's permission policy keeps the right to
+    // the page's own origin.
+    QObject::connect(e->page, &QWebEnginePage::urlChanged, e->page, [page = e->page](const QUrl& url) {
+      page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard,
+                                     is_own_origin(url.toString(QUrl::FullyEncoded).toStdString()));
+    });
+    QObject::connect(e->page, &QWebEnginePage::renderProcessTerminated, e->page, [this, id] {
+      if (Entry* w = entry(id)) window_event(*w, WindowEventKind::PageGone, nullptr);
+    });
     QObject::connect(e->page, &QWebEnginePage::newWindowRequested, e->page,
                      [this, id](QWebEngineNewWindowRequest& request) {
                        Entry* w = entry(id);
@@ -345,16 +440,13 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     e->host->setCentralWidget(e->view);
 
     if (config.menu) {
-      fill_menu(
-          e->host->menuBar(), *config.menu,
-          [this, id](const std::string& item) {
-            Entry* w = entry(id);
-            if (w && w->config.on_menu_event) {
-              auto handle = handle_for(*w);
-              w->config.on_menu_event(*this, *handle, item);
-            }
-          },
-          [this, id] { close_window(id); });
+      set_menu(*e, config.menu, [this, id](const std::string& item) {
+        Entry* w = entry(id);
+        if (w && w->config.on_menu_event) {
+          auto handle = handle_for(*w);
+          w->config.on_menu_event(*this, *handle, item);
+        }
+      });
     }
     // Inner sizes are the page's: a menu bar comes on top of them.
     int bar = config.menu ? e->host->menuBar()->sizeHint().height() : 0;
@@ -365,6 +457,9 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     if (config.inner_size) {
       e->host->resize(static_cast<int>(config.inner_size->width),
                       static_cast<int>(config.inner_size->height) + bar);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      // Never first shown at a size of Qt's choosing and then grown.
+      e->host->setGeometry(screen->geometry());
     }
     if (config.center) {
       if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -376,14 +471,7 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
       QObject::connect(shortcut, &QShortcut::activated, e->host, [this, id] {
         Entry* w = entry(id);
-        if (!w) return;
-        if (!w->devtools) {
-          w->devtools = new QWebEngineView();
-          w->devtools->setAttribute(Qt::WA_DeleteOnClose, false);
-          w->page->setDevToolsPage(w->devtools->page());
-          w->devtools->resize(1000, 700);
-        }
-        w->devtools->show();
+        if (w && !(w->devtools && w->devtools->isVisible())) toggle_devtools(*w);
       });
     }
 
@@ -416,6 +504,32 @@ void QtApp::navigate(Entry& e, const std::string& url) {
   e.page->load(QUrl(q(page_url(url))));
 }
 
+void QtApp::toggle_devtools(Entry& e) {
+  if (e.devtools && e.devtools->isVisible()) {
+    e.devtools->hide();
+    return;
+  }
+  if (!e.devtools) {
+    e.devtools = new QWebEngineView();
+    e.devtools->setAttribute(Qt::WA_DeleteOnClose, false);
+    e.page->setDevToolsPage(e.devtools->page());
+    e.devtools->resize(1000, 700);
+  }
+  e.devtools->show();
+}
+
+void QtApp::set_menu(Entry& e, const std::optional<Menu>& menu, std::function<void(const std::string&)> chosen) {
+  if (!menu) {
+    e.host->setMenuBar(nullptr);  // the bar goes with its actions
+    return;
+  }
+  // A bar of its own each time: the old one, its actions and their connections go.
+  auto* bar = new MenuBar(e.host);
+  e.host->setMenuBar(bar);
+  std::uint64_t id = e.id;
+  fill_menu(bar, *menu, chosen, [this, id] { close_window(id); });
+}
+
 void QtApp::show_window(Entry& e) {
   if (e.config.fullscreen) {
     e.host->showFullScreen();
@@ -430,6 +544,8 @@ void QtApp::changed(std::uint64_t id, int qt_event) {
   switch (qt_event) {
     case QEvent::Show:
     case QEvent::Hide: {
+      // A native window made anew has the whole input shape again.
+      if (qt_event == QEvent::Show && e->transparent_for_input) apply_input(*e);
       if (e->flags_changing) return;
       bool visible = e->host->isVisible();
       if (visible == e->reported_visible) return;
@@ -456,6 +572,10 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
   }
   if (!e) return;
   if (change.beneath) set_beneath(*e, *change.beneath);
+  if (change.transparent_for_input) {
+    e->transparent_for_input = *change.transparent_for_input;
+    apply_input(*e);
+  }
   if (change.position) {
     QPoint origin;
     if (QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
@@ -489,6 +609,26 @@ void QtApp::set_beneath(Entry& e, bool beneath) {
   flags.setFlag(Qt::WindowStaysOnBottomHint, beneath);
   e.host->overrideWindowFlags(flags);
   window->setFlags(flags);
+}
+
+void QtApp::apply_input(Entry& e) {
+  e.host->winId();
+  if (QWindow* window = e.host->windowHandle()) set_transparent_for_input(*window, e.transparent_for_input);
+}
+
+void QtApp::native_window_gone(WId id) {
+  // Out of the X event's dispatch, which may come while Qt makes a window's X
+  // window anew: only a window still on the id it had, which the X server no
+  // longer has, goes the way a closed one does. The id is the one its QWindow has
+  // now: the widget's own keeps the first one it was given.
+  gate_->post([this, id] {
+    for (auto& [key, e] : windows_) {
+      QWindow* window = e->host->windowHandle();
+      if (!window || !window->handle() || window->winId() != id || native_window_exists(id)) continue;
+      destroy_window(key);
+      return;
+    }
+  });
 }
 
 void QtApp::window_event(Entry& e, WindowEventKind kind, bool* prevented) {
@@ -569,6 +709,37 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   calls_.dispatch(*this, invoke);
 }
 
+void QtApp::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+  gate_->post([this, label, event = q(event), payload = q(payload_json)] {
+    for (auto& [id, e] : windows_) {
+      if (e->config.label == label && e->bridge && shows_our_page(*e)) Q_EMIT e->bridge->delivered(event, payload);
+    }
+  });
+}
+
+std::vector<Monitor> QtApp::monitors() {
+  std::vector<Monitor> out;
+  gate_->run([&] {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+      QRect g = screen->geometry();
+      Monitor m{screen->name().toStdString(), Position{g.x(), g.y()},
+                Size{double(g.width()), double(g.height())}, screen->devicePixelRatio()};
+      if (screen == primary)
+        out.insert(out.begin(), m);
+      else
+        out.push_back(m);
+    }
+  });
+  return out;
+}
+
+Result<Position> QtApp::cursor_position() {
+  Position at;
+  if (!gate_->run([&] { at = Position{QCursor::pos().x(), QCursor::pos().y()}; })) return err("the event loop has ended");
+  return at;
+}
+
 void QtApp::emit(const std::string& event, const std::string& payload_json) {
   gate_->post([this, event = q(event), payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
@@ -591,7 +762,7 @@ void QtApp::finish_exit(int code) {
   std::vector<std::uint64_t> ids;
   for (auto& [id, e] : windows_) ids.push_back(id);
   for (auto id : ids) destroy_window(id);
-  if (tray_) tray_->hide();
+  for (auto& [id, tray] : trays_) tray.icon->hide();
   RunEvent done{RunEventKind::Exit, code};
   if (spec_.on_run_event) spec_.on_run_event(*this, done);
   exit_code_ = code;
@@ -602,31 +773,56 @@ void QtApp::post(std::function<void()> fn) { gate_->post(std::move(fn)); }
 void QtApp::run_on_loop(std::function<void()> fn) { gate_->run(std::move(fn)); }
 bool QtApp::on_loop_thread() const { return gate_->on_loop_thread(); }
 
+void QtApp::drop_tray(const std::string& id) {
+  auto it = trays_.find(id);
+  if (it == trays_.end()) return;
+  delete it->second.icon;
+  delete it->second.menu;
+  trays_.erase(it);
+}
+
+Status QtApp::remove_tray(const std::string& id) {
+  bool found = false;
+  if (!gate_->run([&] {
+        found = trays_.count(id) > 0;
+        drop_tray(id);
+      }))
+    return err("the event loop has ended");
+  if (!found) return err("no tray icon with id `" + id + "`");
+  return {};
+}
+
 Status QtApp::create_tray(TrayConfig config) {
   std::string error;
   bool ran = gate_->run([&] {
-    QIcon icon = icon_of(context_.default_icon);
+    QIcon icon = icon_of(config.icon ? *config.icon : context_.default_icon);
     if (icon.isNull()) {
       error = "the application has no default window icon for the tray";
       return;
     }
-    delete tray_;
-    delete tray_menu_;
-    tray_config_ = std::move(config);
-    tray_menu_ = new QMenu();
-    fill_menu(tray_menu_, tray_config_.menu, [this](const std::string& id) {
-      if (tray_config_.on_menu_event) tray_config_.on_menu_event(*this, id);
+    std::string id = config.id;
+    drop_tray(id);
+    Tray& tray = trays_[id];
+    tray.config = std::move(config);
+    tray.menu = new QMenu();
+    fill_menu(tray.menu, tray.config.menu, [this, id](const std::string& item) {
+      auto it = trays_.find(id);
+      if (it != trays_.end() && it->second.config.on_menu_event) it->second.config.on_menu_event(*this, item);
     });
     // Where the desktop has no tray host the icon simply stays invisible.
-    tray_ = new QSystemTrayIcon(icon);
-    if (!tray_config_.tooltip.empty()) tray_->setToolTip(q(tray_config_.tooltip));
-    tray_->setContextMenu(tray_menu_);
-    QObject::connect(tray_, &QSystemTrayIcon::activated, tray_,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
+    tray.icon = new QSystemTrayIcon(icon);
+    QString tip = q(tray.config.tooltip.empty() ? tray.config.title : tray.config.tooltip);
+    if (!tip.isEmpty()) tray.icon->setToolTip(tip);
+    tray.icon->setContextMenu(tray.menu);
+    QObject::connect(tray.icon, &QSystemTrayIcon::activated, tray.icon,
+                     [this, id](QSystemTrayIcon::ActivationReason reason) {
+                       auto it = trays_.find(id);
+                       if (it == trays_.end()) return;
+                       Tray& t = it->second;
                        TrayIconEvent event{TrayIconEventKind::Click, MouseButton::Left, true};
                        switch (reason) {
                          case QSystemTrayIcon::Trigger:
-                           if (tray_config_.menu_on_left_click) tray_menu_->popup(QCursor::pos());
+                           if (t.config.menu_on_left_click) t.menu->popup(QCursor::pos());
                            break;
                          case QSystemTrayIcon::DoubleClick:
                            event.kind = TrayIconEventKind::DoubleClick;
@@ -640,13 +836,28 @@ Status QtApp::create_tray(TrayConfig config) {
                          default:
                            return;
                        }
-                       if (tray_config_.on_icon_event) tray_config_.on_icon_event(*this, event);
+                       if (t.config.on_icon_event) t.config.on_icon_event(*this, event);
                      });
-    tray_->show();
+    tray.icon->setVisible(tray.config.visible);
   });
   if (!ran) return err("the event loop has ended");
   if (!error.empty()) return err(error);
   return {};
+}
+
+std::string QtBuiltinHost::framework_version() { return qVersion(); }
+
+std::optional<Icon> QtBuiltinHost::decode_image(const std::string& bytes) {
+  QImage image = QImage::fromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+  if (image.isNull()) return std::nullopt;
+  image = image.convertToFormat(QImage::Format_RGBA8888);
+  Icon out{image.width(), image.height(), {}};
+  out.rgba.reserve(std::size_t(image.width()) * image.height() * 4);
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    out.rgba.insert(out.rgba.end(), line, line + image.width() * 4);
+  }
+  return out;
 }
 
 Status QtApp::autostart_enable() {

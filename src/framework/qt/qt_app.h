@@ -17,6 +17,7 @@
 #include "framework/page_calls.h"
 #include "framework/qt/dialogs.h"
 #include "framework/qt/loop_gate.h"
+#include "framework/qt/x11_windows.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -28,6 +29,14 @@ namespace velmora::fw::qt {
 class HostWindow;
 class PageBridge;
 class WebPage;
+
+// What the built-ins need of Qt beyond the dialogs.
+class QtBuiltinHost : public QtDialogs {
+ public:
+  using QtDialogs::QtDialogs;
+  std::string framework_version() override;
+  std::optional<Icon> decode_image(const std::string& bytes) override;
+};
 
 class QtApp : public App {
  public:
@@ -43,6 +52,10 @@ class QtApp : public App {
   std::shared_ptr<Window> get_window(const std::string& label) override;
   std::vector<std::string> window_labels() override;
   void emit(const std::string& event, const std::string& payload_json) override;
+  void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
+  std::vector<Monitor> monitors() override;
+  Result<Position> cursor_position() override;
+  Status remove_tray(const std::string& id) override;
   void exit(int code) override;
   void post(std::function<void()> fn) override;
   void run_on_loop(std::function<void()> fn) override;
@@ -67,6 +80,8 @@ class QtApp : public App {
     bool flags_changing = false;
     // Kept below every other window: the desktop holds it beneath its icons.
     bool beneath = false;
+    // The mouse goes through it (the desktop's icons cover it, or it lets clicks through).
+    bool transparent_for_input = false;
     std::vector<std::function<void(const WindowEvent&)>> event_listeners;
   };
   // On the loop thread; nullptr once the window is gone.
@@ -75,6 +90,8 @@ class QtApp : public App {
   void destroy_window(std::uint64_t id);
   void show_window(Entry& e);
   void navigate(Entry& e, const std::string& url);
+  void toggle_devtools(Entry& e);
+  void set_menu(Entry& e, const std::optional<Menu>& menu, std::function<void(const std::string&)> chosen);
 
  private:
   std::shared_ptr<Window> handle_for(const Entry& e);
@@ -84,21 +101,28 @@ class QtApp : public App {
   void finish_exit(int code);
   void follow_desktop(const NativeWindowChange& change);
   void set_beneath(Entry& e, bool beneath);
+  void apply_input(Entry& e);
+  void native_window_gone(WId id);
 
   AppSpec& spec_;
   AppContext context_;
   std::shared_ptr<LoopGate> gate_;
-  QtDialogs dialogs_;
+  QtBuiltinHost dialogs_;
   PageCalls calls_;
   QWebEngineProfile* profile_ = nullptr;
   std::map<std::uint64_t, std::unique_ptr<Entry>> windows_;
   std::uint64_t next_id_ = 1;
-  QSystemTrayIcon* tray_ = nullptr;
-  QMenu* tray_menu_ = nullptr;
-  TrayConfig tray_config_;
+  struct Tray {
+    QSystemTrayIcon* icon = nullptr;
+    QMenu* menu = nullptr;
+    TrayConfig config;
+  };
+  void drop_tray(const std::string& id);
+  std::map<std::string, Tray> trays_;
   bool exiting_ = false;
   int exit_code_ = 0;
   std::uint64_t follower_key_ = 0;
+  std::unique_ptr<X11WindowWatch> x11_watch_;
 };
 
 }  // namespace velmora::fw::qt

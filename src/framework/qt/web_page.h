@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "framework/console_lines.h"
 #include "framework/qt/dialogs.h"
 
 namespace velmora::fw::qt {
@@ -59,6 +60,15 @@ class WebPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
     return filter_(url, type == NavigationTypeTyped, main_frame);
+  }
+  // Only our own scripts' messages reach the program's output, each on one line, as
+  // the engine writes them ("js: …"; warnings and errors unless its logging rules
+  // say otherwise). Others' never do: an outside page could write what reads like
+  // the program's own lines.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (auto shown = console_line(source.toStdString(), message.toStdString()))
+      QWebEnginePage::javaScriptConsoleMessage(level, QString::fromStdString(*shown), line, source);
   }
   void javaScriptAlert(const QUrl&, const QString& message) override { script_alert(window_widget(), message); }
   bool javaScriptConfirm(const QUrl&, const QString& message) override {

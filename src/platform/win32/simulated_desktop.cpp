@@ -155,6 +155,7 @@ struct Desktop {
         });
       }
     }
+    s.transparent_for_input = s.beneath_icons || (w.ex_style & WS_EX_TRANSPARENT) != 0;
     return s;
   }
 
@@ -494,6 +495,8 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
   auto& field = index == GWL_STYLE ? w->style : w->ex_style;
   LONG previous = LONG(field);
   field = DWORD(value);
+  // WS_EX_TRANSPARENT lets the mouse through at once, whatever follows.
+  d.tell_followers();
   return previous;
 }
 

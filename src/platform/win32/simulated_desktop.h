@@ -116,6 +116,8 @@ struct AppWindowState {
   bool visible = false;
   // Inside a WorkerW, or inside Progman behind its icon view.
   bool beneath_icons = false;
+  // The mouse goes through it: the icons cover it, or it carries WS_EX_TRANSPARENT.
+  bool transparent_for_input = false;
   bool operator==(const AppWindowState&) const = default;
 };
 // Told of each change a window-manager call makes to that state, in order and

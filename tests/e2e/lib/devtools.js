@@ -383,15 +383,16 @@ class App {
   }
 
   // Connects to the first page whose address matches (a substring, a RegExp or a
-  // predicate), waiting for it to appear.
-  async page(match, { timeout = 60000 } = {}) {
+  // predicate), waiting for it to appear; pages in except (those of windows since
+  // gone) are passed over.
+  async page(match, { timeout = 60000, except = [] } = {}) {
     const test = matcher(match);
     const until = Date.now() + timeout;
     let last = [];
     for (;;) {
       try {
         last = await this.targets();
-        const target = last.find((t) => test(t.url));
+        const target = last.find((t) => test(t.url) && !except.some((p) => p.target.id === t.id));
         if (target) {
           const page = await Page.connect(target);
           this._pages.push(page);

@@ -225,6 +225,16 @@ class TestWindow : public fw::Window {
   Status set_size(fw::Size) override { return {}; }
   Status set_title(const std::string&) override { return {}; }
   Result<bool> is_visible() override { return bool(IsWindowVisible(hwnd_)); }
+  Result<fw::WindowInfo> info() override { return err("not asked by the host"); }
+  Status minimize() override { return {}; }
+  Status maximize() override { return {}; }
+  Status unmaximize() override { return {}; }
+  Status center() override { return {}; }
+  Status toggle_devtools() override { return {}; }
+  Status set_menu(std::optional<fw::Menu>, std::function<void(const std::string&)>) override { return {}; }
+  Status popup_menu(fw::Menu, std::optional<fw::Position>, std::function<void(const std::string&)>) override {
+    return {};
+  }
   Result<std::string> url() override { return std::string("wallpaper/index.html"); }
   Status navigate(const std::string&) override { return {}; }
   Status eval(const std::string&) override { return {}; }

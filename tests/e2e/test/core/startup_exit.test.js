@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { programWindows } = require('../../lib/x11');
 
 const SETUP_LINES = ['Velmora Desktop 启动中...', '壁纸窗口已显示'];
 const HIDDEN_LINE = '根据设置，启动时只显示壁纸，不显示控制窗口';
@@ -114,13 +115,18 @@ test('show_control, save_config to every window, close hides, a second start bri
 
     // The close button hides the control window; its page lives on.
     await control.evaluate('window.__marker = 42');
-    // This copy's windows only: other tests' programs run beside it.
-    const ids = execFileSync('xdotool', ['search', '--pid', String(app.child.pid), '--name', 'Velmora 设置'], { encoding: 'utf8' })
-      .trim().split('\n').filter(Boolean);
-    assert.ok(ids.length > 0);
-    for (const id of ids) execFileSync('python3', [path.join(__dirname, 'close_window.py'), id]);
+    // This copy's control window only: other tests' programs run beside it, and the
+    // wallpaper window is this copy's too.
+    const ids = programWindows(app.child.pid, { name: '^Velmora 设置$' });
+    assert.equal(ids.length, 1);
+    const wallpaperTarget = (await app.targets()).find((t) => t.url.endsWith('/wallpaper/index.html')).id;
+    for (const id of ids) execFileSync('python3', [path.join(__dirname, 'close_window.py'), String(id)]);
     await control.waitFor('document.visibilityState === "hidden"');
     assert.equal(await control.evaluate('window.__marker'), 42);
+    // The wallpaper window took no close: still the same page, shown.
+    assert.equal(await wallpaper.evaluate('document.visibilityState'), 'visible');
+    assert.ok((await app.targets()).some((t) => t.id === wallpaperTarget));
+    assert.ok(!app.stdout.some((l) => l.includes('重建壁纸窗口')), app.stdout.join('\n'));
 
     // A second copy hands over and ends with 0; the first shows its control window.
     const second = await launch({ home, args: ['--autostart'] });

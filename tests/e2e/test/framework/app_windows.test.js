@@ -11,6 +11,8 @@ const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { programWindows } = require('../../lib/x11');
+const { decodePng } = require('../../lib/png');
 const { startSite, BVID } = require('../../lib/video-sites');
 
 function writeJson(file, value) {
@@ -111,7 +113,7 @@ test('a stock file dialog, and a page\'s alert titled with the program\'s name, 
     const control = await app.page('/control/index.html');
     await control.waitFor('document.readyState === "complete"');
     // The file dialog leaves the page running; it is one window more.
-    const shown = () => x(['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.']).split('\n').length;
+    const shown = () => programWindows(app.child.pid).length;
     const before = shown();
     control.evaluate(() => window.__VELMORA__.dialog.open({ filters: [{ name: '视频', extensions: ['mp4'] }] })).catch(() => {});
     await windowNamed('打开');
@@ -130,5 +132,54 @@ test('a stock file dialog, and a page\'s alert titled with the program\'s name, 
   } finally {
     await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// The thin vertical lines of a picture of a menu bar: columns where a run of one
+// colour, other than the bar's (each row's own at its left end), stands alone
+// between columns of bare bar.
+function separatorColumns({ width, height, channels, pixels }) {
+  const at = (x, y) => pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3).join(',');
+  const bare = (x) => {
+    for (let y = 0; y < height; y++) if (at(x, y) !== at(0, y)) return false;
+    return true;
+  };
+  const found = [];
+  for (let x = 3; x < width - 3; x++) {
+    const run = [];
+    for (let y = 0; y < height; y++) if (at(x, y) !== at(0, y)) run.push(y);
+    if (run.length < 8 || run[run.length - 1] - run[0] !== run.length - 1) continue;
+    if (new Set(run.map((y) => at(x, y))).size !== 1) continue;
+    if ([x - 3, x - 2, x - 1, x + 1, x + 2, x + 3].every(bare)) found.push(x);
+  }
+  return found;
+}
+
+test('the browser window\'s menu bar shows a separator between the sync items and "关闭"', async () => {
+  const site = await startSite();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-fw-'));
+  showControlAtStart(home);
+  const app = await launch({ home });
+  try {
+    const control = await app.page('/control/index.html');
+    await control.waitFor('document.readyState === "complete"');
+    await control.evaluate((u) => window.__VELMORA__.core.invoke('open_video_browser', { url: u }), site.origin + '/');
+    const browser = await app.page((url) => url.startsWith(site.origin));
+    await browser.waitFor('document.readyState === "complete"');
+    const [id] = await windowNamed('视频平台 - 选择视频');
+    const geometry = Object.fromEntries(x(['getwindowgeometry', '--shell', id]).split('\n').map((l) => l.split('=')));
+    // The bar is the window's first row (Xvfb runs no window manager), above the page.
+    const barHeight = Number(geometry.HEIGHT) - 800;
+    assert.ok(barHeight > 10, JSON.stringify(geometry));
+    await new Promise((r) => setTimeout(r, 500));  // drawn before the picture is taken
+    const file = path.join(home, 'bar.png');
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'x11grab', '-video_size', `400x${barHeight}`,
+      '-i', `${process.env.DISPLAY}+${geometry.X},${geometry.Y}`, '-frames:v', '1', file]);
+    if (process.env.VELMORA_E2E_SHOTS) fs.copyFileSync(file, path.join(process.env.VELMORA_E2E_SHOTS, 'browser-menu-bar.png'));
+    assert.equal(separatorColumns(decodePng(fs.readFileSync(file))).length, 1);
+  } finally {
+    await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+    await site.stop();
   }
 });
