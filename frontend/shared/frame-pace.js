@@ -8,6 +8,11 @@
 //   FramePace.pace(root, rate)    from now on steps every animation and transition under
 //                                 root (the running ones and those its changes start)
 //                                 `rate` times a second; answers stop().
+//   FramePace.pacedFrames(win, rate)
+//                                 a requestAnimationFrame of `win` that runs its callback
+//                                 at most `rate` times a second, on a displayed frame; the
+//                                 callback gets the frame's time. It holds no outer name,
+//                                 so that its text can be put into a page of another origin.
 const FramePace = (function () {
   'use strict';
 
@@ -81,5 +86,25 @@ const FramePace = (function () {
     };
   }
 
-  return Object.freeze({ drawnInSoftware, pace });
+  // A page that draws a whole window on every frame (a WebGL scene) would draw as many as
+  // the CPU allows. Paced, it sleeps on a timer until about one displayed frame before its
+  // next is due and then takes that frame; the schedule keeps the average rate whatever
+  // the displayed frames' phase.
+  function pacedFrames(win, rate) {
+    const period = 1000 / rate;
+    const displayed = 1000 / 60;
+    const request = win.requestAnimationFrame.bind(win);
+    let due = 0;
+    return function requestPacedFrame(callback) {
+      const take = () => request((now) => {
+        due = Math.max(due + period, now);
+        callback(now);
+      });
+      const wait = due - win.performance.now() - displayed;
+      if (wait > 0) win.setTimeout(take, wait);
+      else take();
+    };
+  }
+
+  return Object.freeze({ drawnInSoftware, pace, pacedFrames });
 })();

@@ -16,6 +16,14 @@ namespace velmora::fw::qt {
 namespace {
 
 constexpr const char* kEngineFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
+// Mesa's software rasteriser spreads each drawing over this many threads of the process
+// that draws (ours: the toolkit runs the engine's GPU thread here), one per core unless
+// told. A WebGL wallpaper is drawn a few frames a second, and over every core each frame
+// costs a quarter more CPU in waking and waiting threads; two keep a drawing's wait short.
+constexpr const char* kRasteriserThreads = "LP_NUM_THREADS";
+constexpr const char* kWallpaperRasteriserThreads = "2";
+// Whether that count is ours rather than the user's.
+bool threads_ours = false;
 
 // The name of the OpenGL renderer the toolkit gets; none where it gets no OpenGL.
 std::optional<std::string> opengl_renderer() {
@@ -42,19 +50,24 @@ QString engine_flags() {
 
 }  // namespace
 
+void prepare_drawing() {
+  threads_ours = !qEnvironmentVariableIsSet(kRasteriserThreads);
+  if (threads_ours) qputenv(kRasteriserThreads, kWallpaperRasteriserThreads);
+}
+
 void choose_drawing() {
   // A scene graph asked for by the user stays theirs.
   if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QMLSCENE_DEVICE")) return;
   std::optional<std::string> renderer = opengl_renderer();
-  if (renderer && !is_software_renderer(*renderer)) return;
+  if (renderer && !is_software_renderer(*renderer)) {
+    // Nothing read it; the programs we start need not inherit it.
+    if (threads_ours) qunsetenv(kRasteriserThreads);
+    return;
+  }
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   // Without OpenGL the engine has no GPU thread at all and composes in software by itself.
   if (!renderer) return;
-  // The software scene graph shows only frames composed in software (composed on the
-  // GPU thread, they never reach the window); and with it the engine would drop its
-  // OpenGL, and WebGL with it, unless told to keep it for WebGL.
-  std::string flags = with_engine_flags(engine_flags().toStdString(),
-                                        {"--disable-gpu-compositing", "--enable-webgl-software-rendering"});
+  std::string flags = with_software_drawing_flags(engine_flags().toStdString());
   qputenv(kEngineFlags, QByteArray::fromStdString(flags));
 }
 
