@@ -16,6 +16,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { tree, idleCpu, privateKib, sleep } = require('../framework/proc');
+const { openInControl } = require('../../tests/e2e/lib/particle-look');
 
 const VENDOR = path.join(REPO, 'frontend', 'vendor');
 
@@ -86,13 +87,6 @@ function startSite(pages) {
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, origin: `http://127.0.0.1:${server.address().port}` })));
-}
-
-async function openInControl(control, page) {
-  await control.evaluate((p) => window.openPage(p), page);
-  const framed = control.frame('#page-iframe');
-  await framed.waitFor(`location.pathname === '/${page}' && document.readyState === 'complete'`, { timeout: 30000 });
-  return framed;
 }
 
 // The editor's sphere at `count` particles, saved; the saved page's text.
@@ -256,6 +250,8 @@ async function main() {
     await control.send('Performance.enable');
     await control.waitFor('document.readyState === "complete"');
     await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {}));
+    // The cards take clicks once they have come in.
+    await control.waitFor('document.querySelector(\'.card[data-page="particle/index.html"]\').style.opacity === "1"', { timeout: 30000 });
     if (opts.builtIn) {
       await control.evaluate(() => window.__VELMORA__.core.invoke('close_control_window', {}));
       const runs = [];

@@ -18,7 +18,7 @@ export function sceneDrawing() {
   }
   // The composer draws the scene into render targets of its own, which have no samples;
   // the canvas itself only gets full-window copies of them, which multisampling leaves as
-  // they are, so there it would cost a quarter of the frame for no pixel.
+  // they are: there it would cost a fifth of the frame for no pixel.
   return { antialias: false, pixelRatio: SCALE, nextFrame: FramePace.pacedFrames(window, RATE) };
 }
 
@@ -28,15 +28,26 @@ export function showUnsmoothed(canvas) {
 }
 
 // The stored page runs in its own frame, which gets the same: the frame is laid out at the
-// reduced size and scaled up to the window; into the text go the unsmoothed canvases and
-// paced animation frames. Answers the text to write into the frame.
+// reduced size and scaled up to the window; into the text go the unsmoothed canvases,
+// paced animation frames and WebGL without multisampling (the editor's pages draw through
+// the same composer). Answers the text to write into the frame.
 export function framedInSoftware(frame, text) {
   frame.style.width = `${100 * SCALE}%`;
   frame.style.height = `${100 * SCALE}%`;
   frame.style.transformOrigin = '0 0';
   frame.style.transform = `scale(${1 / SCALE})`;
-  const head = '<style>canvas { image-rendering: pixelated; }</style>' +
-    `<script>window.requestAnimationFrame = (${FramePace.pacedFrames.toString()})(window, ${RATE});</` + 'script>';
+  const head = '<style>canvas { image-rendering: pixelated; }</style><script>' +
+    `window.requestAnimationFrame = (${FramePace.pacedFrames.toString()})(window, ${RATE});` +
+    `(${withoutSamples.toString()})(window);</` + 'script>';
   const at = text.indexOf('<head>');
   return at < 0 ? text : text.slice(0, at + 6) + head + text.slice(at + 6);
+}
+
+// Put into the stored page: its WebGL contexts are made without multisampling.
+function withoutSamples(win) {
+  const getContext = win.HTMLCanvasElement.prototype.getContext;
+  win.HTMLCanvasElement.prototype.getContext = function (kind, options) {
+    const webgl = kind === 'webgl' || kind === 'webgl2';
+    return getContext.call(this, kind, webgl ? { ...options, antialias: false } : options);
+  };
 }
