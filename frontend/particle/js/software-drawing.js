@@ -4,10 +4,11 @@
 // pixels it fills), and the engine composes the canvas into the window in software too,
 // where scaling it smoothly costs about as much again. So a scene is drawn at half the
 // window's size each way and shown scaled up pixel for pixel, a few frames a second: the
-// particles keep their size on the screen (about three window pixels), the bloom stays as
-// soft, the motion as fast. With a GPU nothing here applies.
+// particles keep their size on the screen (about three window pixels) and the bloom stays
+// as soft; the built-in scene turns as fast as ever, in larger steps (a stored page moves
+// by the frame, as it did whenever the CPU fell behind). With a GPU nothing here applies.
 const SCALE = 0.5;
-const RATE = 6;
+const RATE = 5;
 
 export const drawnInSoftware = FramePace.drawnInSoftware();
 
@@ -28,19 +29,17 @@ export function showUnsmoothed(canvas) {
 }
 
 // The stored page runs in its own frame, which gets the same: the frame is laid out at the
-// reduced size and scaled up to the window; into the text go the unsmoothed canvases,
-// paced animation frames and WebGL without multisampling (the editor's pages draw through
-// the same composer). Answers the text to write into the frame.
-export function framedInSoftware(frame, text) {
+// reduced size and scaled up to the window. Answers what goes into the stored page's head:
+// unsmoothed canvases, paced animation frames and WebGL without multisampling (the
+// editor's pages draw through the same composer).
+export function framedInSoftware(frame) {
   frame.style.width = `${100 * SCALE}%`;
   frame.style.height = `${100 * SCALE}%`;
   frame.style.transformOrigin = '0 0';
   frame.style.transform = `scale(${1 / SCALE})`;
-  const head = '<style>canvas { image-rendering: pixelated; }</style><script>' +
+  return '<style>canvas { image-rendering: pixelated; }</style><script>' +
     `window.requestAnimationFrame = (${FramePace.pacedFrames.toString()})(window, ${RATE});` +
     `(${withoutSamples.toString()})(window);</` + 'script>';
-  const at = text.indexOf('<head>');
-  return at < 0 ? text : text.slice(0, at + 6) + head + text.slice(at + 6);
 }
 
 // Put into the stored page: its WebGL contexts are made without multisampling.
