@@ -96,7 +96,8 @@ const FramePace = (function () {
     const period = 1000 / rate;
     const displayed = 1000 / 60;
     const request = win.requestAnimationFrame.bind(win);
-    let due = 0;
+    // When the last paced frame was due.
+    let due = -Infinity;
     let waiting = [];
     function run(now) {
       due = Math.max(due + period, now);
@@ -106,17 +107,15 @@ const FramePace = (function () {
         try {
           callback(now);
         } catch (error) {
-          // Reported as a frame's callback would be, without holding up the others.
-          win.setTimeout(() => {
-            throw error;
-          });
+          // Reported as a frame's callback's would be, without holding up the others.
+          win.reportError(error);
         }
       }
     }
     return function requestPacedFrame(callback) {
       waiting.push(callback);
       if (waiting.length > 1) return;
-      const wait = due - win.performance.now() - displayed;
+      const wait = due + period - win.performance.now() - displayed;
       if (wait > 0) win.setTimeout(() => request(run), wait);
       else request(run);
     };
