@@ -18,10 +18,11 @@ namespace {
 constexpr const char* kEngineFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
 // Mesa's software rasteriser spreads each drawing over this many threads of the process
 // that draws (ours: the toolkit runs the engine's GPU thread here), one per core unless
-// told. A WebGL wallpaper is drawn a few frames a second, and over every core each frame
-// costs a quarter more CPU in waking and waiting threads; two keep a drawing's wait short.
+// told. Over eight cores a frame of the particle wallpaper costs about a tenth more CPU
+// in waking and waiting threads than over four; two cost no less than four, and leave
+// the particle editor, which draws the whole window, slow to answer.
 constexpr const char* kRasteriserThreads = "LP_NUM_THREADS";
-constexpr const char* kWallpaperRasteriserThreads = "2";
+constexpr const char* kWallpaperRasteriserThreads = "4";
 // Whether that count is ours rather than the user's.
 bool threads_ours = false;
 

@@ -1,6 +1,6 @@
 'use strict';
 // The particle display where the program finds no GPU (Xvfb: OpenGL is Mesa's llvmpipe), in
-// the program's own engine: WebGL is drawn on two rasteriser threads and pages are rastered
+// the program's own engine: WebGL is drawn on four rasteriser threads and pages are rastered
 // on one; the built-in scene is drawn at half the window's size, shown unsmoothed, at no
 // more than five frames a second; a stored page gets a frame of half the size scaled up to
 // the window, unsmoothed canvases, WebGL without samples and paced frames.
@@ -54,7 +54,7 @@ test('without a GPU the particle scenes are drawn at half the size, unsmoothed, 
     await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
     const tasks = fs.readdirSync(`/proc/${app.child.pid}/task`)
       .map((t) => fs.readFileSync(`/proc/${app.child.pid}/task/${t}/comm`, 'utf8').trim());
-    assert.deepEqual(tasks.filter((t) => t.startsWith('llvmpipe')).sort(), ['llvmpipe-0', 'llvmpipe-1']);
+    assert.deepEqual(tasks.filter((t) => t.startsWith('llvmpipe')).sort(), ['llvmpipe-0', 'llvmpipe-1', 'llvmpipe-2', 'llvmpipe-3']);
     const renderers = processTree(app.child.pid)
       // The engine's helpers rewrite their command line into one string.
       .map((pid) => fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/))
