@@ -16,15 +16,6 @@ namespace velmora::fw::qt {
 namespace {
 
 constexpr const char* kEngineFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
-// Mesa's software rasteriser spreads each drawing over this many threads of the process
-// that draws (ours: the toolkit runs the engine's GPU thread here), one per core unless
-// told. Over eight cores a frame of the particle wallpaper costs about a tenth more CPU
-// in waking and waiting threads than over four; two cost no less than four, and leave
-// the particle editor, which draws the whole window, slow to answer.
-constexpr const char* kRasteriserThreads = "LP_NUM_THREADS";
-constexpr const char* kWallpaperRasteriserThreads = "4";
-// Whether that count is ours rather than the user's.
-bool threads_ours = false;
 
 // The name of the OpenGL renderer the toolkit gets; none where it gets no OpenGL.
 std::optional<std::string> opengl_renderer() {
@@ -51,20 +42,11 @@ QString engine_flags() {
 
 }  // namespace
 
-void prepare_drawing() {
-  threads_ours = !qEnvironmentVariableIsSet(kRasteriserThreads);
-  if (threads_ours) qputenv(kRasteriserThreads, kWallpaperRasteriserThreads);
-}
-
 void choose_drawing() {
   // A scene graph asked for by the user stays theirs.
   if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QMLSCENE_DEVICE")) return;
   std::optional<std::string> renderer = opengl_renderer();
-  if (renderer && !is_software_renderer(*renderer)) {
-    // Nothing read it; the programs we start need not inherit it.
-    if (threads_ours) qunsetenv(kRasteriserThreads);
-    return;
-  }
+  if (renderer && !is_software_renderer(*renderer)) return;
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   // Without OpenGL the engine has no GPU thread at all and composes in software by itself.
   if (!renderer) return;

@@ -10,12 +10,6 @@
 
 namespace velmora::fw::qt {
 
-// Before the application object exists: it starts OpenGL (the context its windows share),
-// and the software rasteriser reads its thread count then, once. Only a software
-// rasteriser reads that count, so it is set whatever OpenGL turns out to be; a count the
-// user set stays theirs.
-void prepare_drawing();
-
 // Decides once, after the application object exists and before any web view or
 // profile does (the engine reads its flags when the first profile is made).
 void choose_drawing();

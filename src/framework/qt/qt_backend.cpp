@@ -17,7 +17,6 @@ namespace velmora::fw::qt {
 int run(AppSpec& spec, AppContext context, int argc, char** argv) {
   register_schemes();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  prepare_drawing();
   QApplication qapp(argc, argv);
   choose_drawing();
   const std::string& name = context.product.product_name;

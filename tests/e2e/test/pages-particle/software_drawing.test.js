@@ -1,8 +1,7 @@
 'use strict';
 // The particle display where the program finds no GPU (Xvfb: OpenGL is Mesa's llvmpipe), in
-// the program's own engine: WebGL is drawn on four rasteriser threads and pages are rastered
-// on one; the built-in scene is drawn at half the window's size, shown unsmoothed, at no
-// more than five frames a second; a stored page gets a frame of half the size scaled up to
+// the program's own engine: pages are rastered on one thread; the built-in scene is drawn at
+// half the window's size, shown unsmoothed, at no more than five frames a second; a stored page gets a frame of half the size scaled up to
 // the window, unsmoothed canvases, WebGL without samples and paced frames.
 
 const assert = require('node:assert/strict');
@@ -48,13 +47,10 @@ async function showParticles(control, stored) {
   }, stored);
 }
 
-test('without a GPU the particle scenes are drawn at half the size, unsmoothed, paced, on few threads', async () => {
+test('without a GPU the particle scenes are drawn at half the size, unsmoothed, paced, rastered on one thread', async () => {
   const app = await launch();
   try {
     await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
-    const tasks = fs.readdirSync(`/proc/${app.child.pid}/task`)
-      .map((t) => fs.readFileSync(`/proc/${app.child.pid}/task/${t}/comm`, 'utf8').trim());
-    assert.deepEqual(tasks.filter((t) => t.startsWith('llvmpipe')).sort(), ['llvmpipe-0', 'llvmpipe-1', 'llvmpipe-2', 'llvmpipe-3']);
     const renderers = processTree(app.child.pid)
       // The engine's helpers rewrite their command line into one string.
       .map((pid) => fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/))
