@@ -16,6 +16,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { tree, idleCpu, privateKib, sleep } = require('../framework/proc');
+const { openInControl } = require('../../tests/e2e/lib/particle-look');
 
 const VENDOR = path.join(REPO, 'frontend', 'vendor');
 
@@ -88,13 +89,6 @@ function startSite(pages) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, origin: `http://127.0.0.1:${server.address().port}` })));
 }
 
-async function openInControl(control, page) {
-  await control.evaluate((p) => window.openPage(p), page);
-  const framed = control.frame('#page-iframe');
-  await framed.waitFor(`location.pathname === '/${page}' && document.readyState === 'complete'`, { timeout: 30000 });
-  return framed;
-}
-
 // The editor's sphere at `count` particles, saved; the saved page's text.
 async function savedSphere(editor, count) {
   await editor.evaluate((n) => {
@@ -139,6 +133,8 @@ async function countFrames(page, ids) {
   return null;
 }
 
+const loadAverage = () => require('node:os').loadavg()[0];
+
 async function metrics(page) {
   const { metrics: list } = await page.send('Performance.getMetrics');
   return Object.fromEntries(list.map((m) => [m.name, m.value]));
@@ -163,6 +159,7 @@ async function measure(app, wallpaper, ids, opts) {
     jsPerFrame: frames > 0 ? ((m1.ScriptDuration - m0.ScriptDuration) * 1000) / frames : null,
     fps: frames / opts.seconds,
     cpu: cpu.program,
+    load: loadAverage(),
   };
 }
 
@@ -238,7 +235,7 @@ async function builtInScene(app, control, wallpaper, ids, opts) {
   const f0 = await read();
   const cpu = await idleCpu(app.child.pid, opts.seconds);
   const f1 = await read();
-  return { fps: (f1 - f0) / opts.seconds, cpu: cpu.program };
+  return { fps: (f1 - f0) / opts.seconds, cpu: cpu.program, load: loadAverage() };
 }
 
 async function main() {
@@ -256,13 +253,16 @@ async function main() {
     await control.send('Performance.enable');
     await control.waitFor('document.readyState === "complete"');
     await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {}));
+    // The cards take clicks once they have come in.
+    await control.waitFor('document.querySelector(\'.card[data-page="particle/index.html"]\').style.opacity === "1"', { timeout: 30000 });
     if (opts.builtIn) {
       await control.evaluate(() => window.__VELMORA__.core.invoke('close_control_window', {}));
       const runs = [];
       for (let k = 0; k < 3; k++) runs.push(await builtInScene(app, control, wallpaper, ids, opts));
       const median = (key) => runs.map((r) => r[key]).sort((a, b) => a - b)[1];
       console.log(`Built-in scene (nothing applied), wallpaper window ${await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`)}, ${opts.seconds} s each, 3 runs: ` +
-        `median ${median('fps').toFixed(1)} frames/s, CPU ${median('cpu').toFixed(1)} % of one core; runs ${JSON.stringify(runs)}; load ${require('node:os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+        `median ${median('fps').toFixed(1)} frames/s, CPU ${median('cpu').toFixed(1)} % of one core, ` +
+        `${(median('cpu') / 100 / median('fps')).toFixed(3)} CPU-s per frame; runs ${JSON.stringify(runs)}; load ${require('node:os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
       return;
     }
     const editor = await openInControl(control, 'lizi/index.html');
@@ -294,11 +294,13 @@ async function main() {
     const f = (v, d = 2) => (v === null || v === undefined ? '-' : v.toFixed(d));
     const ratio = (a, b) => (a === null || b === null || !b ? '-' : (a / b).toFixed(2));
     console.log(`Wallpaper window ${size}; ${opts.seconds} s per subject after ${opts.settle} s. JS: the renderer's main-thread script time per frame drawn; CPU: the program's process tree, % of one core.\n`);
-    console.log('| particles | subject | JS ms/frame | frames/s | CPU % | JS vs bare | CPU vs bare |');
-    console.log('|---|---|---|---|---|---|---|');
+    console.log('| particles | subject | JS ms/frame | frames/s | CPU % | CPU-s per frame | JS vs bare | CPU vs bare | load average |');
+    console.log('|---|---|---|---|---|---|---|---|---|');
+    const perFrame = (m) => (m.fps > 0 ? f(m.cpu / 100 / m.fps, 3) : '-');
     for (const { count, bare, sandboxed } of rows) {
-      console.log(`| ${count} | bare page | ${f(bare.jsPerFrame)} | ${f(bare.fps, 1)} | ${f(bare.cpu, 1)} | — | — |`);
-      console.log(`| ${count} | saved wallpaper | ${f(sandboxed.jsPerFrame)} | ${f(sandboxed.fps, 1)} | ${f(sandboxed.cpu, 1)} | ${ratio(sandboxed.jsPerFrame, bare.jsPerFrame)} | ${ratio(sandboxed.cpu, bare.cpu)} |`);
+      console.log(`| ${count} | bare page | ${f(bare.jsPerFrame)} | ${f(bare.fps, 1)} | ${f(bare.cpu, 1)} | ${perFrame(bare)} | — | — | ${f(bare.load, 1)} |`);
+      console.log(`| ${count} | saved wallpaper | ${f(sandboxed.jsPerFrame)} | ${f(sandboxed.fps, 1)} | ${f(sandboxed.cpu, 1)} | ${perFrame(sandboxed)} | ` +
+        `${ratio(sandboxed.jsPerFrame, bare.jsPerFrame)} | ${ratio(sandboxed.cpu, bare.cpu)} | ${f(sandboxed.load, 1)} |`);
     }
     console.log(`\nEditor over ${opts.changes} style and count changes (after a collection):\n`);
     console.log('| | JS heap MiB | geometries | textures | programs | process tree private MiB |');

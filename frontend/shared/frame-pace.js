@@ -8,6 +8,12 @@
 //   FramePace.pace(root, rate)    from now on steps every animation and transition under
 //                                 root (the running ones and those its changes start)
 //                                 `rate` times a second; answers stop().
+//   FramePace.pacedFrames(win, rate)
+//                                 a requestAnimationFrame of `win` whose frames come at
+//                                 most `rate` times a second, on displayed frames; each
+//                                 callback gets its frame's time. It names nothing outside
+//                                 itself, so that its text can go into a page of another
+//                                 origin.
 const FramePace = (function () {
   'use strict';
 
@@ -81,5 +87,39 @@ const FramePace = (function () {
     };
   }
 
-  return Object.freeze({ drawnInSoftware, pace });
+  // A page that draws a whole window on every frame (a WebGL scene) would draw as many as
+  // the CPU allows. Paced, it sleeps on a timer until about one displayed frame before its
+  // next is due and then takes that frame, running every callback asked for meanwhile, as
+  // a displayed frame does; the schedule keeps the average rate whatever the displayed
+  // frames' phase.
+  function pacedFrames(win, rate) {
+    const period = 1000 / rate;
+    const displayed = 1000 / 60;
+    const request = win.requestAnimationFrame.bind(win);
+    // When the last paced frame was due.
+    let due = -Infinity;
+    let waiting = [];
+    function run(now) {
+      due = Math.max(due + period, now);
+      const callbacks = waiting;
+      waiting = [];
+      for (const callback of callbacks) {
+        try {
+          callback(now);
+        } catch (error) {
+          // Reported as a frame's callback's would be, without holding up the others.
+          win.reportError(error);
+        }
+      }
+    }
+    return function requestPacedFrame(callback) {
+      waiting.push(callback);
+      if (waiting.length > 1) return;
+      const wait = due + period - win.performance.now() - displayed;
+      if (wait > 0) win.setTimeout(() => request(run), wait);
+      else request(run);
+    };
+  }
+
+  return Object.freeze({ drawnInSoftware, pace, pacedFrames });
 })();

@@ -13,17 +13,16 @@ bool contains_ignoring_case(std::string_view text, std::string_view part) {
   return at != text.end();
 }
 
+// A flag's name: what comes before its value ("--flag=value").
+std::string_view flag_name(std::string_view flag) { return flag.substr(0, flag.find('=')); }
+
 bool has_flag(std::string_view flags, std::string_view flag) {
   std::size_t start = 0;
   while (start < flags.size()) {
     std::size_t end = flags.find(' ', start);
     if (end == std::string_view::npos) end = flags.size();
-    std::string_view one = flags.substr(start, end - start);
-    // A flag with a value ("--flag=value") counts as the flag.
-    if (one == flag || (one.size() > flag.size() && one.substr(0, flag.size()) == flag &&
-                        one[flag.size()] == '=')) {
-      return true;
-    }
+    // The same flag with any value, or none, counts as the flag.
+    if (flag_name(flags.substr(start, end - start)) == flag_name(flag)) return true;
     start = end + 1;
   }
   return false;
@@ -46,6 +45,11 @@ std::string with_engine_flags(std::string_view flags, std::initializer_list<std:
     out += flag;
   }
   return out;
+}
+
+std::string with_software_drawing_flags(std::string_view flags) {
+  return with_engine_flags(flags, {"--disable-gpu-compositing", "--enable-webgl-software-rendering",
+                                   "--num-raster-threads=1"});
 }
 
 }  // namespace velmora::fw

@@ -52,5 +52,26 @@ TEST(SoftwareDrawing, FlagsAreAddedOnceAndTheUsersStay) {
   }
 }
 
+TEST(SoftwareDrawing, WithoutAGpuTheEngineComposesInSoftwareOnOneRasterThreadUnlessTheUserSaidOtherwise) {
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"", "--disable-gpu-compositing --enable-webgl-software-rendering --num-raster-threads=1"},
+           Case{"--ignore-gpu-blocklist",
+                "--ignore-gpu-blocklist --disable-gpu-compositing --enable-webgl-software-rendering "
+                "--num-raster-threads=1"},
+           // The user's own count, whatever it is, and not ours after it (the last would win).
+           Case{"--num-raster-threads=4",
+                "--num-raster-threads=4 --disable-gpu-compositing --enable-webgl-software-rendering"},
+           Case{"--num-raster-threads-x=4",
+                "--num-raster-threads-x=4 --disable-gpu-compositing --enable-webgl-software-rendering "
+                "--num-raster-threads=1"},
+       }) {
+    EXPECT_EQ(with_software_drawing_flags(c.given), c.expected) << c.given;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::fw

@@ -50,11 +50,7 @@ void choose_drawing() {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   // Without OpenGL the engine has no GPU thread at all and composes in software by itself.
   if (!renderer) return;
-  // The software scene graph shows only frames composed in software (composed on the
-  // GPU thread, they never reach the window); and with it the engine would drop its
-  // OpenGL, and WebGL with it, unless told to keep it for WebGL.
-  std::string flags = with_engine_flags(engine_flags().toStdString(),
-                                        {"--disable-gpu-compositing", "--enable-webgl-software-rendering"});
+  std::string flags = with_software_drawing_flags(engine_flags().toStdString());
   qputenv(kEngineFlags, QByteArray::fromStdString(flags));
 }
 

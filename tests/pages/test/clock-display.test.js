@@ -157,13 +157,45 @@ describe('clock display: the timer', () => {
     v = await view(page);
     assert.equal(v.count, '01:02:05.00');
     assert.equal(v.fieldsShown, false);
-    await page.clock.runFor(1230);
-    assert.equal((await view(page)).count, '01:02:03.77');
-    await page.clock.runFor(3725 * 1000);
+    // Past the end at once (each frame on the way would be drawn), then a frame or two.
+    await page.clock.fastForward(3725 * 1000);
+    await page.clock.runFor(200);
     assert.equal((await view(page)).count, '00:00:00.00');
     await page.clock.runFor(5000);
     assert.equal((await view(page)).count, '00:00:00.00');
     assert.equal(await page.evaluate(() => document.getElementById('timerHundredths').textContent), '.00');
+    await context.close();
+  });
+
+  // The count as the page shows it, `remaining` ms before the end.
+  const shownAt = (remaining) => {
+    const pad = (n) => String(n).padStart(2, '0');
+    return `${pad(Math.floor(remaining / 3600000))}:${pad(Math.floor((remaining % 3600000) / 60000))}:` +
+      `${pad(Math.floor((remaining % 60000) / 1000))}.${pad(Math.floor((remaining % 1000) / 10))}`;
+  };
+
+  it('draws the count once a frame, each time as it stands at that frame, and no more after the end', async () => {
+    const { page, context } = await openDisplay('?mode=timer&duration=2&autostart=true');
+    await page.clock.runFor(500);
+    // Every drawing, with the page's time when it was made (the time stands still while a
+    // frame's callbacks and the observer after them run).
+    const started = await page.evaluate(() => {
+      window.drawings = [];
+      const display = document.getElementById('timerDisplay');
+      new MutationObserver(() => window.drawings.push([Date.now(), display.textContent]))
+        .observe(display, { subtree: true, childList: true, characterData: true });
+      return Date.now();
+    });
+    await page.clock.runFor(1000);
+    const second = await page.evaluate(() => window.drawings.splice(0));
+    // This browser draws without a GPU: a few frames a second, never one per 10 ms.
+    assert.ok(second.length >= 10 && second.length <= 25, `${second.length} drawings in a second`);
+    for (const [at, text] of second) assert.equal(text, shownAt(2000 - (at - started)), `at ${at - started} ms`);
+    await page.clock.runFor(1500);
+    const rest = await page.evaluate(() => window.drawings.splice(0));
+    assert.equal(rest[rest.length - 1][1], '00:00:00.00');
+    await page.clock.runFor(1000);
+    assert.deepEqual(await page.evaluate(() => window.drawings), []);
     await context.close();
   });
 

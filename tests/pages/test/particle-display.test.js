@@ -15,8 +15,20 @@ after(async () => {
   await Promise.all([env.close(), recorder.close()]);
 });
 
+// This browser draws WebGL without a GPU; told a GPU's name, the page takes the GPU's way.
+function asIfOnAGpu() {
+  for (const proto of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
+    const getParameter = proto.getParameter;
+    proto.getParameter = function (name) {
+      return name === 0x9246 || name === this.RENDERER ? 'ANGLE (NVIDIA, NVIDIA GeForce GTX 1060 6GB)' : getParameter.call(this, name);
+    };
+  }
+}
+
+// options: those of env.open, and gpu (the page is told it draws on a GPU).
 async function openDisplay(options = {}) {
   const opened = await env.open(null, { clock: CLOCK, ...options });
+  if (options.gpu) await opened.page.addInitScript(asIfOnAGpu);
   opened.requests = [];
   opened.page.on('request', (r) => opened.requests.push(new URL(r.url()).pathname));
   await opened.page.setViewportSize({ width: 480, height: 270 });
@@ -86,7 +98,7 @@ describe('particle display: the stored stand-alone page', () => {
     const srcdoc = await page.getAttribute('#wallpaperFrame', 'srcdoc');
     assert.ok(srcdoc.startsWith('<!DOCTYPE html><html><head><meta name="viewport" content="width=device-width, initial-scale=1"><style>'), srcdoc);
     assert.match(srcdoc, /prefers-reduced-motion: reduce[^}]*animation-duration: 0\.01ms/);
-    assert.ok(srcdoc.endsWith('</style><title>x</title></head><body><script>' + page0.split('<body><script>')[1]));
+    assert.ok(srcdoc.endsWith('<title>x</title></head><body><script>' + page0.split('<body><script>')[1]));
     assert.equal(await page.isVisible('#scene'), false);
     assert.ok(!requests.some((p) => p.startsWith('/vendor/')), requests.join(' '));
     // The loader fades from 500 ms on and is gone after the fade.
@@ -176,6 +188,81 @@ describe('particle display: the built-in scene', () => {
     assert.equal(s.count, 20000);
     assert.ok(logs.some((l) => l.startsWith('加载配置失败:')));
     await context.close();
+  });
+});
+
+describe('particle display: drawn without a GPU, and with one', () => {
+  // A stored page that tells what it was given: its window's size, its canvas's look, the
+  // WebGL it got for antialiasing asked, and its animation frames.
+  const TELLING = '<!DOCTYPE html><html><head><title>t</title></head><body><canvas></canvas><script>' +
+    'const gl = document.createElement("canvas").getContext("webgl", { antialias: true });' +
+    'window.told = { size: [innerWidth, innerHeight], smoothing: getComputedStyle(document.querySelector("canvas")).imageRendering,' +
+    ' antialias: gl.getContextAttributes().antialias, frames: 0 };' +
+    'const frame = () => { window.told.frames++; requestAnimationFrame(frame); }; requestAnimationFrame(frame);' +
+    '</' + 'script></body></html>';
+
+  async function toldByStoredPage(options) {
+    const opened = await openDisplay({ ...options, storage: { current_particle_wallpaper_html: TELLING } });
+    const frame = await until(() => opened.page.frames()[1], 'the wallpaper frame');
+    await frame.waitForLoadState('load');
+    await until(() => frame.evaluate(() => Boolean(window.told)), 'the stored page');
+    const box = await opened.page.locator('#wallpaperFrame').boundingBox();
+    const before = await frame.evaluate(() => window.told.frames);
+    await opened.page.clock.runFor(2000);
+    const told = await frame.evaluate(() => window.told);
+    return { ...opened, told, frames: told.frames - before, box: [box.x, box.y, box.width, box.height] };
+  }
+
+  // Composer drawings of the built-in scene over two seconds, with what it draws with.
+  async function builtInDrawing(options) {
+    // Few particles: the frames counted are drawn for real, by the CPU.
+    const storage = { 'velmora-config': JSON.stringify({ particle_config: { particleCount: 100 } }) };
+    const opened = await openDisplay({ ...options, storage });
+    await builtScene(opened.page);
+    const frames = await opened.page.evaluate(() => {
+      const { composer } = window.particleScene;
+      const render = composer.render.bind(composer);
+      window.drawn = 0;
+      composer.render = (...a) => {
+        window.drawn++;
+        return render(...a);
+      };
+      const canvas = composer.renderer.domElement;
+      return { ratio: composer.renderer.getPixelRatio(), size: [canvas.width, canvas.height], smoothing: getComputedStyle(canvas).imageRendering,
+        antialias: composer.renderer.getContext().getContextAttributes().antialias };
+    });
+    await opened.page.clock.runFor(2000);
+    return { ...opened, ...frames, frames: await opened.page.evaluate(() => window.drawn) };
+  }
+
+  it('without: the built-in scene is drawn at half the size, shown unsmoothed, five frames a second, without samples', async () => {
+    const { page, context, ...d } = await builtInDrawing({});
+    assert.equal(await page.evaluate(() => FramePace.drawnInSoftware()), true, 'this browser draws without a GPU');
+    assert.deepEqual([d.ratio, d.size, d.smoothing, d.antialias], [0.5, [240, 135], 'pixelated', false]);
+    assert.ok(d.frames >= 9 && d.frames <= 11, `${d.frames} frames in 2 s`);
+    await context.close();
+  });
+
+  it('without: the stored page fills the window from a frame of half the size, unsmoothed, five frames a second, without samples', async () => {
+    const { told, frames, box, context } = await toldByStoredPage({});
+    assert.deepEqual(box, [0, 0, 480, 270]);
+    assert.deepEqual([told.size, told.smoothing, told.antialias], [[240, 135], 'pixelated', false]);
+    assert.ok(frames >= 9 && frames <= 11, `${frames} frames in 2 s`);
+    await context.close();
+  });
+
+  it('with: both draw every displayed frame at the full size, smoothed, antialiased', async () => {
+    const built = await builtInDrawing({ gpu: true });
+    assert.equal(await built.page.evaluate(() => FramePace.drawnInSoftware()), false);
+    assert.deepEqual([built.ratio, built.size, built.smoothing, built.antialias], [1, [480, 270], 'auto', true]);
+    assert.ok(built.frames >= 100, `${built.frames} frames in 2 s`);
+    await built.context.close();
+
+    const stored = await toldByStoredPage({ gpu: true });
+    assert.deepEqual(stored.box, [0, 0, 480, 270]);
+    assert.deepEqual([stored.told.size, stored.told.smoothing], [[480, 270], 'auto']);
+    assert.ok(stored.frames >= 100, `${stored.frames} frames in 2 s`);
+    await stored.context.close();
   });
 });
 

@@ -150,3 +150,38 @@ describe('shared/desktop-adapter.js', () => {
     await context.close();
   });
 });
+
+describe('shared/frame-pace.js', () => {
+  it('paced frames come at the rate asked, each running every callback asked for meanwhile, one that throws not holding up the rest', async () => {
+    const { page, context } = await withScript('frame-pace.js', { clock: '2026-05-04T10:00:00Z' });
+    await page.evaluate(() => {
+      const next = FramePace.pacedFrames(window, 10);
+      window.seen = { a: [], b: [], errors: 0 };
+      window.addEventListener('error', (event) => {
+        event.preventDefault();
+        window.seen.errors++;
+      });
+      const a = (now) => {
+        window.seen.a.push(now);
+        next(a);
+        throw new Error('a frame that fails');
+      };
+      const b = (now) => {
+        window.seen.b.push(now);
+        next(b);
+      };
+      next(a);
+      next(b);
+    });
+    await page.clock.runFor(2000);
+    const { a, b, errors } = await page.evaluate(() => window.seen);
+    // One chain's frames are the other's: the same frames, ten a second.
+    assert.deepEqual(a, b);
+    assert.ok(a.length >= 19 && a.length <= 22, `${a.length} frames in 2 s`);
+    assert.equal(errors, a.length);
+    const gaps = a.slice(1).map((t, k) => t - a[k]);
+    // Each on a displayed frame (every 16 ms here) near its time: never two close together.
+    assert.ok(gaps.every((g) => g >= 64 && g <= 136), gaps.join(' '));
+    await context.close();
+  });
+});
