@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "framework/headless/headless_app.h"
 #include "platform/async_runtime.h"
 #include "support/log_capture.h"
@@ -95,6 +97,10 @@ TEST_F(TaskCommands, StartAnswersAtOnceAndTheRunCompletes) {
 TEST_F(TaskCommands, CancelStopsTheToolAndTheTaskStaysCancelled) {
   test::LogCapture log;
   tool.set("download.lines", "[download]  30.0% of 1MiB at 5KiB/s x\n@wait\n[download]  60.0% of 1MiB at 5KiB/s x\n");
+  tool.set("download.partial", "");
+  // Other downloads' files, finished or not, stay.
+  auto downloads = home.data() / "Velmora" / "downloads";
+  for (const char* other : {"Clip (2).mp4.part", "Clipper.mp4", "Clip_64.mp4"}) test::write_file(downloads / other, other);
   start("c-2");
   ASSERT_TRUE(tool.wait_paused());
   ASSERT_TRUE(app->wait_for_emit("generic-download-progress"));  // the 30% line was read
@@ -108,6 +114,10 @@ TEST_F(TaskCommands, CancelStopsTheToolAndTheTaskStaysCancelled) {
   EXPECT_EQ(t["progress"], 30.0);
   EXPECT_EQ(completions("c-2"), 0u);
   EXPECT_TRUE(log.contains("[下载取消] 任务 c-2"));
+  // The partial file and the tool's state file of this task are gone.
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(downloads)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"Clip (2).mp4.part", "Clipper.mp4", "Clip_64.mp4"}));
 }
 
 TEST_F(TaskCommands, CancelDuringTheTitleRunIsNotOverwritten) {

@@ -66,13 +66,17 @@ std::string FakeTool::script() const {
          "  --format)\n"
          "    out=''; prev=''\n"
          "    for a in \"$@\"; do [ \"$prev\" = --output ] && out=\"$a\"; prev=\"$a\"; done\n"
+         "    f=\"${out//\"%(ext)s\"/mp4}\"; f=\"${f//\"%%\"/%}\"\n"
+         "    if [ -f \"$S/download.partial\" ]; then : > \"$f.part\"; : > \"$f.ytdl\"; fi\n"
          "    if [ -f \"$S/download.lines\" ]; then\n"
          "      while IFS= read -r line; do\n"
          "        if [ \"$line\" = '@wait' ]; then pause; else printf '%s\\n' \"$line\"; fi\n"
          "      done < \"$S/download.lines\"\n"
          "    fi\n"
+         "    cat \"$S/download.err\" >&2 2>/dev/null\n"
          "    if [ -f \"$S/download.create\" ]; then\n"
-         "      f=\"${out//\"%(ext)s\"/mp4}\"; f=\"${f//\"%%\"/%}\"; : > \"$f\"\n"
+         "      if [ -e \"$f\" ]; then echo \"[download] $f has already been downloaded\";\n"
+         "      else printf '%s' \"${@: -1}\" > \"$f\"; rm -f \"$f.part\" \"$f.ytdl\"; fi\n"
          "    fi\n"
          "    exit $(code download);;\n"
          "esac\n"
@@ -160,16 +164,20 @@ std::string TestSigner::sign(const std::string& data) const {
   return sig;
 }
 
-PathGuard::PathGuard(const std::string& value) {
-  if (const char* old = std::getenv("PATH")) old_ = old;
-  setenv("PATH", value.c_str(), 1);
+EnvGuard::EnvGuard(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
 }
 
-PathGuard::~PathGuard() {
+EnvGuard::~EnvGuard() {
   if (old_) {
-    setenv("PATH", old_->c_str(), 1);
+    setenv(name_.c_str(), old_->c_str(), 1);
   } else {
-    unsetenv("PATH");
+    unsetenv(name_.c_str());
   }
 }
 

@@ -29,10 +29,16 @@ class RecordingApp : public EmitRecorder {
 //   version.out / version.code           for --version
 //   dump.out / dump.err / dump.code      for --dump-json
 //   title.out / title.err / title.code   for --print (title.wait: pause first)
-//   download.lines / download.code       for --format; a line "@wait" pauses the
-//   download.create                      output; with download.create it writes
-//                                        the file its --output names (ext "mp4").
-// A pause creates "paused" and waits for "go".
+//   download.lines / download.err /      for --format; a line "@wait" pauses the
+//   download.code / download.create /    output; download.partial first writes the
+//   download.partial                     ".mp4.part" and ".mp4.ytdl" of the file its
+//                                        --output names (ext "mp4"); download.create
+//                                        writes that file (holding the address) at
+//                                        the end, unless it exists: then, like the
+//                                        real tool, it says "has already been
+//                                        downloaded" and leaves it.
+// A pause creates "paused" and waits for "go". Only what a local server cannot
+// make the real tool do is left to it; its words are the real tool's.
 class FakeTool {
  public:
   explicit FakeTool(const std::filesystem::path& folder);
@@ -66,14 +72,24 @@ class TestSigner {
   std::filesystem::path key_file_;
 };
 
-// PATH for one test; restored afterwards.
-class PathGuard {
+// An environment variable set (or unset, with no value) for one test; restored
+// afterwards.
+class EnvGuard {
  public:
-  explicit PathGuard(const std::string& value);
-  ~PathGuard();
+  EnvGuard(std::string name, const std::optional<std::string>& value);
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
 
  private:
+  std::string name_;
   std::optional<std::string> old_;
+};
+
+// PATH for one test.
+class PathGuard : public EnvGuard {
+ public:
+  explicit PathGuard(const std::string& value) : EnvGuard("PATH", value) {}
 };
 
 std::string sha256_hex(const std::string& data);
