@@ -256,6 +256,9 @@ class RealTool : public ::testing::Test {
   std::unique_ptr<HeadlessApp> app;
 };
 
+// Byte for byte, without printing a video when it differs.
+bool same_bytes(const fs::path& file, const std::string& expected) { return test::read_file(file) == expected; }
+
 bool half_done(const Json& t) {
   double p = t["progress"].get<double>();
   return t["status"] == "Downloading" && p > 0 && p < 99 && !t["speed"].get<std::string>().empty();
@@ -281,7 +284,7 @@ TEST_F(RealTool, ADirectFile) {
   EXPECT_EQ(done["speed"], "完成");
   EXPECT_EQ(done["file_path"], (downloads / "a.mp4").string());
   EXPECT_EQ(done["error"], nullptr);
-  EXPECT_EQ(test::read_file(downloads / "a.mp4"), clip_a);
+  EXPECT_TRUE(same_bytes(downloads / "a.mp4", clip_a));
   EXPECT_EQ(left_in_downloads(), std::set<std::string>{"a.mp4"});
   EXPECT_EQ(completions("direct"), 1u);
 }
@@ -297,7 +300,7 @@ TEST_F(RealTool, APageWithOneVideo) {
   EXPECT_EQ(done["status"], "Completed") << done;
   EXPECT_EQ(done["title"], "One page (1)");
   EXPECT_EQ(done["file_path"], (downloads / "One page (1).mp4").string());
-  EXPECT_EQ(test::read_file(downloads / "One page (1).mp4"), clip_a);
+  EXPECT_TRUE(same_bytes(downloads / "One page (1).mp4", clip_a));
   EXPECT_EQ(left_in_downloads(), std::set<std::string>{"One page (1).mp4"});
 }
 
@@ -314,7 +317,7 @@ TEST_F(RealTool, APageWithTwoVideosGivesItsFirst) {
   EXPECT_EQ(done["status"], "Completed") << done;
   EXPECT_EQ(done["title"], "Two page (1)");
   EXPECT_EQ(done["file_path"], (downloads / "Two page (1).mp4").string());
-  EXPECT_EQ(test::read_file(downloads / "Two page (1).mp4"), clip_a);
+  EXPECT_TRUE(same_bytes(downloads / "Two page (1).mp4", clip_a));
   EXPECT_EQ(left_in_downloads(), std::set<std::string>{"Two page (1).mp4"});
 }
 
@@ -332,7 +335,7 @@ TEST_F(RealTool, AChunkedBodyOfUnknownLength) {
   Json done = finished("chunked");
   EXPECT_EQ(done["status"], "Completed") << done;
   EXPECT_EQ(done["progress"], 100.0);
-  EXPECT_EQ(test::read_file(downloads / "chunked.mp4"), clip_a);
+  EXPECT_TRUE(same_bytes(downloads / "chunked.mp4", clip_a));
   EXPECT_EQ(left_in_downloads(), std::set<std::string>{"chunked.mp4"});
 }
 
@@ -411,8 +414,8 @@ TEST_F(RealTool, TwoVideosOfOneTitleGetAFileEach) {
   EXPECT_EQ(first["file_path"], (downloads / "clip.mp4").string());
   EXPECT_EQ(second["status"], "Completed") << second;
   EXPECT_EQ(second["file_path"], (downloads / "clip (2).mp4").string());
-  EXPECT_EQ(test::read_file(downloads / "clip.mp4"), clip_a);
-  EXPECT_EQ(test::read_file(downloads / "clip (2).mp4"), clip_b);
+  EXPECT_TRUE(same_bytes(downloads / "clip.mp4", clip_a));
+  EXPECT_TRUE(same_bytes(downloads / "clip (2).mp4", clip_b));
   EXPECT_EQ(left_in_downloads(), (std::set<std::string>{"clip.mp4", "clip (2).mp4"}));
   for (const auto& line : lines_of("second")) EXPECT_EQ(line.find("already been downloaded"), std::string::npos);
   EXPECT_EQ(completions("first"), 1u);
