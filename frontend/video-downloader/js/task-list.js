@@ -11,7 +11,7 @@ let refreshAgain = false;
 
 // The error status is the word "Error" (its text in the task's error field) or
 // {"Error": text}. A task that stopped short shows no speed: the last one measured
-// would read as if it still ran.
+// would read as if it still ran. Every task that has ended can be taken off the list.
 function taskLook(status) {
   if ((status && typeof status === 'object') || status === 'Error') return { text: '失败', action: 'remove', bar: 'error', stopped: true };
   switch (status) {
@@ -19,9 +19,32 @@ function taskLook(status) {
     case 'Parsing': return { text: '解析中' };
     case 'Downloading': return { text: '下载中', action: 'cancel' };
     case 'Completed': return { text: '已完成', action: 'remove', bar: 'completed' };
-    case 'Cancelled': return { text: status, stopped: true };
+    case 'Cancelled': return { text: status, action: 'remove', stopped: true };
     default: return { text: String(status) };
   }
+}
+
+// Why a task failed: the task's error text, or the one its status carries.
+function failureOf(task) {
+  if (task.status && typeof task.status === 'object') return String(task.status.Error ?? task.error ?? '');
+  return String(task.error ?? '');
+}
+
+// A negative progress: the tool cannot know where the body ends. The bar then only says
+// that it runs, and the speed text carries the size so far with the speed. Its sweep
+// keeps its phase from one render to the next.
+const SWEEP_MS = 1500;
+function progressParts(task, look) {
+  const progress = Number(task.progress) || 0;
+  const fill = el('div', 'bar-fill' + (look.bar ? ' ' + look.bar : ''));
+  if (progress < 0) {
+    if (look.stopped) return { fill, text: '', speed: '' };
+    fill.classList.add('indeterminate');
+    fill.style.animationDelay = -(Date.now() % SWEEP_MS) + 'ms';
+    return { fill, text: String(task.speed || ''), speed: '' };
+  }
+  fill.style.width = Math.max(0, Math.min(100, progress)) + '%';
+  return { fill, text: progress.toFixed(1) + '%', speed: look.stopped ? '' : task.speed || '' };
 }
 
 function renderTasks(tasks) {
@@ -36,6 +59,8 @@ function renderTasks(tasks) {
     const top = el('div', 'task-top');
     const info = el('div', 'task-info');
     info.append(el('div', 'task-title', task.title || '未知视频'), el('div', 'task-meta', String(task.platform ?? '') + ' · ' + look.text));
+    const failure = look.bar === 'error' ? failureOf(task) : '';
+    if (failure) info.appendChild(el('div', 'task-error', failure));
     top.appendChild(info);
     if (look.action === 'cancel') {
       const cancel = el('button', 'secondary-btn task-cancel', '取消');
@@ -46,13 +71,11 @@ function renderTasks(tasks) {
       remove.addEventListener('click', () => taskAction('remove', task.id));
       top.appendChild(remove);
     }
-    const progress = Number(task.progress) || 0;
+    const parts = progressParts(task, look);
     const bar = el('div', 'bar');
-    const fill = el('div', 'bar-fill' + (look.bar ? ' ' + look.bar : ''));
-    fill.style.width = Math.max(0, Math.min(100, progress)) + '%';
-    bar.appendChild(fill);
+    bar.appendChild(parts.fill);
     const bottom = el('div', 'task-bottom');
-    bottom.append(el('span', 'task-progress', progress.toFixed(1) + '%'), el('span', 'task-speed', look.stopped ? '' : task.speed || ''));
+    bottom.append(el('span', 'task-progress', parts.text), el('span', 'task-speed', parts.speed));
     item.append(top, bar, bottom);
     return item;
   });
