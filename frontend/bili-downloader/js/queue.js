@@ -5,6 +5,7 @@ import { showToast } from './notices.js';
 import { coverImage } from './covers.js';
 import { shownVideo, chosenQuality } from './video-card.js';
 import { libraryItem, addToLibrary } from './library.js';
+import { confirmAction } from './dialogs.js';
 
 const { isDesktop } = VelmoraPage;
 const { el, failureText, delay } = ToolPage;
@@ -24,6 +25,9 @@ const queueList = document.getElementById('queueList');
 const queueCount = document.getElementById('queueCount');
 let queue = [];
 const handled = new Set(); // completed task ids already moved to the library
+// Task ids the user took off the queue: a poll answered before the removal reached the
+// table must not bring them back.
+const dropped = new Set();
 const fresh = new Set(); // task ids added since the last render
 let lastTaskId = 0;
 let starting = false;
@@ -148,7 +152,7 @@ export async function pollTasks() {
   let changed = false;
   for (const task of tasks) {
     const id = String(task.id);
-    if (handled.has(id)) continue;
+    if (handled.has(id) || dropped.has(id)) continue;
     const entry = queue.find((e) => e.id === id);
     if (!entry) {
       queue.push(entryFromTask(task));
@@ -226,10 +230,33 @@ export function renderQueue() {
     const badge = el('span', 'status-badge', STATUS_TEXT[entry.status] || entry.status);
     if (STATUS_TEXT[entry.status]) badge.classList.add(entry.status);
     item.append(cover, body, badge);
+    // A task that has ended without a file would stay for good: it can be taken off.
+    if (ENDED.has(entry.status)) {
+      const remove = el('button', 'queue-remove', '移除');
+      remove.addEventListener('click', () => removeFromQueue(entry));
+      item.appendChild(remove);
+    }
     return item;
   });
   queueList.replaceChildren(...nodes);
   if (fresh.size) setTimeout(() => fresh.clear(), 400);
+}
+
+const ENDED = new Set(['error', 'cancelled']);
+
+// The entry leaves the queue whatever the command answers; a failure goes to the console.
+async function removeFromQueue(entry) {
+  if (!(await confirmAction('确定要从队列中移除 "' + entry.title + '" 吗？'))) return;
+  dropped.add(entry.id);
+  queue = queue.filter((e) => e !== entry);
+  renderQueue();
+  showToast('已从队列中移除');
+  if (!isDesktop) return;
+  try {
+    await commands.removeTask(entry.id);
+  } catch (error) {
+    console.error('移除任务失败:', error);
+  }
 }
 
 // Web mode: progress in random steps, a merge of 1.5 s, then the library.
