@@ -197,48 +197,77 @@ async function moveToLibrary(entry) {
   }
 }
 
+// The shown entry of each task, kept from one render to the next: the queue is drawn
+// again whenever a poll changes anything, and an entry made anew each time would take its
+// button away from under a click between its press and its release.
+const views = new Map();
+
+function newView(entry) {
+  const view = {
+    item: el('div', 'queue-item'),
+    cover: el('img', 'queue-cover'),
+    coverAddress: undefined,
+    title: el('div', 'queue-title'),
+    quality: el('div', 'queue-quality'),
+    fill: el('div', 'progress-fill'),
+    text: el('span', 'progress-text'),
+    badge: el('span', 'status-badge'),
+    remove: el('button', 'queue-remove', '移除'),
+  };
+  view.item.dataset.id = entry.id;
+  view.cover.alt = '';
+  const body = el('div', 'queue-body');
+  const row = el('div', 'progress-row');
+  const bar = el('div', 'progress-bar');
+  bar.appendChild(view.fill);
+  row.append(bar, view.text);
+  body.append(view.title, view.quality, row);
+  view.item.append(view.cover, body, view.badge);
+  view.remove.addEventListener('click', () => removeFromQueue(entry));
+  return view;
+}
+
+function showEntry(view, entry) {
+  view.item.classList.toggle('entering', fresh.has(entry.id));
+  if (view.coverAddress !== entry.cover) {
+    view.coverAddress = entry.cover;
+    coverImage(view.cover, entry.cover);
+  }
+  view.title.textContent = entry.title ?? '';
+  view.quality.textContent = entry.qualityLabel ?? '';
+  if (entry.progress >= 0) {
+    view.fill.style.width = Math.min(100, entry.progress) + '%';
+    view.text.textContent = Math.floor(entry.progress) + '%';
+  } else {
+    view.fill.style.width = '100%';
+    view.text.textContent = entry.speed ?? '';
+  }
+  view.badge.className = 'status-badge' + (STATUS_TEXT[entry.status] ? ' ' + entry.status : '');
+  view.badge.textContent = STATUS_TEXT[entry.status] || entry.status;
+  // A task that has ended without a file would stay for good: it can be taken off. A
+  // button moved, even to where it was, loses the click under way.
+  if (!ENDED.has(entry.status)) view.remove.remove();
+  else if (view.remove.parentNode !== view.item) view.item.appendChild(view.remove);
+}
+
 export function renderQueue() {
   queueCount.textContent = queue.length + ' 个任务';
   if (!queue.length) {
+    views.clear();
     queueList.replaceChildren(el('div', 'empty', '暂无下载任务'));
     fresh.clear();
     return;
   }
   const nodes = queue.map((entry) => {
-    const item = el('div', 'queue-item');
-    item.dataset.id = entry.id;
-    if (fresh.has(entry.id)) item.classList.add('entering');
-    const cover = el('img', 'queue-cover');
-    cover.alt = '';
-    coverImage(cover, entry.cover);
-    const body = el('div', 'queue-body');
-    body.append(el('div', 'queue-title', entry.title), el('div', 'queue-quality', entry.qualityLabel));
-    const row = el('div', 'progress-row');
-    const bar = el('div', 'progress-bar');
-    const fill = el('div', 'progress-fill');
-    let text;
-    if (entry.progress >= 0) {
-      fill.style.width = Math.min(100, entry.progress) + '%';
-      text = Math.floor(entry.progress) + '%';
-    } else {
-      fill.style.width = '100%';
-      text = entry.speed;
-    }
-    bar.appendChild(fill);
-    row.append(bar, el('span', 'progress-text', text));
-    body.appendChild(row);
-    const badge = el('span', 'status-badge', STATUS_TEXT[entry.status] || entry.status);
-    if (STATUS_TEXT[entry.status]) badge.classList.add(entry.status);
-    item.append(cover, body, badge);
-    // A task that has ended without a file would stay for good: it can be taken off.
-    if (ENDED.has(entry.status)) {
-      const remove = el('button', 'queue-remove', '移除');
-      remove.addEventListener('click', () => removeFromQueue(entry));
-      item.appendChild(remove);
-    }
-    return item;
+    if (!views.has(entry.id)) views.set(entry.id, newView(entry));
+    const view = views.get(entry.id);
+    showEntry(view, entry);
+    return view.item;
   });
-  queueList.replaceChildren(...nodes);
+  const shown = new Set(queue.map((entry) => entry.id));
+  for (const id of Array.from(views.keys())) if (!shown.has(id)) views.delete(id);
+  const children = Array.from(queueList.children);
+  if (children.length !== nodes.length || children.some((node, i) => node !== nodes[i])) queueList.replaceChildren(...nodes);
   if (fresh.size) setTimeout(() => fresh.clear(), 400);
 }
 

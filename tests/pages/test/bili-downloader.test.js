@@ -332,6 +332,32 @@ describe('downloader: the queue', () => {
     await context.close();
   });
 
+  // A running task changes the queue at every poll: a click on another entry whose press
+  // and release fall on either side of such a render still reaches its button.
+  it('a click goes through while a poll draws the queue again between its press and release', async () => {
+    const running = (progress) => task({ id: 'a', status: 'Downloading', progress, speed: '2.1 MB/s' });
+    const failed = task({ id: 'b', title: '坏掉的视频', status: 'Error', error: '下载请求失败: HTTP 404 Not Found' });
+    const opened = await openDownloader(env, {
+      answers: { get_bili_download_tasks: [running(10), failed], remove_bili_task: null, 'dialog.message': true },
+    });
+    const { page, api, context } = opened;
+    await poll(opened);
+    // the entries have slid in
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    const button = page.locator('.queue-item[data-id="b"] .queue-remove');
+    await button.scrollIntoViewIfNeeded();
+    const box = await button.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    api.answer('get_bili_download_tasks', [running(20), failed]);
+    await poll(opened);
+    assert.equal((await view(page)).queue[0].progress, '20%');
+    await page.mouse.up();
+    await toastShown(page, '已从队列中移除', 'success');
+    assert.deepEqual(api.commands('remove_bili_task').map((x) => x.args), [{ taskId: 'b' }]);
+    await context.close();
+  });
+
   it('a task finished while the page was closed is shown once beside the scanned file', async () => {
     const file = 'C:\\dl\\星空延时摄影_720P 高清.mp4';
     const opened = await openDownloader(env, {

@@ -276,7 +276,7 @@ describe('generic downloader: the task list', () => {
         ['海边日落 4K', 'YouTube · Cancelled', ['删除'], '30%', '30.0%', '', null],
         ['<b>处理</b>', 'YouTube · Processing', [], '99%', '99.0%', '', null],
         // a stopped download of unknown length has nothing left to show but its end
-        ['海边日落 4K', 'YouTube · 失败', ['删除'], '', '', '', '<i>下载失败</i>'],
+        ['海边日落 4K', 'YouTube · 失败', ['删除'], '0%', '', '', '<i>下载失败</i>'],
       ],
     );
     assert.ok(shown.every((t) => !t.sweeping));
@@ -335,6 +335,29 @@ describe('generic downloader: the task list', () => {
     api.answer('remove_generic_task', PageApi.reject('io'));
     await page.click('.task-remove');
     await toastShown(page, '删除失败: io', 'error');
+    await context.close();
+  });
+
+  // The list is read again on every progress line: a click whose press and release fall
+  // on either side of such a reading still reaches its button.
+  it('a click goes through while the list is read again between its press and release', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [genericTask({ id: 'd', status: 'Downloading', progress: 5, speed: '1.00MiB/s' })],
+      cancel_generic_download: null,
+    });
+    await page.waitForSelector('.task-cancel');
+    const button = page.locator('.task-cancel');
+    await button.scrollIntoViewIfNeeded();
+    const box = await button.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    api.answer('get_generic_download_tasks', [genericTask({ id: 'd', status: 'Downloading', progress: 6, speed: '1.10MiB/s' })]);
+    await api.emit('generic-download-progress', ['d', '[download]   6.0% of 10.00MiB at 1.10MiB/s ETA 00:09']);
+    await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '6.0%');
+    await page.mouse.up();
+    await toastShown(page, '任务已取消', 'success');
+    assert.deepEqual(api.commands('cancel_generic_download').map((c) => c.args), [{ taskId: 'd' }]);
     await context.close();
   });
 
