@@ -17,17 +17,14 @@
 #include <set>
 #include <thread>
 
-#include "framework/headless/headless_app.h"
 #include "platform/async_runtime.h"
 #include "platform/process.h"
 #include "support/fake_server.h"
 #include "support/temp_home.h"
-#include "video_downloader/commands.h"
 #include "video_downloader/test_tools.h"
 #include "video_downloader/tool_lookup.h"
 
 using namespace velmora;
-using velmora::fw::headless::HeadlessApp;
 
 namespace {
 
@@ -101,19 +98,12 @@ class RealTool : public ::testing::Test {
     base = server.base();
     downloads = home.data() / "Velmora" / "downloads";
 
-    video_downloader::add_video_downloader_commands(table);
-    spec.invoke_handler = [this](fw::App& a, fw::InvokePtr call) { return table.dispatch(a, call); };
-    app = std::make_unique<HeadlessApp>(spec);
-    ASSERT_TRUE(app->start());
-    fw::WindowConfig page;
-    page.label = "control";
-    page.url = "video-downloader/index.html";
-    ASSERT_TRUE(app->build_window(page));
+    page.emplace();
   }
   void TearDown() override {
     gate.open();
     runtime::wait_idle();
-    app.reset();
+    page.reset();
   }
 
   // A file of known length in pieces, held at its middle while the gate is closed.
@@ -172,7 +162,7 @@ class RealTool : public ::testing::Test {
   }
 
   fw::headless::CallOutcome call(const std::string& name, const Json& args = Json::object()) {
-    return app->call("control", name, args.dump());
+    return page->call(name, args);
   }
   Json parse(const std::string& url) {
     auto out = call("parse_generic_video", {{"url", url}});
@@ -190,13 +180,7 @@ class RealTool : public ::testing::Test {
     ASSERT_TRUE(out.settled && out.ok) << out.text;
     EXPECT_EQ(out.text, "null");
   }
-  // The task as the page lists it, or null.
-  Json listed(const std::string& id) {
-    auto out = call("get_generic_download_tasks");
-    for (auto& t : Json::parse(out.text))
-      if (t["id"] == id) return t;
-    return nullptr;
-  }
+  Json listed(const std::string& id) { return page->listed(id); }
   // Reads the list like the page until the task is as wanted; the last reading.
   Json until_listed(const std::string& id, const std::function<bool(const Json&)>& wanted) {
     Json t;
@@ -218,15 +202,10 @@ class RealTool : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(downloads, ec)) names.insert(e.path().filename().string());
     return names;
   }
-  std::size_t completions(const std::string& id) {
-    std::size_t n = 0;
-    for (const auto& e : app->emitted())
-      if (e.event == "generic-download-completed" && Json::parse(e.payload_json) == id) ++n;
-    return n;
-  }
+  std::size_t completions(const std::string& id) { return page->completions(id); }
   std::vector<std::string> lines_of(const std::string& id) {
     std::vector<std::string> lines;
-    for (const auto& e : app->emitted()) {
+    for (const auto& e : page->app().emitted()) {
       if (e.event != "generic-download-progress") continue;
       Json p = Json::parse(e.payload_json);
       if (p[0] == id) lines.push_back(p[1].get<std::string>());
@@ -251,9 +230,7 @@ class RealTool : public ::testing::Test {
   Gate gate;
   std::string clip_a, clip_b, base;
   fs::path downloads;
-  ipc::CommandTable table;
-  fw::AppSpec spec;
-  std::unique_ptr<HeadlessApp> app;
+  std::optional<test::DownloaderPage> page;
 };
 
 // Byte for byte, without printing a video when it differs.
@@ -289,36 +266,26 @@ TEST_F(RealTool, ADirectFile) {
   EXPECT_EQ(completions("direct"), 1u);
 }
 
-TEST_F(RealTool, APageWithOneVideo) {
-  Json info = parse(base + "/pages/one.html");
-  EXPECT_EQ(info["title"], "One page (1)");
-  EXPECT_EQ(info["platform"], "html5");
+// The tool takes a page with videos for a list of them; the first one is the answer and
+// the only download.
+TEST_F(RealTool, APageWithOneVideoAndAPageWithTwo) {
+  for (const std::string name : {"one", "two"}) {
+    std::string url = base + "/pages/" + name + ".html";
+    std::string title = name == "one" ? "One page (1)" : "Two page (1)";
+    Json info = parse(url);
+    EXPECT_EQ(info["title"], title);
+    EXPECT_EQ(info["platform"], "html5");
 
-  start_held("one", base + "/pages/one.html", half_done);
-  gate.open();
-  Json done = finished("one");
-  EXPECT_EQ(done["status"], "Completed") << done;
-  EXPECT_EQ(done["title"], "One page (1)");
-  EXPECT_EQ(done["file_path"], (downloads / "One page (1).mp4").string());
-  EXPECT_TRUE(same_bytes(downloads / "One page (1).mp4", clip_a));
-  EXPECT_EQ(left_in_downloads(), std::set<std::string>{"One page (1).mp4"});
-}
-
-// The tool takes such a page for a list of videos; the first one is the answer and the
-// only download.
-TEST_F(RealTool, APageWithTwoVideosGivesItsFirst) {
-  Json info = parse(base + "/pages/two.html");
-  EXPECT_EQ(info["title"], "Two page (1)");
-  EXPECT_EQ(info["platform"], "html5");
-
-  start_held("two", base + "/pages/two.html", half_done);
-  gate.open();
-  Json done = finished("two");
-  EXPECT_EQ(done["status"], "Completed") << done;
-  EXPECT_EQ(done["title"], "Two page (1)");
-  EXPECT_EQ(done["file_path"], (downloads / "Two page (1).mp4").string());
-  EXPECT_TRUE(same_bytes(downloads / "Two page (1).mp4", clip_a));
-  EXPECT_EQ(left_in_downloads(), std::set<std::string>{"Two page (1).mp4"});
+    start_held(name, url, half_done);
+    gate.open();
+    Json done = finished(name);
+    EXPECT_EQ(done["status"], "Completed") << done;
+    EXPECT_EQ(done["title"], title);
+    EXPECT_EQ(done["file_path"], (downloads / (title + ".mp4")).string());
+    EXPECT_TRUE(same_bytes(downloads / (title + ".mp4"), clip_a));
+    EXPECT_EQ(left_in_downloads(), std::set<std::string>{title + ".mp4"});
+    fs::remove(downloads / (title + ".mp4"));
+  }
 }
 
 // The tool prints the size so far and the speed, no percentage: the task says the end is

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "video_downloader/commands.h"
 
 namespace velmora::test {
 
@@ -24,6 +25,36 @@ std::vector<Json> RecordingApp::payloads(const std::string& name) const {
   for (const auto& e : events())
     if (e.name == name) out.push_back(e.payload);
   return out;
+}
+
+DownloaderPage::DownloaderPage() {
+  video_downloader::add_video_downloader_commands(table_);
+  spec_.invoke_handler = [this](fw::App& a, fw::InvokePtr call) { return table_.dispatch(a, call); };
+  app_ = std::make_unique<fw::headless::HeadlessApp>(spec_);
+  fw::WindowConfig page;
+  page.label = "control";
+  page.url = "video-downloader/index.html";
+  if (!app_->start() || !app_->build_window(page)) throw std::runtime_error("the headless program did not start");
+}
+
+fw::headless::CallOutcome DownloaderPage::call(const std::string& name, const Json& args,
+                                               std::chrono::milliseconds timeout) {
+  return app_->call("control", name, args.dump(), true, timeout);
+}
+
+Json DownloaderPage::listed(const std::string& id) {
+  auto out = call("get_generic_download_tasks");
+  if (!out.ok) return nullptr;
+  for (auto& t : Json::parse(out.text))
+    if (t["id"] == id) return t;
+  return nullptr;
+}
+
+std::size_t DownloaderPage::completions(const std::string& id) {
+  std::size_t n = 0;
+  for (const auto& e : app_->emitted())
+    if (e.event == "generic-download-completed" && Json::parse(e.payload_json) == id) ++n;
+  return n;
 }
 
 std::string sha256_hex(const std::string& data) {

@@ -2,14 +2,17 @@
 // tool, a signer with a key of its own, and a PATH of the test's choosing.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/headless/headless_app.h"
 #include "platform/json.h"
 #include "support/emit_recorder.h"
 #include "support/files.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::test {
 
@@ -22,6 +25,27 @@ class RecordingApp : public EmitRecorder {
   };
   std::vector<Event> events() const;
   std::vector<Json> payloads(const std::string& name) const;
+};
+
+// The downloader page's side of the program: the generic downloader's commands in the
+// command table of a headless program, called from the page's window.
+class DownloaderPage {
+ public:
+  DownloaderPage();
+  // Waits for the answer: a command that runs the tool answers when the tool ends, which
+  // on a loaded machine may take long.
+  fw::headless::CallOutcome call(const std::string& name, const Json& args = Json::object(),
+                                 std::chrono::milliseconds timeout = std::chrono::minutes(5));
+  // The task of that id as the page lists it, or null.
+  Json listed(const std::string& id);
+  // How often the completion of that task was announced.
+  std::size_t completions(const std::string& id);
+  fw::headless::HeadlessApp& app() { return *app_; }
+
+ private:
+  ipc::CommandTable table_;
+  fw::AppSpec spec_;
+  std::unique_ptr<fw::headless::HeadlessApp> app_;
 };
 
 // A shell script standing in for the downloader tool. It records every call's
