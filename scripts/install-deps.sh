@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the program and the tests need from Debian's
-# packages. Idempotent: a second run installs nothing.
+# packages, and says in one line what it installed. Idempotent: a second run installs
+# nothing. The packages are one array, a line per kind, so that additions merge cleanly.
 set -euo pipefail
 
 packages=(
@@ -27,10 +28,20 @@ done
 # nodejs may come from elsewhere with its own npm; Debian's npm is only needed without one.
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: nothing missing"
+  exit 0
 fi
+
+# apt's own lines (its progress, dpkg's "Reading database ... 5%") only when it fails.
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+log=$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX")
+trap 'rm -f "$log"' EXIT
+if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install-deps: installing ${missing[*]} failed" >&2
+  exit 1
+fi
+echo "install-deps: installed ${missing[*]}"

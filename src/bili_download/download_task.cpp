@@ -4,6 +4,7 @@
 
 #include "bili_download/file_name.h"
 #include "bili_download/play_address.h"
+#include "bili_download/quality.h"
 #include "bili_download/remux.h"
 #include "bili_download/stream_transfer.h"
 #include "bili_download/utf8_text.h"
@@ -87,13 +88,11 @@ Status body(const DownloadJob& job, Files& files) {
   log::line("[下载地址] 获取成功，实际清晰度: " + std::to_string(play->quality));
   if (ref.run->stopped()) return err(kCancelledText);
 
-  std::string label;
-  for (const auto& q : info->qualities)
-    if (q.value == play->quality) {
-      label = q.label;
-      break;
-    }
-  if (label.empty()) label = std::to_string(play->quality) + "P";
+  // One file, one quality name: the library reads the code back from the file name
+  // and names it from the download list, so the task does the same, logged in or not
+  // (logged out the site offers 360P only, and may still deliver 720P).
+  std::string label =
+      download_quality_label(play->quality).value_or(std::to_string(play->quality) + "P");
   ref.write([&](BiliDownloadTask& t) {
     t.title = info->title;
     t.cover = info->cover;
@@ -103,6 +102,11 @@ Status body(const DownloadJob& job, Files& files) {
   });
   files.output = job.downloads_dir / output_file_name(info->title, play->quality);
 
+  // The folder may have been removed while the program ran: each download makes it
+  // again.
+  std::error_code made;
+  fs::create_directories(job.downloads_dir, made);
+  if (made) return err("创建文件失败: " + made.message());
   fs::path target;
   if (dash) {
     auto work = task_work_folder(job.downloads_dir, ref.id);

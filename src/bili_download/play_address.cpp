@@ -50,8 +50,6 @@ Result<BiliVideoInfo> fetch_video_info(const std::string& bvid,
   if (!answer) return err(answer.error());
   if (!is_success(*answer)) return err("API错误: " + answer_message(*answer));
   BiliVideoInfo info = video_fields(member(*answer, "data"), bvid);
-  const auto& all = download_qualities();
-  info.qualities.assign(all.begin(), cookie ? all.end() : all.begin() + 1);
   log::line("[视频信息] 标题: " + info.title);
   return info;
 }

@@ -16,8 +16,7 @@ struct PlayUrlInfo {
   std::int32_t quality = 0;  // the quality actually served
 };
 
-// Title, cover, author, duration, and the download's quality list (seven
-// entries with a cookie, the first one only without).
+// Title, cover, author and duration.
 Result<BiliVideoInfo> fetch_video_info(const std::string& bvid,
                                        const std::optional<std::string>& cookie);
 

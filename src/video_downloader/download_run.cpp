@@ -9,7 +9,9 @@
 #include "platform/json.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "video_downloader/output_names.h"
 #include "video_downloader/text.h"
+#include "video_downloader/tool_errors.h"
 #include "video_downloader/tool_args.h"
 #include "video_downloader/tool_lookup.h"
 
@@ -40,6 +42,39 @@ std::optional<double> parse_number(std::string_view text) {
   return value;
 }
 
+// The figure after "at ", the tool padding it to a fixed width: "2.00MiB/s". None
+// when the line ends with it or the tool has no figure yet ("Unknown B/s").
+std::optional<std::string> speed_after(std::string_view rest) {
+  auto begin = rest.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return std::nullopt;
+  rest.remove_prefix(begin);
+  auto space = rest.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  std::string speed(rest.substr(0, space));
+  if (speed == "Unknown") return std::nullopt;
+  if (speed.size() < 2 || speed.compare(speed.size() - 2, 2, "/s") != 0) speed += "/s";
+  return speed;
+}
+
+// A body of unknown length: "1.91MiB at 190.12KiB/s (00:00:10)", the size so far
+// and the speed, no percentage. Progress -1 says the end cannot be known, and the
+// speed text carries the size as well ("1.91MiB 190.12KiB/s"), like the Bilibili
+// tasks without a size.
+std::optional<ProgressUpdate> unknown_size_progress(std::string_view text) {
+  auto space = text.find(' ');
+  std::string_view size = text.substr(0, space);
+  auto digits = size.find_first_not_of("0123456789.");
+  if (digits == 0 || digits == std::string_view::npos || size.back() != 'B' ||
+      size.substr(digits).find_first_not_of("KMGTPEZYiB") != std::string_view::npos)
+    return std::nullopt;
+  if (space == std::string_view::npos || text.substr(space + 1, 3) != "at ") return std::nullopt;
+  ProgressUpdate update;
+  update.progress = -1.0;
+  auto speed = speed_after(text.substr(space + 4));
+  update.speed = std::string(size) + (speed ? " " + *speed : "");
+  return update;
+}
+
 std::string debug_text(const std::optional<std::filesystem::path>& file) {
   return file ? "Some(" + json::describe_text(utf8_lossy(file->string())) + ")" : "None";
 }
@@ -56,8 +91,9 @@ class Run {
     std::string title_out, title_err;
     std::mutex collected;
     auto title_run = r_.control->spawn(
-        {tool, {"--print", "title", "--no-playlist", "--no-warnings", "--user-agent",
-                std::string(BROWSER_USER_AGENT), kEndOfOptions, r_.url}},
+        {tool, {"--print", "title", "--no-playlist", kFirstVideoOnly[0], kFirstVideoOnly[1],
+                "--no-warnings", "--user-agent", std::string(BROWSER_USER_AGENT), kEndOfOptions,
+                r_.url}},
         [&](const std::string& line) {
           std::lock_guard lock(collected);
           title_out += line + "\n";
@@ -82,14 +118,19 @@ class Run {
       t.status = GenericDownloadStatus::Downloading;
     });
 
-    std::string safe_title = sanitize_title(title);
-    std::string output = output_template(r_.downloads_dir, safe_title);
+    // The folder may have gone since the command made it.
+    std::error_code ignored;
+    std::filesystem::create_directories(r_.downloads_dir, ignored);
+    auto name = OutputName::claim(r_.downloads_dir, sanitize_title(title));
+    std::string output = output_template(r_.downloads_dir, name.stem());
     log::line("[下载路径] " + output);
     bool reading = true;  // a line that is not UTF-8 ends what is read of the output
+    std::string tool_errors;
     auto download = r_.control->spawn(
         {tool, {"--format", r_.format_id, "--output", output, "--newline", "--no-playlist",
-                "--no-warnings", "--progress", "--user-agent", std::string(BROWSER_USER_AGENT),
-                "--add-headers", kAcceptLanguageHeader, kEndOfOptions, r_.url}},
+                kFirstVideoOnly[0], kFirstVideoOnly[1], "--no-warnings", "--progress", "--user-agent",
+                std::string(BROWSER_USER_AGENT), "--add-headers", kAcceptLanguageHeader,
+                kEndOfOptions, r_.url}},
         [&](const std::string& line) {
           if (!reading || !is_valid_utf8(line)) {
             reading = false;
@@ -97,14 +138,26 @@ class Run {
           }
           on_line(line);
         },
-        [](const std::string& line) { log::error_line(utf8_lossy(line)); });
+        [&](const std::string& line) {
+          log::error_line(utf8_lossy(line));
+          std::lock_guard lock(collected);
+          tool_errors += line + "\n";
+        });
     if (!download) return stopped() ? end_stopped() : fail("启动下载失败: " + download.error());
     int code = (*download)->wait();
     r_.control->release();
-    if (stopped()) return end_stopped();
-    if (code != 0) return fail("下载失败");
+    // What a download that did not finish wrote is of no use to anybody.
+    if (stopped()) {
+      name.remove_written();
+      return end_stopped();
+    }
+    if (code != 0) {
+      name.remove_written();
+      std::lock_guard lock(collected);  // the streams are drained: only for form
+      return fail(download_failure_text(tool_errors));
+    }
 
-    auto found = find_downloaded_file(r_.downloads_dir, safe_title);
+    auto found = find_downloaded_file(r_.downloads_dir, name.stem());
     std::optional<std::string> found_text;
     if (found) found_text = utf8_lossy(found->string());
     write([&](GenericDownloadTask& t) {
@@ -159,29 +212,20 @@ class Run {
 }  // namespace
 
 std::optional<ProgressUpdate> parse_progress_line(std::string_view line) {
-  auto percent = line.find('%');
-  if (percent == std::string_view::npos) return std::nullopt;
-  std::string_view before = line.substr(0, percent);
   constexpr std::string_view kTag = "[download]";
+  auto percent = line.find('%');
+  if (percent == std::string_view::npos) {
+    if (line.substr(0, kTag.size()) != kTag) return std::nullopt;
+    return unknown_size_progress(trim_unicode(line.substr(kTag.size())));
+  }
+  std::string_view before = line.substr(0, percent);
   if (before.substr(0, kTag.size()) == kTag) before.remove_prefix(kTag.size());
   auto number = parse_number(trim_unicode(before));
   if (!number) return std::nullopt;
   ProgressUpdate update;
   update.progress = std::isnan(*number) ? 99.0 : std::min(*number, 99.0);
   auto at = line.find("at ");
-  if (at != std::string_view::npos) {
-    std::string_view rest = line.substr(at + 3);
-    auto begin = rest.find_first_not_of(' ');  // the tool pads the figure to a fixed width
-    if (begin != std::string_view::npos) {
-      rest.remove_prefix(begin);
-      auto space = rest.find(' ');
-      if (space != std::string_view::npos) {
-        std::string speed(rest.substr(0, space));
-        if (speed.size() < 2 || speed.compare(speed.size() - 2, 2, "/s") != 0) speed += "/s";
-        update.speed = speed;
-      }
-    }
-  }
+  if (at != std::string_view::npos) update.speed = speed_after(line.substr(at + 3));
   return update;
 }
 

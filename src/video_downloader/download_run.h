@@ -20,7 +20,8 @@ struct ProgressUpdate {
 };
 
 // What one output line says about the download: nothing, or a percentage (at most
-// 99.0) and maybe a speed. The tool's "[download]" tag in front is skipped.
+// 99.0) and maybe a speed. The tool's "[download]" tag in front is skipped. A body
+// of unknown length gives -1 and the size so far with the speed.
 std::optional<ProgressUpdate> parse_progress_line(std::string_view line);
 
 // The tool's output template: <folder>/<safe title>.%(ext)s, with "%" in the

@@ -9,35 +9,31 @@
 #include "platform/log.h"
 #include "platform/process.h"
 #include "video_downloader/text.h"
+#include "video_downloader/tool_errors.h"
 #include "video_downloader/tool_args.h"
 #include "video_downloader/tool_lookup.h"
 
 namespace velmora::video_downloader {
 namespace {
 
-struct ErrorRow {
-  std::vector<std::string_view> needles;
-  const char* message;
-};
-
-const std::vector<ErrorRow>& error_rows() {
-  static const std::vector<ErrorRow> rows = {
-      {{"Unsupported URL"}, "不支持的链接格式。请检查链接是否正确，或该网站需要登录才能访问。"},
-      {{"HTTP Error 403", "Forbidden"}, "访问被拒绝（403）。该网站可能需要登录或启用了反爬机制。"},
-      {{"HTTP Error 404", "Not Found"}, "视频不存在（404）。请检查链接是否正确。"},
-      {{"Sign in", "login", "cookie"}, "该视频需要登录才能访问。请尝试其他视频或使用浏览器 cookies。"},
-      {{"Private video", "video is private"}, "该视频是私密的，无法访问。"},
-      {{"geo", "region", "unavailable"}, "该视频在您所在地区不可用（地区限制）。"},
-      {{"age", "restricted"}, "该视频有年龄限制。"},
-  };
-  return rows;
-}
-
 // A key of another type counts as missing.
 std::optional<std::string> string_field(const Json& description, const char* key) {
   if (description.is_object()) {
     auto it = description.find(key);
     if (it != description.end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+// One JSON value; a page of several videos gives one a line, the first of which is
+// taken. The reader's own words would mean nothing to the user: none when neither
+// reads.
+std::optional<Json> read_description(const std::string& text) {
+  for (const std::string& candidate : {text, first_line(trim_unicode(text))}) {
+    try {
+      return Json::parse(candidate);
+    } catch (const Json::exception&) {  // a number beyond every float included
+    }
   }
   return std::nullopt;
 }
@@ -56,16 +52,6 @@ const std::vector<FormatOption>& format_options() {
 
 Json format_option_json(const FormatOption& option) {
   return Json{{"format_id", option.format_id}, {"label", option.label}, {"resolution", option.resolution}};
-}
-
-std::string map_ytdlp_error(std::string_view stderr_bytes) {
-  std::string text = utf8_lossy(stderr_bytes);
-  for (const auto& row : error_rows()) {
-    for (auto needle : row.needles) {
-      if (text.find(needle) != std::string::npos) return row.message;
-    }
-  }
-  return "解析失败: " + (text.empty() ? std::string("未知错误") : first_line(text));
 }
 
 std::optional<std::string> duration_text(const Json& duration) {
@@ -103,7 +89,8 @@ Result<std::string> parse_generic_video(const std::string& url) {
   create_video_downloader();
   log::line("[解析视频] URL: " + url);
   process::Command command{find_ytdlp(),
-                           {"--dump-json", "--no-playlist", "--no-warnings", "--user-agent",
+                           {"--dump-json", "--no-playlist", kFirstVideoOnly[0], kFirstVideoOnly[1],
+                            "--no-warnings", "--user-agent",
                             std::string(BROWSER_USER_AGENT), "--add-headers", kAcceptLanguageHeader,
                             kEndOfOptions, url}};
   auto run = process::run(command);
@@ -111,13 +98,9 @@ Result<std::string> parse_generic_video(const std::string& url) {
   if (!run->success()) return err(map_ytdlp_error(run->err));
   std::string text = utf8_lossy(run->out);
   if (trim_unicode(text).empty()) return err("无法获取视频信息，请检查链接是否有效。");
-  Json description;
-  try {
-    description = Json::parse(text);
-  } catch (const Json::exception& e) {  // a number beyond every float included
-    return err(std::string("解析视频数据失败: ") + e.what());
-  }
-  return json::write_json(video_info_json(url, description));
+  auto description = read_description(text);
+  if (!description) return err("解析视频数据失败: yt-dlp 的输出无法识别");
+  return json::write_json(video_info_json(url, *description));
 }
 
 }  // namespace velmora::video_downloader

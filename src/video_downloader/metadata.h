@@ -18,9 +18,6 @@ namespace velmora::video_downloader {
 const std::vector<FormatOption>& format_options();
 Json format_option_json(const FormatOption& option);
 
-// The tool's standard error turned into a sentence for the user.
-std::string map_ytdlp_error(std::string_view stderr_bytes);
-
 // "MM:SS" (minutes not folded into hours) of a positive JSON number of seconds;
 // none for anything else.
 std::optional<std::string> duration_text(const Json& duration);
@@ -29,7 +26,7 @@ std::optional<std::string> duration_text(const Json& duration);
 Json video_info_json(const std::string& url, const Json& description);
 
 // Runs the tool in its metadata mode; the JSON text of the video information, or
-// the user-facing error.
+// the user-facing error. A page holding several videos gives its first one.
 Result<std::string> parse_generic_video(const std::string& url);
 
 }  // namespace velmora::video_downloader

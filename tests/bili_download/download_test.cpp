@@ -12,6 +12,7 @@
 #include "bili_download/download_task.h"
 #include "bili_download/fake_site.h"
 #include "bili_download/task_table.h"
+#include "bili_download/video_library.h"
 #include "platform/async_runtime.h"
 #include "platform/process.h"
 #include "platform/win32/simulated_desktop.h"
@@ -157,7 +158,9 @@ TEST_F(DownloadTest, SingleFileLandsWithTheServedBytes) {
   EXPECT_EQ(t.title, "测试:视频");
   EXPECT_EQ(t.cover, "//i0.hdslb.com/c.jpg");
   EXPECT_EQ(t.quality, 64);
-  EXPECT_EQ(t.quality_label, "64P");  // logged out, the list holds 360P only
+  // Logged out the video's list holds 360P only: the name is the library's for the
+  // file that 64 names.
+  EXPECT_EQ(t.quality_label, "720P 高清");
   EXPECT_EQ(read_file(out), media().muxed);
   EXPECT_EQ(files_in(downloads), std::vector<fs::path>{out});  // no transfer file, no temp folder
 
@@ -294,6 +297,44 @@ TEST_F(DownloadTest, WithoutASizeProgressIsMinusOneAndSpeedCarriesTheSize) {
   std::regex form(R"(\d+\.\d (KB|MB) (\d+\.\d (KB|MB)/s|0 KB/s))");
   for (const auto& s : sized) EXPECT_TRUE(std::regex_match(s, form)) << s;
   EXPECT_EQ(read_file(downloads / "测试_视频_64.mp4"), chunked.body);
+}
+
+// The library reads a file's quality back from its name and names it from the download
+// list: the task names the delivered quality the same way, logged in or not, and by the
+// code itself where the list has no name (the library then says "未知清晰度").
+TEST_F(DownloadTest, TheDeliveredQualityHasTheLibrarysName) {
+  struct Case {
+    int delivered;
+    const char* label;
+    const char* in_library;
+  } cases[] = {{64, "720P 高清", "720P 高清"}, {112, "1080P+ 高清", "1080P+ 高清"}, {127, "127P", "未知清晰度"}};
+  for (const auto& c : cases) {
+    durl(site.base() + "/stream/muxed.mp4", c.delivered);
+    std::string id = "label-" + std::to_string(c.delivered);
+    start_bili_download(id, "BV1xx411c7mD", 32);  // logged out
+    runtime::wait_idle();
+    auto t = task(id);
+    ASSERT_EQ(t.status.kind, Kind::Completed) << t.error.value_or("");
+    EXPECT_EQ(t.quality_label, c.label) << c.delivered;
+    auto scanned = scan_downloaded_videos(downloads);
+    ASSERT_TRUE(scanned.ok());
+    auto listed = std::find_if(scanned->begin(), scanned->end(),
+                               [&](const DownloadedVideo& v) { return v.file_path == t.file_path; });
+    ASSERT_NE(listed, scanned->end());
+    EXPECT_EQ(listed->quality_label, c.in_library);
+  }
+}
+
+// Someone removes the downloads folder while the program runs: the next download makes
+// it again instead of failing to create its file.
+TEST_F(DownloadTest, ARemovedDownloadsFolderIsMadeAgain) {
+  durl(site.base() + "/stream/muxed.mp4");
+  fs::remove_all(downloads);
+  start_bili_download("gone", "BV1xx411c7mD", 64);
+  runtime::wait_idle();
+  auto t = task("gone");
+  ASSERT_EQ(t.status.kind, Kind::Completed) << t.error.value_or("");
+  EXPECT_EQ(read_file(downloads / "测试_视频_64.mp4"), media().muxed);
 }
 
 TEST_F(DownloadTest, AnEmptyAnswerGivesAnEmptyFile) {

@@ -75,6 +75,16 @@ TEST(ProgressLine, NumbersBeforeThePercentSignAndTheSpeedAfterAt) {
       {"50% at ", 50.0, std::nullopt},
       {"50% at 1MiB/s", 50.0, std::nullopt},
       {"50% cat x y", 50.0, "x/s"},
+      // The tool's first line, before it has a speed.
+      {"[download]   0.8% of  126.08KiB at  Unknown B/s ETA Unknown", 0.8, std::nullopt},
+      // A body of unknown length: no percentage, the size so far and the speed.
+      {"[download]    1.91MiB at  190.12KiB/s (00:00:10)", -1.0, "1.91MiB 190.12KiB/s"},
+      {"[download]    1.00KiB at  Unknown B/s (00:00:00)", -1.0, "1.00KiB"},
+      {"[download] 512B at 1.00KiB/s (00:00:00)", -1.0, "512B 1.00KiB/s"},
+      {"    1.91MiB at  190.12KiB/s (00:00:10)", std::nullopt, std::nullopt},
+      {"[download] Destination: /d/clip.mp4", std::nullopt, std::nullopt},
+      {"[download] /d/12MB.mp4 has already been downloaded", std::nullopt, std::nullopt},
+      {"[download] 12MB at", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     auto update = parse_progress_line(c.line);
@@ -140,13 +150,14 @@ TEST_F(DownloadRun, RunsTitleThenDownloadWritingProgressAndEveryLineAsAnEvent) {
 
   auto calls = tool.calls();
   ASSERT_EQ(calls.size(), 2u);
-  std::vector<std::string> title_args = {"--print", "title", "--no-playlist", "--no-warnings",
-                                         "--user-agent", kUa, "--", "-https://v.example/a.mp4"};
+  std::vector<std::string> title_args = {"--print", "title", "--no-playlist", "--playlist-items", "1",
+                                         "--no-warnings", "--user-agent", kUa, "--",
+                                         "-https://v.example/a.mp4"};
   EXPECT_EQ(calls[0], title_args);
   std::string output = (downloads / "My_ Video 100%%").string() + ".%(ext)s";
   std::vector<std::string> download_args = {
       "--format", "best[height<=?720]", "--output", output, "--newline", "--no-playlist",
-      "--no-warnings", "--progress", "--user-agent", kUa, "--add-headers",
+      "--playlist-items", "1", "--no-warnings", "--progress", "--user-agent", kUa, "--add-headers",
       "Accept-Language:zh-CN,zh;q=0.9,en;q=0.8", "--", "-https://v.example/a.mp4"};
   EXPECT_EQ(calls[1], download_args);
 
@@ -179,7 +190,8 @@ TEST_F(DownloadRun, TitleRunFailingGivesTheUnknownTitle) {
   EXPECT_TRUE(log.contains("[警告] 获取标题失败: ERROR: no title\n"));
 }
 
-TEST_F(DownloadRun, EmptyTitleCompletesWithoutAFile) {
+// A title of nothing but white space would make a hidden ".mp4" that no record points at.
+TEST_F(DownloadRun, AnEmptyTitleIsNamedLikeAnUnknownVideo) {
   test::LogCapture log;
   tool.set("title.out", " \n");
   tool.set("download.create", "");
@@ -188,14 +200,15 @@ TEST_F(DownloadRun, EmptyTitleCompletesWithoutAFile) {
   auto done = task("run-3");
   ASSERT_TRUE(done);
   EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
-  EXPECT_EQ(done->file_path, std::nullopt);
-  EXPECT_TRUE(std::filesystem::exists(downloads / ".mp4"));
-  EXPECT_TRUE(log.contains("[下载完成] 任务 run-3 完成，文件: None"));
+  auto file = downloads / "未知视频.mp4";
+  EXPECT_EQ(done->file_path, file.string());
+  EXPECT_EQ(test::read_file(file), "u");
+  EXPECT_TRUE(log.contains("[下载完成] 任务 run-3 完成，文件: Some(\"" + file.string() + "\")"));
   EXPECT_EQ(app.payloads("generic-download-completed").size(), 1u);
 }
 
 TEST_F(DownloadRun, Failures) {
-  // The download run exits with an error: progress stays as last written.
+  // The download run exits with an error and says nothing: progress stays as last written.
   test::LogCapture log;
   tool.set("title.out", "T\n");
   lines({"[download]  12.5% of 1MiB at 1.00KiB/s ETA 01:00"});
@@ -222,6 +235,72 @@ TEST_F(DownloadRun, Failures) {
   EXPECT_EQ(missing->error->rfind("获取视频信息失败: ", 0), 0u) << *missing->error;
   EXPECT_EQ(missing->title, "");
   EXPECT_DOUBLE_EQ(missing->progress, 0.0);
+}
+
+// The reason the tool gives is the task's, and its half-written files go.
+TEST_F(DownloadRun, AFailedDownloadCarriesTheToolsReasonAndLeavesNoPartialFile) {
+  tool.set("title.out", "T\n");
+  tool.set("download.partial", "");
+  tool.set("download.err", "ERROR: unable to download video data: HTTP Error 403: Forbidden\n");
+  tool.set("download.code", "1");
+  test::write_file(downloads / "T2.mp4.part", "another download's");
+  start_generic_download(app, "run-7", "u", "p", "best");
+  runtime::wait_idle();
+  auto failed = task("run-7");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, GenericDownloadStatus::Error);
+  EXPECT_EQ(failed->error, "下载失败: 访问被拒绝（403）。该网站可能需要登录或启用了反爬机制。");
+  EXPECT_EQ(test::read_file(downloads / "T2.mp4.part"), "another download's");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads), {}), 1);
+}
+
+TEST_F(DownloadRun, TwoVideosOfOneTitleGetAFileEach) {
+  tool.set("title.out", "Clip\n");
+  tool.set("download.create", "");
+  start_generic_download(app, "same-1", "https://a.example/clip", "p", "best");
+  runtime::wait_idle();
+  start_generic_download(app, "same-2", "https://b.example/clip", "p", "best");
+  runtime::wait_idle();
+  auto first = task("same-1"), second = task("same-2");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->file_path, (downloads / "Clip.mp4").string());
+  EXPECT_EQ(second->status, GenericDownloadStatus::Completed);
+  EXPECT_EQ(second->file_path, (downloads / "Clip (2).mp4").string());
+  EXPECT_EQ(test::read_file(downloads / "Clip.mp4"), "https://a.example/clip");
+  EXPECT_EQ(test::read_file(downloads / "Clip (2).mp4"), "https://b.example/clip");
+  EXPECT_EQ(tool.calls().back()[3], (downloads / "Clip (2)").string() + ".%(ext)s");
+}
+
+TEST_F(DownloadRun, ADownloadsFolderRemovedMeanwhileIsMadeAgain) {
+  tool.set("title.out", "Clip\n");
+  tool.set("title.wait", "");
+  tool.set("download.create", "");
+  start_generic_download(app, "gone-1", "u", "p", "best");
+  ASSERT_TRUE(tool.wait_paused());
+  std::filesystem::remove_all(downloads);
+  tool.release();
+  runtime::wait_idle();
+  auto done = task("gone-1");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->file_path, (downloads / "Clip.mp4").string());
+  EXPECT_EQ(test::read_file(downloads / "Clip.mp4"), "u");
+}
+
+TEST_F(DownloadRun, ABodyOfUnknownLengthShowsItsSizeAndSpeed) {
+  tool.set("title.out", "T\n");
+  lines({"[download]    1.00KiB at  Unknown B/s (00:00:00)", "[download]    1.91MiB at  190.12KiB/s (00:00:10)",
+         "@wait", "[download] 100% of    2.00MiB in 00:00:11 at 186.00KiB/s"});
+  start_generic_download(app, "chunked-1", "u", "p", "best");
+  ASSERT_TRUE(tool.wait_paused());
+  for (int waited = 0; progress_events().size() < 2 && waited < 5000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto mid = task("chunked-1");
+  ASSERT_TRUE(mid);
+  EXPECT_DOUBLE_EQ(mid->progress, -1.0);
+  EXPECT_EQ(mid->speed, "1.91MiB 190.12KiB/s");
+  tool.release();
+  runtime::wait_idle();
+  EXPECT_EQ(task("chunked-1")->status, GenericDownloadStatus::Completed);
 }
 
 TEST_F(DownloadRun, ALineThatIsNotUtf8EndsWhatIsRead) {

@@ -1,101 +1,405 @@
-// The Debian downloader tool end to end against a video made by ffmpeg and served
-// slowly on 127.0.0.1, so its progress lines appear.
+// Debian's yt-dlp, found the way the program finds it, driven through the downloader
+// page's commands against a site on 127.0.0.1: direct files, pages with one and two
+// videos, a body of unknown length, error answers, a refused connection, a body cut
+// off, two videos of one title and a cancel. The tool runs with a home, cache and
+// configuration of its own and no proxy, so nothing of the user's changes what it does
+// and nothing leaves the machine.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <set>
 #include <thread>
 
-#include "framework/framework.h"
 #include "platform/async_runtime.h"
 #include "platform/process.h"
 #include "support/fake_server.h"
 #include "support/temp_home.h"
-#include "video_downloader/download_run.h"
-#include "video_downloader/metadata.h"
-#include "video_downloader/task_commands.h"
 #include "video_downloader/test_tools.h"
 #include "video_downloader/tool_lookup.h"
 
 using namespace velmora;
-using namespace velmora::video_downloader;
 
 namespace {
 
-std::string make_clip(const std::filesystem::path& dir) {
-  auto file = dir / "clip.mp4";
+namespace fs = std::filesystem;
+
+const char* const kAccessDenied = "访问被拒绝（403）。该网站可能需要登录或启用了反爬机制。";
+const char* const kNotFound = "视频不存在（404）。请检查链接是否正确。";
+
+// Three seconds of a test picture; two patterns give two different files.
+std::string make_clip(const fs::path& dir, const std::string& pattern) {
+  auto file = dir / (pattern + ".mp4");
   auto made = process::run({"/usr/bin/ffmpeg",
                             {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "testsrc=size=320x240:rate=25", "-t", "3", "-c:v", "mpeg4", "-b:v", "2M",
+                             pattern + "=size=320x240:rate=25", "-t", "3", "-c:v", "mpeg4", "-b:v", "2M",
                              file.string()}});
   if (!made || !made->success()) return {};
   return test::read_file(file);
 }
 
+// A port on 127.0.0.1 that nobody listens on: a connection to it is refused.
+int refused_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Holds every body at its middle while closed, so that a test sees a download half done.
+class Gate {
+ public:
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = false;
+    }
+    opened_.notify_all();
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return !closed_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool closed_ = false;
+};
+
+constexpr std::size_t kPiece = 8192;
+
 class RealTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists("/usr/bin/yt-dlp")) GTEST_SKIP() << "no /usr/bin/yt-dlp";
-    clip = make_clip(home.home());
-    ASSERT_GT(clip.size(), 50000u);
-    server.server().Get("/media/clip.mp4", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(clip.size(), "video/mp4",
-                               [this](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 size_t n = std::min<size_t>(length, 8192);
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(15));
-                                 sink.write(clip.data() + offset, n);
-                                 return true;
+    ASSERT_EQ(video_downloader::find_ytdlp(), fs::path("/usr/bin/yt-dlp")) << "Debian's yt-dlp is needed";
+    clip_a = make_clip(home.home(), "testsrc");
+    clip_b = make_clip(home.home(), "smptebars");
+    ASSERT_GT(clip_a.size(), 50000u);
+    ASSERT_GT(clip_b.size(), 50000u);
+    ASSERT_NE(clip_a, clip_b);
+    serve_routes();
+    server.start();
+    base = server.base();
+    downloads = home.data() / "Velmora" / "downloads";
+
+    page.emplace();
+  }
+  void TearDown() override {
+    gate.open();
+    runtime::wait_idle();
+    page.reset();
+  }
+
+  // A file of known length in pieces, held at its middle while the gate is closed.
+  void serve_file(const std::string& path, const std::string* body) {
+    server.server().Get(path, [this, body](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(body->size(), "video/mp4",
+                               [this, body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= body->size() / 2) gate.pass();
+                                 return sink.write(body->data() + offset, std::min(length, kPiece));
                                });
     });
-    server.start();
-    url = server.base() + "/media/clip.mp4";
+  }
+  void serve_page(const std::string& path, const std::string& title, const std::vector<std::string>& videos) {
+    std::string html = "<html><head><title>" + title + "</title></head><body>";
+    for (const auto& v : videos) html += "<video src=\"" + v + "\"></video>";
+    html += "</body></html>";
+    server.server().Get(path, [html](const httplib::Request&, httplib::Response& res) {
+      res.set_content(html, "text/html");
+    });
+  }
+  void serve_routes() {
+    serve_file("/media/a.mp4", &clip_a);
+    serve_file("/media/b.mp4", &clip_b);
+    serve_file("/one/clip.mp4", &clip_a);
+    serve_file("/two/clip.mp4", &clip_b);
+    // Chunked, without a length.
+    server.server().Get("/chunked.mp4", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("video/mp4", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset >= clip_a.size()) {
+          sink.done();
+          return true;
+        }
+        if (offset >= clip_a.size() / 2) gate.pass();
+        return sink.write(clip_a.data() + offset, std::min(clip_a.size() - offset, kPiece));
+      });
+    });
+    // The whole length announced, the connection closed at half of it.
+    server.server().Get("/cut.mp4", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(clip_a.size(), "video/mp4",
+                               [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= clip_a.size() / 2) return false;
+                                 return sink.write(clip_a.data() + offset,
+                                                   std::min({length, kPiece, clip_a.size() / 2 - offset}));
+                               });
+    });
+    server.server().Get(R"(/status/(\d+)(\.mp4)?)", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_content("<html><body>no</body></html>", "text/html");
+    });
+    serve_page("/pages/one.html", "One page", {"/media/a.mp4"});
+    serve_page("/pages/two.html", "Two page", {"/media/a.mp4", "/media/b.mp4"});
+    for (const char* code : {"403", "404", "500"})
+      serve_page(std::string("/pages/video-") + code + ".html", "Broken", {std::string("/status/") + code + ".mp4"});
+    serve_page("/pages/refused.html", "Refused",
+               {"http://127.0.0.1:" + std::to_string(refused_port()) + "/x.mp4"});
+  }
+
+  fw::headless::CallOutcome call(const std::string& name, const Json& args = Json::object()) {
+    return page->call(name, args);
+  }
+  Json parse(const std::string& url) {
+    auto out = call("parse_generic_video", {{"url", url}});
+    EXPECT_TRUE(out.settled && out.ok) << out.text;
+    return out.ok ? Json::parse(out.text) : Json();
+  }
+  std::string parse_failure(const std::string& url) {
+    auto out = call("parse_generic_video", {{"url", url}});
+    EXPECT_TRUE(out.settled && !out.ok) << out.text;
+    return out.text;
+  }
+  void start(const std::string& id, const std::string& url) {
+    auto out = call("start_generic_download",
+                    {{"taskId", id}, {"url", url}, {"platform", "generic"}, {"formatId", "best"}});
+    ASSERT_TRUE(out.settled && out.ok) << out.text;
+    EXPECT_EQ(out.text, "null");
+  }
+  Json listed(const std::string& id) { return page->listed(id); }
+  // Reads the list like the page until the task is as wanted; the last reading.
+  Json until_listed(const std::string& id, const std::function<bool(const Json&)>& wanted) {
+    Json t;
+    for (int waited = 0; waited < 120000; waited += 20) {
+      t = listed(id);
+      if (!t.is_null() && wanted(t)) return t;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the task never became as wanted: " << t.dump();
+    return t;
+  }
+  Json finished(const std::string& id) {
+    runtime::wait_idle();
+    return listed(id);
+  }
+  std::set<std::string> left_in_downloads() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(downloads, ec)) names.insert(e.path().filename().string());
+    return names;
+  }
+  std::size_t completions(const std::string& id) { return page->completions(id); }
+  std::vector<std::string> lines_of(const std::string& id) {
+    std::vector<std::string> lines;
+    for (const auto& e : page->app().emitted()) {
+      if (e.event != "generic-download-progress") continue;
+      Json p = Json::parse(e.payload_json);
+      if (p[0] == id) lines.push_back(p[1].get<std::string>());
+    }
+    return lines;
+  }
+  // Starts a download held at its middle and waits until the list shows it half done.
+  Json start_held(const std::string& id, const std::string& url,
+                  const std::function<bool(const Json&)>& half_done) {
+    gate.close();
+    start(id, url);
+    return until_listed(id, half_done);
   }
 
   test::TempHome home;
   test::PathGuard path{"/usr/bin:/bin"};
+  test::EnvGuard cache{"XDG_CACHE_HOME", (home.home() / ".cache").string()};
+  test::EnvGuard proxies[6] = {{"http_proxy", std::nullopt},  {"https_proxy", std::nullopt},
+                               {"HTTP_PROXY", std::nullopt},  {"HTTPS_PROXY", std::nullopt},
+                               {"all_proxy", std::nullopt},   {"ALL_PROXY", std::nullopt}};
   test::FakeServer server;
-  std::string clip, url;
+  Gate gate;
+  std::string clip_a, clip_b, base;
+  fs::path downloads;
+  std::optional<test::DownloaderPage> page;
 };
+
+// Byte for byte, without printing a video when it differs.
+bool same_bytes(const fs::path& file, const std::string& expected) { return test::read_file(file) == expected; }
+
+bool half_done(const Json& t) {
+  double p = t["progress"].get<double>();
+  return t["status"] == "Downloading" && p > 0 && p < 99 && !t["speed"].get<std::string>().empty();
+}
 
 }  // namespace
 
-TEST_F(RealTool, ReadsTheMetadataOfADirectLink) {
-  auto info = parse_generic_video(url);
-  ASSERT_TRUE(info.ok()) << info.error();
-  Json parsed = Json::parse(*info);
-  EXPECT_EQ(parsed["url"], url);
-  EXPECT_EQ(parsed["title"], "clip");
-  EXPECT_EQ(parsed["platform"], "generic");
-  EXPECT_EQ(parsed["qualities"].size(), 4u);
+TEST_F(RealTool, ADirectFile) {
+  Json info = parse(base + "/media/a.mp4");
+  EXPECT_EQ(info["url"], base + "/media/a.mp4");
+  EXPECT_EQ(info["title"], "a");
+  EXPECT_EQ(info["platform"], "generic");
+  EXPECT_EQ(info["thumbnail"], nullptr);
+  EXPECT_EQ(info["qualities"].size(), 4u);
+
+  Json mid = start_held("direct", base + "/media/a.mp4", half_done);
+  EXPECT_EQ(mid["title"], "a");
+  EXPECT_TRUE(std::regex_match(mid["speed"].get<std::string>(), std::regex(R"([0-9.]+[KMG]?i?B/s)"))) << mid;
+  gate.open();
+  Json done = finished("direct");
+  EXPECT_EQ(done["status"], "Completed") << done;
+  EXPECT_EQ(done["progress"], 100.0);
+  EXPECT_EQ(done["speed"], "完成");
+  EXPECT_EQ(done["file_path"], (downloads / "a.mp4").string());
+  EXPECT_EQ(done["error"], nullptr);
+  EXPECT_TRUE(same_bytes(downloads / "a.mp4", clip_a));
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{"a.mp4"});
+  EXPECT_EQ(completions("direct"), 1u);
 }
 
-TEST_F(RealTool, DownloadsIntoTheDownloadsFolderWithMovingProgress) {
-  test::RecordingApp app;
-  // A direct link has formats of unknown height: the choice must still match.
-  start_generic_download(app, "real-1", url, "generic", "best[height<=?480]");
-  runtime::wait_idle();
+// The tool takes a page with videos for a list of them; the first one is the answer and
+// the only download.
+TEST_F(RealTool, APageWithOneVideoAndAPageWithTwo) {
+  for (const std::string name : {"one", "two"}) {
+    std::string url = base + "/pages/" + name + ".html";
+    std::string title = name == "one" ? "One page (1)" : "Two page (1)";
+    Json info = parse(url);
+    EXPECT_EQ(info["title"], title);
+    EXPECT_EQ(info["platform"], "html5");
 
-  auto table = generic_task_table();
-  GenericDownloadTask task;
-  {
-    std::shared_lock lock(table->lock);
-    task = table->entries.at("real-1").task;
+    start_held(name, url, half_done);
+    gate.open();
+    Json done = finished(name);
+    EXPECT_EQ(done["status"], "Completed") << done;
+    EXPECT_EQ(done["title"], title);
+    EXPECT_EQ(done["file_path"], (downloads / (title + ".mp4")).string());
+    EXPECT_TRUE(same_bytes(downloads / (title + ".mp4"), clip_a));
+    EXPECT_EQ(left_in_downloads(), std::set<std::string>{title + ".mp4"});
+    fs::remove(downloads / (title + ".mp4"));
   }
-  ASSERT_EQ(task.status, GenericDownloadStatus::Completed) << task.error.value_or("");
-  auto file = home.data() / "Velmora" / "downloads" / "clip.mp4";
-  EXPECT_EQ(task.file_path, file.string());
-  EXPECT_EQ(test::read_file(file), clip);
+}
 
-  // Progress read from the tool's own lines, rising, with a speed.
-  std::vector<double> seen;
-  for (const auto& p : app.payloads("generic-download-progress")) {
-    auto update = parse_progress_line(p[1].get<std::string>());
-    if (update) {
-      seen.push_back(update->progress);
-      EXPECT_TRUE(update->speed.has_value() || update->progress >= 99.0) << p[1];
-    }
+// The tool prints the size so far and the speed, no percentage: the task says the end is
+// unknown (-1) and carries both.
+TEST_F(RealTool, AChunkedBodyOfUnknownLength) {
+  EXPECT_EQ(parse(base + "/chunked.mp4")["title"], "chunked");
+  Json mid = start_held("chunked", base + "/chunked.mp4", [](const Json& t) {
+    return t["progress"] == -1.0 && t["speed"].get<std::string>().find("/s") != std::string::npos;
+  });
+  EXPECT_EQ(mid["status"], "Downloading");
+  EXPECT_TRUE(std::regex_match(mid["speed"].get<std::string>(), std::regex(R"([0-9.]+KiB [0-9.]+[KMG]?i?B/s)")))
+      << mid;
+  gate.open();
+  Json done = finished("chunked");
+  EXPECT_EQ(done["status"], "Completed") << done;
+  EXPECT_EQ(done["progress"], 100.0);
+  EXPECT_TRUE(same_bytes(downloads / "chunked.mp4", clip_a));
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{"chunked.mp4"});
+}
+
+// The page itself answers with an error, or nobody answers: no row inside a longer word
+// (the tool always says "Unable to download webpage") decides the message.
+TEST_F(RealTool, ErrorAnswersAndARefusedConnectionWhenReading) {
+  EXPECT_EQ(parse_failure(base + "/status/403"), kAccessDenied);
+  EXPECT_EQ(parse_failure(base + "/status/404"), kNotFound);
+  // No row fits: the tool's own line, whole (its hint to report an issue included).
+  std::string server_error = parse_failure(base + "/status/500");
+  EXPECT_EQ(server_error.rfind("解析失败: ERROR: [generic] None: Unable to download webpage: HTTP Error 500: "
+                               "Internal Server Error (caused by <HTTPError 500: 'Internal Server Error'>)",
+                               0),
+            0u)
+      << server_error;
+  std::string refused = "http://127.0.0.1:" + std::to_string(refused_port()) + "/x.mp4";
+  EXPECT_EQ(parse_failure(refused),
+            "解析失败: ERROR: [generic] None: Unable to download webpage: <urlopen error [Errno 111] "
+            "Connection refused> (caused by URLError(ConnectionRefusedError(111, 'Connection refused')))");
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
+}
+
+// The page reads, its video does not come: the task ends in Error with the tool's reason.
+TEST_F(RealTool, ErrorAnswersAndARefusedConnectionWhenDownloading) {
+  struct Case {
+    std::string page, error;
+  } cases[] = {
+      {"/pages/video-403.html", std::string("下载失败: ") + kAccessDenied},
+      {"/pages/video-404.html", std::string("下载失败: ") + kNotFound},
+      {"/pages/video-500.html",
+       "下载失败: ERROR: [download] Got error: HTTP Error 500: Internal Server Error. Giving up after 10 retries"},
+      {"/pages/refused.html",
+       "下载失败: ERROR: [download] Got error: <urlopen error [Errno 111] Connection refused>. Giving up "
+       "after 10 retries"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse(base + c.page)["title"], c.page == "/pages/refused.html" ? "Refused (1)" : "Broken (1)");
+    start(c.page, base + c.page);
+    Json failed = finished(c.page);
+    EXPECT_EQ(failed["status"], "Error") << c.page;
+    EXPECT_EQ(failed["error"], c.error) << c.page;
+    EXPECT_EQ(failed["progress"], 0.0) << c.page;
+    EXPECT_EQ(failed["file_path"], nullptr);
+    EXPECT_EQ(completions(c.page), 0u);
+    EXPECT_EQ(left_in_downloads(), std::set<std::string>{}) << c.page;
   }
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_LT(seen.front(), 50.0);
-  EXPECT_DOUBLE_EQ(seen.back(), 99.0);
-  EXPECT_EQ(app.payloads("generic-download-completed"), std::vector<Json>{"real-1"});
+}
+
+// Every answer breaks off at half the file, also the one resuming from there.
+TEST_F(RealTool, ABodyCutOff) {
+  EXPECT_EQ(parse(base + "/cut.mp4")["title"], "cut");
+  start("cut", base + "/cut.mp4");
+  Json failed = finished("cut");
+  EXPECT_EQ(failed["status"], "Error") << failed;
+  EXPECT_EQ(failed["error"], "下载失败: ERROR: Did not get any data blocks");
+  std::string cut_at = std::to_string(clip_a.size() / 2), size = std::to_string(clip_a.size());
+  auto lines = lines_of("cut");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[download] Got error: Downloaded " + cut_at + " bytes, expected " + size +
+                          " bytes. Retrying (1/10)..."),
+            lines.end());
+  // Progress stays where the body broke off; the half-written file is gone.
+  EXPECT_EQ(failed["progress"], 50.0);
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
+}
+
+// The tool would call the second "already downloaded" and the task would end as the first
+// one's file.
+TEST_F(RealTool, TwoVideosOfOneTitleGetAFileEach) {
+  EXPECT_EQ(parse(base + "/one/clip.mp4")["title"], "clip");
+  EXPECT_EQ(parse(base + "/two/clip.mp4")["title"], "clip");
+  start("first", base + "/one/clip.mp4");
+  Json first = finished("first");
+  start("second", base + "/two/clip.mp4");
+  Json second = finished("second");
+  EXPECT_EQ(first["file_path"], (downloads / "clip.mp4").string());
+  EXPECT_EQ(second["status"], "Completed") << second;
+  EXPECT_EQ(second["file_path"], (downloads / "clip (2).mp4").string());
+  EXPECT_TRUE(same_bytes(downloads / "clip.mp4", clip_a));
+  EXPECT_TRUE(same_bytes(downloads / "clip (2).mp4", clip_b));
+  EXPECT_EQ(left_in_downloads(), (std::set<std::string>{"clip.mp4", "clip (2).mp4"}));
+  for (const auto& line : lines_of("second")) EXPECT_EQ(line.find("already been downloaded"), std::string::npos);
+  EXPECT_EQ(completions("first"), 1u);
+  EXPECT_EQ(completions("second"), 1u);
+}
+
+TEST_F(RealTool, ACancelInTheMiddle) {
+  Json mid = start_held("cancel", base + "/media/b.mp4", half_done);
+  EXPECT_EQ(mid["title"], "b");
+  ASSERT_FALSE(left_in_downloads().empty()) << "the tool writes its partial file";
+  auto out = call("cancel_generic_download", {{"taskId", "cancel"}});
+  EXPECT_TRUE(out.ok);
+  EXPECT_EQ(out.text, "null");
+  Json cancelled = finished("cancel");
+  EXPECT_EQ(cancelled["status"], "Cancelled");
+  EXPECT_GT(cancelled["progress"].get<double>(), 0.0);
+  EXPECT_LT(cancelled["progress"].get<double>(), 99.0);
+  EXPECT_EQ(completions("cancel"), 0u);
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "framework/headless/headless_app.h"
 #include "platform/async_runtime.h"
 #include "support/log_capture.h"
@@ -10,7 +12,6 @@
 #include "video_downloader/tool_lookup.h"
 
 using namespace velmora;
-using velmora::fw::headless::HeadlessApp;
 
 namespace {
 
@@ -19,14 +20,7 @@ namespace {
 class TaskCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    video_downloader::add_video_downloader_commands(table);
-    spec.invoke_handler = [this](fw::App& a, fw::InvokePtr call) { return table.dispatch(a, call); };
-    app = std::make_unique<HeadlessApp>(spec);
-    ASSERT_TRUE(app->start());
-    fw::WindowConfig page;
-    page.label = "control";
-    page.url = "video-downloader/index.html";
-    ASSERT_TRUE(app->build_window(page));
+    page.emplace();
     tool.install_at(video_downloader::installed_tool_path());
     tool.set("title.out", "Clip\n");
     tool.set("download.create", "");
@@ -34,11 +28,11 @@ class TaskCommands : public ::testing::Test {
   void TearDown() override {
     tool.release();
     runtime::wait_idle();
-    app.reset();
+    page.reset();
   }
 
   fw::headless::CallOutcome call(const std::string& name, const Json& args = Json::object()) {
-    return app->call("control", name, args.dump());
+    return page->call(name, args);
   }
   Json start(const std::string& id) {
     auto out = call("start_generic_download",
@@ -47,27 +41,14 @@ class TaskCommands : public ::testing::Test {
     EXPECT_TRUE(out.settled && out.ok) << out.text;
     return Json::parse(out.text);
   }
-  // The task of that id as the page lists it, or null.
-  Json listed(const std::string& id) {
-    auto out = call("get_generic_download_tasks");
-    EXPECT_TRUE(out.ok) << out.text;
-    for (auto& t : Json::parse(out.text))
-      if (t["id"] == id) return t;
-    return nullptr;
-  }
-  std::size_t completions(const std::string& id) {
-    std::size_t n = 0;
-    for (const auto& e : app->emitted())
-      if (e.event == "generic-download-completed" && Json::parse(e.payload_json) == id) ++n;
-    return n;
-  }
+  Json listed(const std::string& id) { return page->listed(id); }
+  std::size_t completions(const std::string& id) { return page->completions(id); }
+  fw::headless::HeadlessApp& app() { return page->app(); }
 
   test::TempHome home;
   test::PathGuard path{(home.home() / "no-tools-here").string()};
   test::FakeTool tool{home.home() / "tool-state"};
-  ipc::CommandTable table;
-  fw::AppSpec spec;
-  std::unique_ptr<HeadlessApp> app;
+  std::optional<test::DownloaderPage> page;
 };
 
 }  // namespace
@@ -84,7 +65,7 @@ TEST_F(TaskCommands, StartAnswersAtOnceAndTheRunCompletes) {
   EXPECT_EQ(t["file_path"], nullptr);
   EXPECT_EQ(t["error"], nullptr);
   tool.release();
-  ASSERT_TRUE(app->wait_for_emit("generic-download-completed"));
+  ASSERT_TRUE(app().wait_for_emit("generic-download-completed"));
   runtime::wait_idle();
   t = listed("c-1");
   EXPECT_EQ(t["status"], "Completed");
@@ -95,9 +76,13 @@ TEST_F(TaskCommands, StartAnswersAtOnceAndTheRunCompletes) {
 TEST_F(TaskCommands, CancelStopsTheToolAndTheTaskStaysCancelled) {
   test::LogCapture log;
   tool.set("download.lines", "[download]  30.0% of 1MiB at 5KiB/s x\n@wait\n[download]  60.0% of 1MiB at 5KiB/s x\n");
+  tool.set("download.partial", "");
+  // Other downloads' files, finished or not, stay.
+  auto downloads = home.data() / "Velmora" / "downloads";
+  for (const char* other : {"Clip (2).mp4.part", "Clipper.mp4", "Clip_64.mp4"}) test::write_file(downloads / other, other);
   start("c-2");
   ASSERT_TRUE(tool.wait_paused());
-  ASSERT_TRUE(app->wait_for_emit("generic-download-progress"));  // the 30% line was read
+  ASSERT_TRUE(app().wait_for_emit("generic-download-progress"));  // the 30% line was read
   auto cancelled = call("cancel_generic_download", {{"taskId", "c-2"}});
   EXPECT_TRUE(cancelled.ok);
   EXPECT_EQ(cancelled.text, "null");
@@ -108,6 +93,10 @@ TEST_F(TaskCommands, CancelStopsTheToolAndTheTaskStaysCancelled) {
   EXPECT_EQ(t["progress"], 30.0);
   EXPECT_EQ(completions("c-2"), 0u);
   EXPECT_TRUE(log.contains("[下载取消] 任务 c-2"));
+  // The partial file and the tool's state file of this task are gone.
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(downloads)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"Clip (2).mp4.part", "Clipper.mp4", "Clip_64.mp4"}));
 }
 
 TEST_F(TaskCommands, CancelDuringTheTitleRunIsNotOverwritten) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "video_downloader/commands.h"
 
 namespace velmora::test {
 
@@ -24,6 +25,36 @@ std::vector<Json> RecordingApp::payloads(const std::string& name) const {
   for (const auto& e : events())
     if (e.name == name) out.push_back(e.payload);
   return out;
+}
+
+DownloaderPage::DownloaderPage() {
+  video_downloader::add_video_downloader_commands(table_);
+  spec_.invoke_handler = [this](fw::App& a, fw::InvokePtr call) { return table_.dispatch(a, call); };
+  app_ = std::make_unique<fw::headless::HeadlessApp>(spec_);
+  fw::WindowConfig page;
+  page.label = "control";
+  page.url = "video-downloader/index.html";
+  if (!app_->start() || !app_->build_window(page)) throw std::runtime_error("the headless program did not start");
+}
+
+fw::headless::CallOutcome DownloaderPage::call(const std::string& name, const Json& args,
+                                               std::chrono::milliseconds timeout) {
+  return app_->call("control", name, args.dump(), true, timeout);
+}
+
+Json DownloaderPage::listed(const std::string& id) {
+  auto out = call("get_generic_download_tasks");
+  if (!out.ok) return nullptr;
+  for (auto& t : Json::parse(out.text))
+    if (t["id"] == id) return t;
+  return nullptr;
+}
+
+std::size_t DownloaderPage::completions(const std::string& id) {
+  std::size_t n = 0;
+  for (const auto& e : app_->emitted())
+    if (e.event == "generic-download-completed" && Json::parse(e.payload_json) == id) ++n;
+  return n;
 }
 
 std::string sha256_hex(const std::string& data) {
@@ -66,13 +97,17 @@ std::string FakeTool::script() const {
          "  --format)\n"
          "    out=''; prev=''\n"
          "    for a in \"$@\"; do [ \"$prev\" = --output ] && out=\"$a\"; prev=\"$a\"; done\n"
+         "    f=\"${out//\"%(ext)s\"/mp4}\"; f=\"${f//\"%%\"/%}\"\n"
+         "    if [ -f \"$S/download.partial\" ]; then : > \"$f.part\"; : > \"$f.ytdl\"; fi\n"
          "    if [ -f \"$S/download.lines\" ]; then\n"
          "      while IFS= read -r line; do\n"
          "        if [ \"$line\" = '@wait' ]; then pause; else printf '%s\\n' \"$line\"; fi\n"
          "      done < \"$S/download.lines\"\n"
          "    fi\n"
+         "    cat \"$S/download.err\" >&2 2>/dev/null\n"
          "    if [ -f \"$S/download.create\" ]; then\n"
-         "      f=\"${out//\"%(ext)s\"/mp4}\"; f=\"${f//\"%%\"/%}\"; : > \"$f\"\n"
+         "      if [ -e \"$f\" ]; then echo \"[download] $f has already been downloaded\";\n"
+         "      else printf '%s' \"${@: -1}\" > \"$f\"; rm -f \"$f.part\" \"$f.ytdl\"; fi\n"
          "    fi\n"
          "    exit $(code download);;\n"
          "esac\n"
@@ -160,16 +195,20 @@ std::string TestSigner::sign(const std::string& data) const {
   return sig;
 }
 
-PathGuard::PathGuard(const std::string& value) {
-  if (const char* old = std::getenv("PATH")) old_ = old;
-  setenv("PATH", value.c_str(), 1);
+EnvGuard::EnvGuard(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
 }
 
-PathGuard::~PathGuard() {
+EnvGuard::~EnvGuard() {
   if (old_) {
-    setenv("PATH", old_->c_str(), 1);
+    setenv(name_.c_str(), old_->c_str(), 1);
   } else {
-    unsetenv("PATH");
+    unsetenv(name_.c_str());
   }
 }
 

@@ -2,14 +2,17 @@
 // tool, a signer with a key of its own, and a PATH of the test's choosing.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/headless/headless_app.h"
 #include "platform/json.h"
 #include "support/emit_recorder.h"
 #include "support/files.h"
+#include "core/ipc/command_table.h"
 
 namespace velmora::test {
 
@@ -24,15 +27,42 @@ class RecordingApp : public EmitRecorder {
   std::vector<Json> payloads(const std::string& name) const;
 };
 
+// The downloader page's side of the program: the generic downloader's commands in the
+// command table of a headless program, called from the page's window.
+class DownloaderPage {
+ public:
+  DownloaderPage();
+  // Waits for the answer: a command that runs the tool answers when the tool ends, which
+  // on a loaded machine may take long.
+  fw::headless::CallOutcome call(const std::string& name, const Json& args = Json::object(),
+                                 std::chrono::milliseconds timeout = std::chrono::minutes(5));
+  // The task of that id as the page lists it, or null.
+  Json listed(const std::string& id);
+  // How often the completion of that task was announced.
+  std::size_t completions(const std::string& id);
+  fw::headless::HeadlessApp& app() { return *app_; }
+
+ private:
+  ipc::CommandTable table_;
+  fw::AppSpec spec_;
+  std::unique_ptr<fw::headless::HeadlessApp> app_;
+};
+
 // A shell script standing in for the downloader tool. It records every call's
 // arguments and answers from files in its state folder:
 //   version.out / version.code           for --version
 //   dump.out / dump.err / dump.code      for --dump-json
 //   title.out / title.err / title.code   for --print (title.wait: pause first)
-//   download.lines / download.code       for --format; a line "@wait" pauses the
-//   download.create                      output; with download.create it writes
-//                                        the file its --output names (ext "mp4").
-// A pause creates "paused" and waits for "go".
+//   download.lines / download.err /      for --format; a line "@wait" pauses the
+//   download.code / download.create /    output; download.partial first writes the
+//   download.partial                     ".mp4.part" and ".mp4.ytdl" of the file its
+//                                        --output names (ext "mp4"); download.create
+//                                        writes that file (holding the address) at
+//                                        the end, unless it exists: then, like the
+//                                        real tool, it says "has already been
+//                                        downloaded" and leaves it.
+// A pause creates "paused" and waits for "go". Only what a local server cannot
+// make the real tool do is left to it; its words are the real tool's.
 class FakeTool {
  public:
   explicit FakeTool(const std::filesystem::path& folder);
@@ -66,14 +96,24 @@ class TestSigner {
   std::filesystem::path key_file_;
 };
 
-// PATH for one test; restored afterwards.
-class PathGuard {
+// An environment variable set (or unset, with no value) for one test; restored
+// afterwards.
+class EnvGuard {
  public:
-  explicit PathGuard(const std::string& value);
-  ~PathGuard();
+  EnvGuard(std::string name, const std::optional<std::string>& value);
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
 
  private:
+  std::string name_;
   std::optional<std::string> old_;
+};
+
+// PATH for one test.
+class PathGuard : public EnvGuard {
+ public:
+  explicit PathGuard(const std::string& value) : EnvGuard("PATH", value) {}
 };
 
 std::string sha256_hex(const std::string& data);

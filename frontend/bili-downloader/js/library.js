@@ -4,6 +4,7 @@
 import * as commands from './commands.js';
 import { showToast } from './notices.js';
 import { PLACEHOLDER } from './covers.js';
+import { confirmAction } from './dialogs.js';
 
 const { isDesktop } = VelmoraPage;
 const { el, failureText } = ToolPage;
@@ -44,16 +45,16 @@ export async function loadLibrary() {
   renderLibrary();
 }
 
-async function fileSizeOf(filePath) {
-  if (!isDesktop) return '未知大小';
+// The folder scan's record of a file, or null.
+async function scannedRecord(filePath) {
+  if (!isDesktop) return null;
   try {
     const videos = await commands.downloadedVideos();
-    const found = (videos || []).find((v) => v.file_path === filePath);
-    if (found) return found.file_size;
+    return (videos || []).find((v) => v.file_path === filePath) || null;
   } catch (error) {
     console.error('读取文件大小失败:', error);
+    return null;
   }
-  return '未知大小';
 }
 
 // The form in which the folder scan gives its times, so that a just-finished video reads
@@ -63,18 +64,19 @@ function localTimeText(date) {
   return date.getFullYear() + '-' + two(date.getMonth() + 1) + '-' + two(date.getDate()) + ' ' + two(date.getHours()) + ':' + two(date.getMinutes());
 }
 
-// The library's record of a finished queue entry.
+// The library's record of a finished queue entry. Its size and quality name are the
+// folder scan's, so that the file reads the same as after a reload.
 export async function libraryItem(entry) {
-  const fileSize = await fileSizeOf(entry.filePath);
+  const scanned = await scannedRecord(entry.filePath);
   return {
     id: entry.id,
     bvid: entry.bvid,
     title: entry.title,
     cover: entry.cover,
-    qualityLabel: entry.qualityLabel,
+    qualityLabel: scanned && scanned.quality_label ? scanned.quality_label : entry.qualityLabel,
     filePath: entry.filePath,
     downloadTime: localTimeText(new Date()),
-    fileSize,
+    fileSize: scanned ? scanned.file_size : '未知大小',
   };
 }
 
@@ -150,19 +152,9 @@ async function setAsWallpaper(item) {
   }
 }
 
-async function confirmDelete(message) {
-  if (!isDesktop) return window.confirm(message);
-  try {
-    return await VelmoraPage.confirm(message, { title: '确认', kind: 'warning' });
-  } catch (error) {
-    console.error('确认对话框失败:', error);
-    return window.confirm(message);
-  }
-}
-
 async function deleteVideo(item) {
   const message = '确定要删除视频 "' + item.title + '" 吗？\n此操作将永久删除文件，无法恢复。';
-  if (!(await confirmDelete(message))) return;
+  if (!(await confirmAction(message))) return;
   if (isDesktop) {
     try {
       await commands.deleteVideoFile(item.filePath);

@@ -5,6 +5,7 @@ import { showToast } from './notices.js';
 import { coverImage } from './covers.js';
 import { shownVideo, chosenQuality } from './video-card.js';
 import { libraryItem, addToLibrary } from './library.js';
+import { confirmAction } from './dialogs.js';
 
 const { isDesktop } = VelmoraPage;
 const { el, failureText, delay } = ToolPage;
@@ -24,6 +25,9 @@ const queueList = document.getElementById('queueList');
 const queueCount = document.getElementById('queueCount');
 let queue = [];
 const handled = new Set(); // completed task ids already moved to the library
+// Task ids the user took off the queue: a poll answered before the removal reached the
+// table must not bring them back.
+const dropped = new Set();
 const fresh = new Set(); // task ids added since the last render
 let lastTaskId = 0;
 let starting = false;
@@ -148,7 +152,7 @@ export async function pollTasks() {
   let changed = false;
   for (const task of tasks) {
     const id = String(task.id);
-    if (handled.has(id)) continue;
+    if (handled.has(id) || dropped.has(id)) continue;
     const entry = queue.find((e) => e.id === id);
     if (!entry) {
       queue.push(entryFromTask(task));
@@ -193,43 +197,95 @@ async function moveToLibrary(entry) {
   }
 }
 
+// The shown entry of each task, kept from one render to the next: the queue is drawn
+// again whenever a poll changes anything, and an entry made anew each time would take its
+// button away from under a click between its press and its release.
+const views = new Map();
+
+function newView(entry) {
+  const view = {
+    item: el('div', 'queue-item'),
+    cover: el('img', 'queue-cover'),
+    coverAddress: undefined,
+    title: el('div', 'queue-title'),
+    quality: el('div', 'queue-quality'),
+    fill: el('div', 'progress-fill'),
+    text: el('span', 'progress-text'),
+    badge: el('span', 'status-badge'),
+    remove: el('button', 'queue-remove', '移除'),
+  };
+  view.item.dataset.id = entry.id;
+  view.cover.alt = '';
+  const body = el('div', 'queue-body');
+  const row = el('div', 'progress-row');
+  const bar = el('div', 'progress-bar');
+  bar.appendChild(view.fill);
+  row.append(bar, view.text);
+  body.append(view.title, view.quality, row);
+  view.item.append(view.cover, body, view.badge);
+  view.remove.addEventListener('click', () => removeFromQueue(entry));
+  return view;
+}
+
+function showEntry(view, entry) {
+  view.item.classList.toggle('entering', fresh.has(entry.id));
+  if (view.coverAddress !== entry.cover) {
+    view.coverAddress = entry.cover;
+    coverImage(view.cover, entry.cover);
+  }
+  view.title.textContent = entry.title ?? '';
+  view.quality.textContent = entry.qualityLabel ?? '';
+  if (entry.progress >= 0) {
+    view.fill.style.width = Math.min(100, entry.progress) + '%';
+    view.text.textContent = Math.floor(entry.progress) + '%';
+  } else {
+    view.fill.style.width = '100%';
+    view.text.textContent = entry.speed ?? '';
+  }
+  view.badge.className = 'status-badge' + (STATUS_TEXT[entry.status] ? ' ' + entry.status : '');
+  view.badge.textContent = STATUS_TEXT[entry.status] || entry.status;
+  // A task that has ended without a file would stay for good: it can be taken off. A
+  // button moved, even to where it was, loses the click under way.
+  if (!ENDED.has(entry.status)) view.remove.remove();
+  else if (view.remove.parentNode !== view.item) view.item.appendChild(view.remove);
+}
+
 export function renderQueue() {
   queueCount.textContent = queue.length + ' 个任务';
   if (!queue.length) {
+    views.clear();
     queueList.replaceChildren(el('div', 'empty', '暂无下载任务'));
     fresh.clear();
     return;
   }
   const nodes = queue.map((entry) => {
-    const item = el('div', 'queue-item');
-    item.dataset.id = entry.id;
-    if (fresh.has(entry.id)) item.classList.add('entering');
-    const cover = el('img', 'queue-cover');
-    cover.alt = '';
-    coverImage(cover, entry.cover);
-    const body = el('div', 'queue-body');
-    body.append(el('div', 'queue-title', entry.title), el('div', 'queue-quality', entry.qualityLabel));
-    const row = el('div', 'progress-row');
-    const bar = el('div', 'progress-bar');
-    const fill = el('div', 'progress-fill');
-    let text;
-    if (entry.progress >= 0) {
-      fill.style.width = Math.min(100, entry.progress) + '%';
-      text = Math.floor(entry.progress) + '%';
-    } else {
-      fill.style.width = '100%';
-      text = entry.speed;
-    }
-    bar.appendChild(fill);
-    row.append(bar, el('span', 'progress-text', text));
-    body.appendChild(row);
-    const badge = el('span', 'status-badge', STATUS_TEXT[entry.status] || entry.status);
-    if (STATUS_TEXT[entry.status]) badge.classList.add(entry.status);
-    item.append(cover, body, badge);
-    return item;
+    if (!views.has(entry.id)) views.set(entry.id, newView(entry));
+    const view = views.get(entry.id);
+    showEntry(view, entry);
+    return view.item;
   });
-  queueList.replaceChildren(...nodes);
+  const shown = new Set(queue.map((entry) => entry.id));
+  for (const id of Array.from(views.keys())) if (!shown.has(id)) views.delete(id);
+  const children = Array.from(queueList.children);
+  if (children.length !== nodes.length || children.some((node, i) => node !== nodes[i])) queueList.replaceChildren(...nodes);
   if (fresh.size) setTimeout(() => fresh.clear(), 400);
+}
+
+const ENDED = new Set(['error', 'cancelled']);
+
+// The entry leaves the queue whatever the command answers; a failure goes to the console.
+async function removeFromQueue(entry) {
+  if (!(await confirmAction('确定要从队列中移除 "' + entry.title + '" 吗？'))) return;
+  dropped.add(entry.id);
+  queue = queue.filter((e) => e !== entry);
+  renderQueue();
+  showToast('已从队列中移除');
+  if (!isDesktop) return;
+  try {
+    await commands.removeTask(entry.id);
+  } catch (error) {
+    console.error('移除任务失败:', error);
+  }
 }
 
 // Web mode: progress in random steps, a merge of 1.5 s, then the library.

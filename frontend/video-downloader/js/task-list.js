@@ -11,7 +11,7 @@ let refreshAgain = false;
 
 // The error status is the word "Error" (its text in the task's error field) or
 // {"Error": text}. A task that stopped short shows no speed: the last one measured
-// would read as if it still ran.
+// would read as if it still ran. Every task that has ended can be taken off the list.
 function taskLook(status) {
   if ((status && typeof status === 'object') || status === 'Error') return { text: '失败', action: 'remove', bar: 'error', stopped: true };
   switch (status) {
@@ -19,44 +19,118 @@ function taskLook(status) {
     case 'Parsing': return { text: '解析中' };
     case 'Downloading': return { text: '下载中', action: 'cancel' };
     case 'Completed': return { text: '已完成', action: 'remove', bar: 'completed' };
-    case 'Cancelled': return { text: status, stopped: true };
+    case 'Cancelled': return { text: status, action: 'remove', stopped: true };
     default: return { text: String(status) };
   }
 }
 
+// Why a task failed: the task's error text, or the one its status carries.
+function failureOf(task) {
+  if (task.status && typeof task.status === 'object') return String(task.status.Error ?? task.error ?? '');
+  return String(task.error ?? '');
+}
+
+// The shown entry of each task, kept from one refresh to the next: the list is read again
+// on every progress line, and an entry made anew each time would take the button away
+// from under a click between its press and its release.
+const views = new Map();
+
+const ACTION_BUTTONS = {
+  cancel: { className: 'secondary-btn task-cancel', text: '取消' },
+  remove: { className: 'secondary-btn task-remove', text: '删除' },
+};
+
+function newView(id) {
+  const view = {
+    item: el('div', 'task-item'),
+    info: el('div', 'task-info'),
+    title: el('div', 'task-title'),
+    meta: el('div', 'task-meta'),
+    error: el('div', 'task-error'),
+    top: el('div', 'task-top'),
+    button: null,
+    action: null,
+    fill: el('div', 'bar-fill'),
+    progress: el('span', 'task-progress'),
+    speed: el('span', 'task-speed'),
+  };
+  view.item.dataset.id = id;
+  view.info.append(view.title, view.meta);
+  view.top.appendChild(view.info);
+  const bar = el('div', 'bar');
+  bar.appendChild(view.fill);
+  const bottom = el('div', 'task-bottom');
+  bottom.append(view.progress, view.speed);
+  view.item.append(view.top, bar, bottom);
+  return view;
+}
+
+function setAction(view, action, taskId) {
+  if (view.action === action) return;
+  if (view.button) view.button.remove();
+  view.action = action || null;
+  view.button = null;
+  if (!action) return;
+  const look = ACTION_BUTTONS[action];
+  view.button = el('button', look.className, look.text);
+  view.button.addEventListener('click', () => taskAction(action, taskId));
+  view.top.appendChild(view.button);
+}
+
+// A negative progress: the tool cannot know where the body ends. The bar then only says
+// that it runs, and the speed text carries the size so far with the speed. Its sweep
+// keeps its phase from one refresh to the next.
+const SWEEP_MS = 1500;
+function showProgress(view, task, look) {
+  const progress = Number(task.progress) || 0;
+  const sweeping = progress < 0 && !look.stopped;
+  const wasSweeping = view.fill.classList.contains('indeterminate');
+  view.fill.className = 'bar-fill' + (look.bar ? ' ' + look.bar : '') + (sweeping ? ' indeterminate' : '');
+  if (sweeping) {
+    if (!wasSweeping) view.fill.style.animationDelay = -(Date.now() % SWEEP_MS) + 'ms';
+    view.fill.style.width = '';
+    view.progress.textContent = String(task.speed || '');
+    view.speed.textContent = '';
+    return;
+  }
+  view.fill.style.animationDelay = '';
+  view.fill.style.width = Math.max(0, Math.min(100, progress)) + '%';
+  // A stopped download of unknown length has nothing left to show but its end.
+  view.progress.textContent = progress < 0 ? '' : progress.toFixed(1) + '%';
+  view.speed.textContent = look.stopped ? '' : task.speed || '';
+}
+
+function showTask(view, task) {
+  const look = taskLook(task.status);
+  view.item.className = 'task-item' + (look.bar === 'error' ? ' failed' : '');
+  view.title.textContent = task.title || '未知视频';
+  view.meta.textContent = String(task.platform ?? '') + ' · ' + look.text;
+  const failure = look.bar === 'error' ? failureOf(task) : '';
+  view.error.textContent = failure;
+  if (!failure) view.error.remove();
+  else if (view.error.parentNode !== view.info) view.info.appendChild(view.error);
+  setAction(view, look.action, task.id);
+  showProgress(view, task, look);
+}
+
 function renderTasks(tasks) {
   if (!tasks.length) {
+    views.clear();
     taskList.replaceChildren(el('div', 'empty', '暂无下载任务'));
     return;
   }
+  const listed = new Set();
   const nodes = tasks.map((task) => {
-    const look = taskLook(task.status);
-    const item = el('div', 'task-item' + (look.bar === 'error' ? ' failed' : ''));
-    item.dataset.id = String(task.id);
-    const top = el('div', 'task-top');
-    const info = el('div', 'task-info');
-    info.append(el('div', 'task-title', task.title || '未知视频'), el('div', 'task-meta', String(task.platform ?? '') + ' · ' + look.text));
-    top.appendChild(info);
-    if (look.action === 'cancel') {
-      const cancel = el('button', 'secondary-btn task-cancel', '取消');
-      cancel.addEventListener('click', () => taskAction('cancel', task.id));
-      top.appendChild(cancel);
-    } else if (look.action === 'remove') {
-      const remove = el('button', 'secondary-btn task-remove', '删除');
-      remove.addEventListener('click', () => taskAction('remove', task.id));
-      top.appendChild(remove);
-    }
-    const progress = Number(task.progress) || 0;
-    const bar = el('div', 'bar');
-    const fill = el('div', 'bar-fill' + (look.bar ? ' ' + look.bar : ''));
-    fill.style.width = Math.max(0, Math.min(100, progress)) + '%';
-    bar.appendChild(fill);
-    const bottom = el('div', 'task-bottom');
-    bottom.append(el('span', 'task-progress', progress.toFixed(1) + '%'), el('span', 'task-speed', look.stopped ? '' : task.speed || ''));
-    item.append(top, bar, bottom);
-    return item;
+    const id = String(task.id);
+    listed.add(id);
+    if (!views.has(id)) views.set(id, newView(id));
+    const view = views.get(id);
+    showTask(view, task);
+    return view.item;
   });
-  taskList.replaceChildren(...nodes);
+  for (const id of Array.from(views.keys())) if (!listed.has(id)) views.delete(id);
+  const children = Array.from(taskList.children);
+  if (children.length !== nodes.length || children.some((node, i) => node !== nodes[i])) taskList.replaceChildren(...nodes);
 }
 
 // At most one read in flight and one waiting behind it, however fast the progress

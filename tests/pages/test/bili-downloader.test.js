@@ -270,6 +270,94 @@ describe('downloader: the queue', () => {
     await context.close();
   });
 
+  // Logged out the site may deliver a quality its list did not offer: the task may name it
+  // otherwise than the library, which reads the quality from the file's name.
+  it('a finished video has the quality name the library gives its file', async () => {
+    const file = 'C:\\dl\\星空延时摄影_64.mp4';
+    const opened = await openDownloader(env, {
+      answers: {
+        get_bili_download_tasks: [task({ id: 'a', status: 'Completed', progress: 100, quality: 64, quality_label: '64P', file_path: file })],
+        remove_bili_task: null,
+      },
+    });
+    opened.api.answer('scan_downloaded_videos', [downloadedVideo({ file_path: file, quality_label: '720P 高清', file_size: '3.00 MB' })]);
+    // the first poll queues the task, the second moves it
+    await poll(opened, 2);
+    assert.deepEqual((await view(opened.page)).queue.map((e) => e.quality), ['64P']);
+    await opened.page.clock.runFor(400);
+    await toastShown(opened.page, '"星空延时摄影" 下载完成！');
+    const v = await view(opened.page);
+    assert.deepEqual(v.library.map((c) => [c.quality, c.size]), [['720P 高清', '3.00 MB']]);
+    await opened.context.close();
+  });
+
+  it('a failed or cancelled task can be taken off the queue after confirmation', async () => {
+    const opened = await openDownloader(env, {
+      answers: {
+        get_bili_download_tasks: [
+          task({ id: 'a', status: 'Downloading', progress: 40 }),
+          task({ id: 'b', title: '坏掉的视频', status: 'Error', error: '下载请求失败: HTTP 404 Not Found' }),
+          task({ id: 'c', title: '取消的视频', status: 'Cancelled' }),
+        ],
+        remove_bili_task: null,
+        'dialog.message': false,
+      },
+    });
+    const { page, api, context } = opened;
+    await poll(opened);
+    const buttons = () => page.evaluate(() => Array.from(document.querySelectorAll('#queueList .queue-item')).map((i) => [i.dataset.id, Array.from(i.querySelectorAll('button')).map((b) => b.textContent)]));
+    assert.deepEqual(await buttons(), [['a', []], ['b', ['移除']], ['c', ['移除']]]);
+
+    // declined: nothing happens
+    await page.click('.queue-item[data-id="b"] .queue-remove');
+    await until(() => api.calls.some((x) => x.name === 'dialog.message'));
+    await settle(page);
+    assert.deepEqual(api.calls.find((x) => x.name === 'dialog.message').args, { message: '确定要从队列中移除 "坏掉的视频" 吗？', title: '确认', kind: 'warning', confirm: true });
+    assert.equal((await view(page)).queue.length, 3);
+    assert.equal(api.commands('remove_bili_task').length, 0);
+
+    // accepted: the entry leaves at once, and a poll that still lists it does not bring it back
+    api.answer('dialog.message', true);
+    await page.click('.queue-item[data-id="b"] .queue-remove');
+    await toastShown(page, '已从队列中移除', 'success');
+    assert.deepEqual(api.commands('remove_bili_task').map((x) => x.args), [{ taskId: 'b' }]);
+    await poll(opened);
+    assert.deepEqual((await view(page)).queue.map((e) => e.id), ['a', 'c']);
+    api.answer('remove_bili_task', PageApi.reject('io'));
+    await page.click('.queue-item[data-id="c"] .queue-remove');
+    await toastShown(page, '已从队列中移除', 'success');
+    await poll(opened);
+    assert.deepEqual((await view(page)).queue.map((e) => e.id), ['a']);
+    assert.equal((await view(page)).count, '1 个任务');
+    await context.close();
+  });
+
+  // A running task changes the queue at every poll: a click on another entry whose press
+  // and release fall on either side of such a render still reaches its button.
+  it('a click goes through while a poll draws the queue again between its press and release', async () => {
+    const running = (progress) => task({ id: 'a', status: 'Downloading', progress, speed: '2.1 MB/s' });
+    const failed = task({ id: 'b', title: '坏掉的视频', status: 'Error', error: '下载请求失败: HTTP 404 Not Found' });
+    const opened = await openDownloader(env, {
+      answers: { get_bili_download_tasks: [running(10), failed], remove_bili_task: null, 'dialog.message': true },
+    });
+    const { page, api, context } = opened;
+    await poll(opened);
+    // the entries have slid in
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    const button = page.locator('.queue-item[data-id="b"] .queue-remove');
+    await button.scrollIntoViewIfNeeded();
+    const box = await button.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    api.answer('get_bili_download_tasks', [running(20), failed]);
+    await poll(opened);
+    assert.equal((await view(page)).queue[0].progress, '20%');
+    await page.mouse.up();
+    await toastShown(page, '已从队列中移除', 'success');
+    assert.deepEqual(api.commands('remove_bili_task').map((x) => x.args), [{ taskId: 'b' }]);
+    await context.close();
+  });
+
   it('a task finished while the page was closed is shown once beside the scanned file', async () => {
     const file = 'C:\\dl\\星空延时摄影_720P 高清.mp4';
     const opened = await openDownloader(env, {

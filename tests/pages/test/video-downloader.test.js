@@ -75,6 +75,8 @@ function tasks(page) {
       colour: getComputedStyle(item.querySelector('.bar-fill')).backgroundColor,
       progress: item.querySelector('.task-progress').textContent,
       speed: item.querySelector('.task-speed').textContent,
+      error: item.querySelector('.task-error') ? item.querySelector('.task-error').textContent : null,
+      sweeping: item.querySelector('.bar-fill').classList.contains('indeterminate'),
     })),
   );
 }
@@ -252,29 +254,61 @@ describe('generic downloader: the task list', () => {
         genericTask({ id: 'd', status: 'Downloading', progress: 45.25, speed: '2.50MiB/s' }),
         genericTask({ id: 'c', status: 'Completed', progress: 100, speed: '完成' }),
         // stopped tasks keep the last speed in the table; it is not shown
-        genericTask({ id: 'e', status: 'Error', error: '下载失败', progress: 12, speed: '1.20MiB/s' }),
+        genericTask({ id: 'e', status: 'Error', error: '下载失败: 视频不存在（404）。请检查链接是否正确。', progress: 12, speed: '1.20MiB/s' }),
         genericTask({ id: 'o', status: { Error: '下载失败' } }),
         genericTask({ id: 'x', status: 'Cancelled', progress: 30, speed: '2.00MiB/s' }),
         genericTask({ id: 'm', status: 'Processing', progress: 99, title: '<b>处理</b>' }),
+        genericTask({ id: 'u', status: 'Error', error: '<i>下载失败</i>', progress: -1, speed: '1.91MiB 190.12KiB/s' }),
       ],
     });
     const shown = await tasks(page);
     assert.deepEqual(
-      shown.map((t) => [t.title, t.meta, t.buttons, t.bar, t.progress, t.speed]),
+      shown.map((t) => [t.title, t.meta, t.buttons, t.bar, t.progress, t.speed, t.error]),
       [
-        ['海边日落 4K', 'YouTube · 等待中', [], '0%', '0.0%', ''],
-        ['未知视频', 'YouTube · 解析中', [], '0%', '0.0%', ''],
-        ['海边日落 4K', 'YouTube · 下载中', ['取消'], '45.25%', '45.3%', '2.50MiB/s'],
-        ['海边日落 4K', 'YouTube · 已完成', ['删除'], '100%', '100.0%', '完成'],
-        ['海边日落 4K', 'YouTube · 失败', ['删除'], '12%', '12.0%', ''],
-        ['海边日落 4K', 'YouTube · 失败', ['删除'], '0%', '0.0%', ''],
-        ['海边日落 4K', 'YouTube · Cancelled', [], '30%', '30.0%', ''],
-        ['<b>处理</b>', 'YouTube · Processing', [], '99%', '99.0%', ''],
+        ['海边日落 4K', 'YouTube · 等待中', [], '0%', '0.0%', '', null],
+        ['未知视频', 'YouTube · 解析中', [], '0%', '0.0%', '', null],
+        ['海边日落 4K', 'YouTube · 下载中', ['取消'], '45.25%', '45.3%', '2.50MiB/s', null],
+        ['海边日落 4K', 'YouTube · 已完成', ['删除'], '100%', '100.0%', '完成', null],
+        // a failed task says why, as the tool's error was turned into words
+        ['海边日落 4K', 'YouTube · 失败', ['删除'], '12%', '12.0%', '', '下载失败: 视频不存在（404）。请检查链接是否正确。'],
+        ['海边日落 4K', 'YouTube · 失败', ['删除'], '0%', '0.0%', '', '下载失败'],
+        // a cancelled task can be taken off the list like every task that has ended
+        ['海边日落 4K', 'YouTube · Cancelled', ['删除'], '30%', '30.0%', '', null],
+        ['<b>处理</b>', 'YouTube · Processing', [], '99%', '99.0%', '', null],
+        // a stopped download of unknown length has nothing left to show but its end
+        ['海边日落 4K', 'YouTube · 失败', ['删除'], '0%', '', '', '<i>下载失败</i>'],
       ],
     );
+    assert.ok(shown.every((t) => !t.sweeping));
     assert.equal(shown[4].colour, 'rgb(255, 118, 117)');
     assert.equal(shown[5].colour, 'rgb(255, 118, 117)');
     assert.notEqual(shown[3].colour, shown[2].colour);
+    await context.close();
+  });
+
+  // The tool prints "1.91MiB at 190.12KiB/s" and no percentage: the native side keeps the
+  // size and the speed in the speed text with a progress of -1.
+  it('shows a download of unknown length by its size and speed on a sweeping bar', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [genericTask({ id: 'u', status: 'Downloading', progress: -1, speed: '1.91MiB 190.12KiB/s' })],
+    });
+    let [shown] = await tasks(page);
+    assert.deepEqual([shown.meta, shown.buttons, shown.progress, shown.speed, shown.sweeping], ['YouTube · 下载中', ['取消'], '1.91MiB 190.12KiB/s', '', true]);
+    const look = await page.evaluate(() => {
+      const fill = document.querySelector('.task-item .bar-fill');
+      const style = getComputedStyle(fill);
+      return { name: style.animationName, count: style.animationIterationCount, width: fill.getBoundingClientRect().width / fill.parentElement.getBoundingClientRect().width };
+    });
+    assert.equal(look.name, 'sweep');
+    assert.equal(look.count, 'infinite');
+    assert.ok(look.width > 0.2 && look.width < 0.4, 'a stripe, not a full or empty bar: ' + look.width);
+    // The next reading goes on with the size so far.
+    api.answer('get_generic_download_tasks', [genericTask({ id: 'u', status: 'Downloading', progress: -1, speed: '2.50MiB 201.00KiB/s' })]);
+    await page.click('#refreshBtn');
+    await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '2.50MiB 201.00KiB/s');
+    [shown] = await tasks(page);
+    assert.equal(shown.sweeping, true);
     await context.close();
   });
 
@@ -301,6 +335,29 @@ describe('generic downloader: the task list', () => {
     api.answer('remove_generic_task', PageApi.reject('io'));
     await page.click('.task-remove');
     await toastShown(page, '删除失败: io', 'error');
+    await context.close();
+  });
+
+  // The list is read again on every progress line: a click whose press and release fall
+  // on either side of such a reading still reaches its button.
+  it('a click goes through while the list is read again between its press and release', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [genericTask({ id: 'd', status: 'Downloading', progress: 5, speed: '1.00MiB/s' })],
+      cancel_generic_download: null,
+    });
+    await page.waitForSelector('.task-cancel');
+    const button = page.locator('.task-cancel');
+    await button.scrollIntoViewIfNeeded();
+    const box = await button.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    api.answer('get_generic_download_tasks', [genericTask({ id: 'd', status: 'Downloading', progress: 6, speed: '1.10MiB/s' })]);
+    await api.emit('generic-download-progress', ['d', '[download]   6.0% of 10.00MiB at 1.10MiB/s ETA 00:09']);
+    await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '6.0%');
+    await page.mouse.up();
+    await toastShown(page, '任务已取消', 'success');
+    assert.deepEqual(api.commands('cancel_generic_download').map((c) => c.args), [{ taskId: 'd' }]);
     await context.close();
   });
 
