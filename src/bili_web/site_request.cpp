@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "bili_web/site_http.h"
 #include "platform/endpoints.h"
 
 namespace velmora::bili_web {
@@ -62,6 +63,7 @@ Result<http::Response> site_send(SiteRequest site) {
   http::Request req = std::move(site.request);
   req.protocols = endpoints::get("http_protocols");
   req.max_redirects = 0;
+  if (!req.on_body && !req.max_body_bytes) req.max_body_bytes = kJsonBodyLimit;
   const http::Headers base_headers = req.headers;
 
   // A redirect answer is swallowed here; the caller's callbacks see only the last hop.
