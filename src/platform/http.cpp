@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/endpoints.h"
+#include "platform/url.h"
 
 namespace velmora::http {
 namespace {
@@ -241,9 +242,9 @@ Result<Response> send(const Request& request) {
     }
     if (hop >= request.max_redirects) return err("too many redirects");
     auto next = resolve(url, *location);
-    if (!next) return err("redirect refused: " + *location);
+    if (!next) return err("redirect refused: " + url::for_log(*location));
     if (request.allow_redirect && !request.allow_redirect(*next)) {
-      return err("redirect refused: " + *next);
+      return err("redirect refused: " + url::for_log(*next));
     }
     if (resp.status == 303 || ((resp.status == 301 || resp.status == 302) && method == "POST")) {
       method = "GET";

@@ -62,7 +62,8 @@ struct Response {
 
 // The error text is libcurl's description ("Couldn't connect to server", …), or
 // "aborted" when a streaming callback stopped the transfer, or "too many redirects",
-// "redirect refused: <url>", body_too_large(limit).
+// "redirect refused: <url>" (the address as url::for_log shows it: a signed query
+// stays out of the text), body_too_large(limit).
 Result<Response> send(const Request& request);
 
 // "body larger than <limit> bytes": the refusal of an answer over max_body_bytes.

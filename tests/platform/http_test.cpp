@@ -31,6 +31,10 @@ class HttpTest : public ::testing::Test {
       res.status = 302;
       res.set_header("Location", "/cookies");
     });
+    s.Get("/signed-hop", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "/cookies?deadline=1&upsig=s3cr3t#x");
+    });
     s.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
       res.status = 302;
       res.set_header("Location", "/loop");
@@ -102,6 +106,9 @@ TEST_F(HttpTest, RedirectsAreCheckedHopByHopAndBounded) {
   auto refused = http::send(req);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "redirect refused: " + site.base() + "/cookies");
+  auto signed_refused = http::send({.url = site.base() + "/signed-hop", .max_redirects = 3,
+                                    .allow_redirect = [](const std::string&) { return false; }});
+  EXPECT_EQ(signed_refused.error(), "redirect refused: " + site.base() + "/cookies?…#…");
 
   auto looping = http::send({.url = site.base() + "/loop", .max_redirects = 3});
   ASSERT_FALSE(looping.ok());

@@ -89,7 +89,7 @@ TEST_F(WindowsTest, EachWindowIsBuiltWithItsSettingsMenuAndHandlers) {
                                       "[BILIBILI] ========== 窗口创建完成 =========="}));
   EXPECT_EQ(tagged(log_->lines(), "[VIDEO_BROWSER]"),
             (std::vector<std::string>{"[VIDEO_BROWSER] ========== 开始打开视频平台窗口 ==========",
-                                      "[VIDEO_BROWSER] 目标URL: https://www.youtube.com",
+                                      "[VIDEO_BROWSER] 目标URL: https://www.youtube.com/",
                                       "[VIDEO_BROWSER] on_navigation: https://www.youtube.com/",
                                       "[VIDEO_BROWSER] 窗口创建成功!",
                                       "[VIDEO_BROWSER] ========== 窗口创建完成 =========="}));
