@@ -204,6 +204,22 @@ TEST_F(WindowsTest, EveryNavigationGoesAheadAndLogsNoSessionValues) {
   EXPECT_FALSE(log_->contains("sid=9"));
 }
 
+// An address of a scheme the engine does not show would go to the desktop's opener and
+// start whatever program claims it: no page, outside or ours, gets that far.
+TEST_F(WindowsTest, NoPageOpensAnAddressThatTheDesktopWouldHandOnToAProgram) {
+  open_video("https://site.example/");
+  for (const char* target : {"mailto:someone@example.com", "steam://run/10", "ms-settings:display",
+                             "velmoratest://open/this", "bilibili://video/170001"}) {
+    for (const char* label : {"video-browser", "control"}) {
+      auto moved = app_->page_navigate(label, target);
+      ASSERT_TRUE(moved.ok()) << label;
+      EXPECT_FALSE(*moved) << label << " " << target;
+    }
+  }
+  EXPECT_TRUE(lines_with("on_navigation: mailto").empty());
+  EXPECT_EQ(app_->get_window("video-browser")->url().value(), "https://site.example/");
+}
+
 TEST_F(WindowsTest, TheFullscreenScriptFollowsEachNavigationASecondLater) {
   waits_->held = true;
   open_video("https://site.example/");
