@@ -6,6 +6,7 @@
 #include "platform/endpoints.h"
 #include "platform/http_status.h"
 #include "platform/log.h"
+#include "platform/url.h"
 
 namespace velmora::bili_download {
 
@@ -22,7 +23,7 @@ bool image_address_allowed(const std::string& url) {
 
 Result<std::string> proxy_image(std::string url, const std::optional<std::string>& cookie) {
   if (url.rfind("//", 0) == 0) url = "https:" + url;
-  log::line("[代理图片] 加载: " + url);
+  log::line("[代理图片] 加载: " + url::for_log(url));
   if (!image_address_allowed(url)) return err("获取图片失败: 不是站点图片主机的 http(s) 地址");
 
   auto refused = std::make_shared<std::optional<long>>();

@@ -109,6 +109,7 @@ void save_login_state(const LoginStatus& status) {
     if (!sealed) {
       // The cookie never goes to disk in the clear; a stale file would show an
       // account that is no longer the current one.
+      log::line("[登录状态] Cookie无法加密，登录只保留到程序退出: " + sealed.error());
       std::filesystem::remove(path, ec);
       return;
     }

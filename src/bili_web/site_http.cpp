@@ -62,6 +62,7 @@ http::Request site_request(std::string method, std::string url) {
   request.connect_timeout_ms = kConnectTimeoutMs;
   request.low_speed_bytes = kLowSpeedBytes;
   request.low_speed_seconds = kLowSpeedSeconds;
+  request.max_body_bytes = kJsonBodyLimit;
   request.protocols = endpoints::get("login_protocols");
   request.max_redirects = kMaxRedirects;
   request.allow_redirect = [](const std::string& next) { return is_site_address(next); };

@@ -30,9 +30,14 @@ std::string home_page();
 // holds, none of it, and no trailing slash.
 std::string passport_origin();
 
+// The longest JSON answer of the site that is read into memory. Its answers run to a
+// few hundred kilobytes; a far larger one is refused before it fills the memory.
+inline constexpr std::size_t kJsonBodyLimit = 4 * 1024 * 1024;
+
 // A request with the short user agent and the login's network limits: only the
-// login protocols, a connect time-out and a low-speed limit, TLS verified, and
-// redirects followed a bounded number of times, each hop only to the site's domains.
+// login protocols, a connect time-out and a low-speed limit, TLS verified, the body
+// held to kJsonBodyLimit, and redirects followed a bounded number of times, each hop
+// only to the site's domains.
 http::Request site_request(std::string method, std::string url);
 
 // Whether an address may be fetched by the login: an allowed protocol and a host

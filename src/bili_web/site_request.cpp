@@ -4,7 +4,9 @@
 #include <cctype>
 #include <memory>
 
+#include "bili_web/site_http.h"
 #include "platform/endpoints.h"
+#include "platform/url.h"
 
 namespace velmora::bili_web {
 namespace {
@@ -62,6 +64,7 @@ Result<http::Response> site_send(SiteRequest site) {
   http::Request req = std::move(site.request);
   req.protocols = endpoints::get("http_protocols");
   req.max_redirects = 0;
+  if (!req.on_body && !req.max_body_bytes) req.max_body_bytes = kJsonBodyLimit;
   const http::Headers base_headers = req.headers;
 
   // A redirect answer is swallowed here; the caller's callbacks see only the last hop.
@@ -81,7 +84,7 @@ Result<http::Response> site_send(SiteRequest site) {
 
   std::string method = req.method;
   for (int hop = 0;; ++hop) {
-    if (site.allow_url && !site.allow_url(req.url)) return err("redirect refused: " + req.url);
+    if (site.allow_url && !site.allow_url(req.url)) return err("redirect refused: " + url::for_log(req.url));
     req.headers = base_headers;
     if (site.cookie && cookie_allowed(req.url, site.cookie_reach))
       req.headers.emplace_back("Cookie", *site.cookie);
@@ -92,7 +95,7 @@ Result<http::Response> site_send(SiteRequest site) {
     if (r->status < 300 || r->status >= 400 || !location) return r;
     if (hop >= kMaxRedirects) return err("too many redirects");
     auto next = http::resolve(req.url, *location);
-    if (!next) return err("redirect refused: " + *location);
+    if (!next) return err("redirect refused: " + url::for_log(*location));
     if (r->status == 303 && method != "HEAD") req.method = "GET";
     req.url = *next;
   }

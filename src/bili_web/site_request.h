@@ -46,7 +46,8 @@ struct SiteRequest {
 
 // Sends the request, following up to 10 redirects one hop at a time. Every hop
 // gets the cookie only when cookie_allowed(hop, cookie_reach). The streaming callbacks see the
-// final answer only. Protocols: the "http_protocols" setting.
+// final answer only. Protocols: the "http_protocols" setting. A body read into memory
+// is held to kJsonBodyLimit (site_http.h) unless the request sets a limit of its own.
 Result<http::Response> site_send(SiteRequest site);
 
 }  // namespace velmora::bili_web

@@ -1,6 +1,7 @@
 #include "framework/urls.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "platform/http.h"
@@ -46,8 +47,13 @@ std::string asset_url(std::string_view file_path) {
 }
 
 bool page_may_navigate(std::string_view from, std::string_view to) {
-  if (is_own_origin(from)) return true;
   std::string scheme = scheme_of(to);
+  // The engine hands an address of any scheme it does not show itself to the desktop's
+  // opener, which starts whatever program claims the scheme: no page does that.
+  static constexpr std::array<std::string_view, 10> kShown = {
+      "http", "https", "about", "data", "blob", "file", "filesystem", "javascript", kScheme, kAssetScheme};
+  if (!scheme.empty() && std::find(kShown.begin(), kShown.end(), scheme) == kShown.end()) return false;
+  if (is_own_origin(from)) return true;
   return scheme != kScheme && scheme != kAssetScheme && scheme != "file" &&
          scheme != "javascript";
 }

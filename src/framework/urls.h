@@ -23,8 +23,10 @@ bool is_own_origin(std::string_view url);
 // component behind the asset origin.
 std::string asset_url(std::string_view file_path);
 
-// Whether a page showing `from` may navigate a frame to `to`. Outside pages may
-// not reach our own scheme, the asset scheme, file: or javascript:.
+// Whether a page showing `from` may navigate a frame to `to`. No page may go to a
+// scheme the engine does not show itself (mailto:, steam:, …: the engine would hand
+// it to the desktop's opener). Outside pages may not reach our own scheme, the asset
+// scheme, file: or javascript: either.
 bool page_may_navigate(std::string_view from, std::string_view to);
 
 }  // namespace velmora::fw

@@ -53,6 +53,7 @@ Result<std::string> unprotect(std::string_view sealed) {
 
 #include <fcntl.h>
 #include <libsecret/secret.h>
+#include <stdio.h>  // renameat2
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -184,36 +185,74 @@ std::string os_error(const std::string& what) {
 
 struct KeyFileRead {
   bool missing = false;
-  bool malformed = false;
+  // Why a key file that is there cannot be used: it will never be, and is moved aside.
+  std::optional<std::string> unusable;
 };
 
+// O_NOFOLLOW: a link in the key's place is not followed to whatever it names;
+// O_NONBLOCK: a pipe in its place must not hold the caller forever.
 Result<std::string> read_key_file(const std::filesystem::path& path, KeyFileRead* read = nullptr) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (read) read->missing = fd < 0 && errno == ENOENT;
-  if (fd < 0) return err(os_error("open key file"));
+  KeyFileRead ignored;
+  if (!read) read = &ignored;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
+    read->missing = error == ENOENT;
+    if (error == ELOOP) read->unusable = "是符号链接";
+    if (error == EACCES || error == EPERM) read->unusable = std::string("无法读取: ") + std::strerror(error);
+    if (error == ENXIO) read->unusable = "不是普通文件";
+    errno = error;
+    return err(os_error("open key file"));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    auto failed = err(os_error("stat key file"));
+    ::close(fd);
+    return failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    read->unusable = S_ISDIR(st.st_mode) ? "是文件夹" : "不是普通文件";
+    return err("the key file is not a regular file");
+  }
   std::string key(kKeyBytes + 1, '\0');
   ssize_t n = ::read(fd, key.data(), key.size());
   ::close(fd);
   if (n != static_cast<ssize_t>(kKeyBytes)) {
-    if (read) read->malformed = n >= 0;
+    if (n >= 0) read->unusable = "大小不是 " + std::to_string(kKeyBytes) + " 字节";
     return err("the key file is malformed");
   }
   key.resize(kKeyBytes);
   return key;
 }
 
-// A key file of the wrong size opens nothing and would block every new seal. It is
-// renamed rather than overwritten: what it held may still be worth recovering.
-void set_aside(const std::filesystem::path& path) {
-  std::filesystem::path aside = path;
-  aside += ".corrupt";
-  std::error_code ec;
-  std::filesystem::rename(path, aside, ec);
-  if (ec) {
-    log::line("[数据保护] 密钥文件已损坏，无法移开: " + ec.message());
-  } else {
-    log::line("[数据保护] 密钥文件已损坏，已移至: " + aside.string());
+// A rename that never replaces what is already at `to`.
+bool rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  // A file system without the flag: look first (one writer, under the lock).
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
   }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// A key file that cannot be used opens nothing and would block every new seal. It is
+// moved aside, folders and links included, never overwritten nor over an earlier one:
+// what it held may still be worth recovering.
+void set_aside(const std::filesystem::path& path, const std::string& reason) {
+  for (int n = 1; n <= 100; ++n) {
+    std::filesystem::path aside = path;
+    aside += n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+    if (rename_new(path, aside)) {
+      log::line("[数据保护] 密钥文件无法使用（" + reason + "），已移至: " + aside.string());
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  log::line("[数据保护] 密钥文件无法使用（" + reason + "），无法移开: " + std::strerror(errno));
 }
 
 // The fallback key: a file only the user can read. Created whole or not at all
@@ -222,9 +261,10 @@ Result<std::string> file_key(bool create) {
   auto path = key_file_path();
   KeyFileRead read;
   auto existing = read_key_file(path, &read);
-  if (!existing && read.malformed) {
-    set_aside(path);
-    read.missing = !std::filesystem::exists(path);
+  if (!existing && read.unusable) {
+    set_aside(path, *read.unusable);
+    std::error_code ec;
+    read.missing = !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
   }
   if (existing || !create || !read.missing) return existing;
 

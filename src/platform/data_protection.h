@@ -3,8 +3,10 @@
 // Windows: the data-protection API in the current user's scope.
 // Elsewhere: AES-256-GCM under a random per-user key that the desktop's Secret
 // Service keeps; where no Secret Service answers, a key file readable by the user
-// only, in the program's data folder; a key file of the wrong size is renamed to
-// "data_protection.key.corrupt" (with a log line) and, on the next seal, made anew.
+// only, in the program's data folder. A key file that can never be used (of the wrong
+// size, a folder, a link, a pipe, unreadable) is moved aside to
+// "data_protection.key.corrupt" (".corrupt.2" and on beside an earlier one) with a
+// log line and, on the next seal, made anew.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/endpoints.h"
+#include "platform/url.h"
 
 namespace velmora::http {
 namespace {
@@ -39,6 +40,7 @@ struct Transfer {
   bool aborted = false;
   bool too_large = false;
   bool redirecting = false;
+  bool head_only = false;
   CURL* curl = nullptr;
 };
 
@@ -66,6 +68,14 @@ bool start_body(Transfer* t) {
   t->redirecting = t->request->max_redirects > 0 && status >= 300 && status < 400 &&
                    t->response->header("Location").has_value();
   if (t->redirecting) return true;
+  // An announced length over the limit is refused before any of the body is read.
+  if (t->request->max_body_bytes && !t->head_only) {
+    auto length = t->response->content_length();
+    if (length && static_cast<std::uint64_t>(*length) > *t->request->max_body_bytes) {
+      t->too_large = true;
+      return false;
+    }
+  }
   if (t->request->on_response && !t->request->on_response(status, t->response->headers)) {
     t->aborted = true;
     return false;
@@ -111,6 +121,7 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
   Response response;
   Transfer t{&req, &response};
   t.curl = curl.get();
+  t.head_only = method == "HEAD";
   CURL* c = curl.get();
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
@@ -173,7 +184,7 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_OK) start_body(&t);  // an empty body still reports its status
   if (t.aborted) return err("aborted");
-  if (t.too_large) return err("body too large");
+  if (t.too_large) return err(body_too_large(*req.max_body_bytes));
   if (rc != CURLE_OK) {
     std::string text = curl_easy_strerror(rc);
     if (errbuf[0]) text += std::string(": ") + errbuf;
@@ -186,6 +197,10 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
 }
 
 }  // namespace
+
+std::string body_too_large(std::size_t limit) {
+  return "body larger than " + std::to_string(limit) + " bytes";
+}
 
 std::vector<std::string> Response::header_values(std::string_view name) const {
   std::vector<std::string> out;
@@ -227,9 +242,9 @@ Result<Response> send(const Request& request) {
     }
     if (hop >= request.max_redirects) return err("too many redirects");
     auto next = resolve(url, *location);
-    if (!next) return err("redirect refused: " + *location);
+    if (!next) return err("redirect refused: " + url::for_log(*location));
     if (request.allow_redirect && !request.allow_redirect(*next)) {
-      return err("redirect refused: " + *next);
+      return err("redirect refused: " + url::for_log(*next));
     }
     if (resp.status == 303 || ((resp.status == 301 || resp.status == 302) && method == "POST")) {
       method = "GET";

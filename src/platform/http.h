@@ -45,7 +45,8 @@ struct Request {
   // Asked about once a second and between chunks, also while the server sends
   // nothing; false aborts the transfer ("aborted"), so a stalled answer can be stopped.
   std::function<bool()> keep_going;
-  // Caps the buffered body; a larger body fails the request.
+  // Caps the buffered body: a larger one fails the request (body_too_large), refused
+  // by its Content-Length before any of it is read, else as the limit passes.
   std::optional<std::size_t> max_body_bytes;
 };
 
@@ -61,8 +62,12 @@ struct Response {
 
 // The error text is libcurl's description ("Couldn't connect to server", …), or
 // "aborted" when a streaming callback stopped the transfer, or "too many redirects",
-// "redirect refused: <url>", "body too large".
+// "redirect refused: <url>" (the address as url::for_log shows it: a signed query
+// stays out of the text), body_too_large(limit).
 Result<Response> send(const Request& request);
+
+// "body larger than <limit> bytes": the refusal of an answer over max_body_bytes.
+std::string body_too_large(std::size_t limit);
 
 // Percent-encoding of one URI component (unreserved characters kept).
 std::string encode_component(std::string_view text);

@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/utf8.h"
+
 namespace velmora::json {
 namespace {
 
@@ -240,9 +242,19 @@ std::string describe_found(const Json& value) {
 }
 
 std::string parse_error_text(const Json::exception& error) {
+  constexpr std::string_view kQuote = "; last read: '";
+  constexpr std::size_t kQuotedBytes = 32;
   std::string what = error.what();
   auto close = what.find("] ");
-  return close == std::string::npos ? what : what.substr(close + 2);
+  if (close != std::string::npos) what.erase(0, close + 2);
+  auto quote = what.find(kQuote);
+  if (quote == std::string::npos) return what;
+  // The token runs to the closing quote at the very end; it may hold any bytes.
+  std::string_view token(what);
+  token.remove_prefix(quote + kQuote.size());
+  if (!token.empty() && token.back() == '\'') token.remove_suffix(1);
+  std::string_view kept = utf8_prefix(token, kQuotedBytes);
+  return what.substr(0, quote + kQuote.size()) + escape_for_log(kept) + (kept.size() < token.size() ? "…'" : "'");
 }
 
 Result<Json> parse_strict(std::string_view text) {

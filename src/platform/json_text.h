@@ -62,7 +62,8 @@ std::string describe_text(std::string_view text);
 
 // What the untyped reader says about text it refused (a syntax error, a number
 // beyond every float, a lone surrogate), without the library's bracketed tag:
-// "parse error at line 1, column 5: …".
+// "parse error at line 1, column 5: …". The token it quotes ("last read: '…'") is
+// cut to a few dozen bytes: a refused answer's text is never carried whole.
 std::string parse_error_text(const Json::exception& error);
 
 // Reads a whole file of ours the way its readers agree on: a byte order mark is

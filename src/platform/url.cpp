@@ -246,6 +246,11 @@ Result<Url> parse(std::string_view text) {
   return out;
 }
 
+bool is_web_address(std::string_view text) {
+  auto parsed = parse(text);
+  return parsed && parsed->is_web();
+}
+
 std::string for_log(std::string_view text) {
   auto parsed = parse(text);
   if (!parsed) return "(无法解析的地址)";

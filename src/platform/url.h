@@ -34,6 +34,11 @@ struct Url {
 
 Result<Url> parse(std::string_view text);
 
+// The one rule for an address the program frames, opens or stores as a wallpaper:
+// an http or https address with a host. javascript:, data:, file:, blob: and every
+// other scheme are not.
+bool is_web_address(std::string_view text);
+
 // An address as a log line shows it: scheme, host, port and path; a query stands as
 // "?…", a fragment as "#…", and credentials are left out (login redirects carry
 // session values). What does not parse shows as "(无法解析的地址)".

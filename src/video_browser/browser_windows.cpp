@@ -95,7 +95,7 @@ Status open_bilibili_browser(fw::App& app) {
 Status open_video_browser(fw::App& app, const std::string& url) {
   const auto& kind = video_browser_kind();
   log::line(kind.tag + " ========== 开始打开视频平台窗口 ==========");
-  log::line(kind.tag + " 目标URL: " + url);
+  log::line(kind.tag + " 目标URL: " + url::for_log(url));
   return open_window(app, kind, web_address(url));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "platform/url.h"
 #include "video_browser/window_kind.h"
 
 namespace velmora::video_browser {
@@ -28,7 +29,7 @@ Result<Detection> detect_current_video(fw::App& app) {
   log::line("检测当前视频...");
   auto url = current_url(page_browser_window(app));
   if (!url) return err(url.error());
-  log::line("当前 URL: " + *url);
+  log::line("当前 URL: " + url::for_log(*url));
   auto bvid = bilibili_video_page_id(*url);
   if (!bvid) return err(kNotVideoPage);
   log::line("检测到视频页面，BV号: " + *bvid);
@@ -40,7 +41,7 @@ Result<Detection> detect_browser_video(fw::App& app) {
   log::line("[VIDEO_DETECT] 检测当前视频...");
   auto url = current_url(app.get_window(kVideoBrowserLabel));
   if (!url) return err(url.error());
-  log::line("[VIDEO_DETECT] 当前 URL: " + *url);
+  log::line("[VIDEO_DETECT] 当前 URL: " + url::for_log(*url));
   auto video = extract_video_id(*url);
   if (!video) return err(kNotVideoPage);
   log::line("[VIDEO_DETECT] 检测到视频，ID: " + video->id);

@@ -6,6 +6,7 @@
 #include "platform/json_text.h"
 #include "platform/async_runtime.h"
 #include "platform/log.h"
+#include "platform/url.h"
 #include "video_browser/detection.h"
 #include "video_browser/sync.h"
 
@@ -38,7 +39,7 @@ std::optional<Found> found_video(fw::App& app, const std::string& tag, const cha
     send(app, failed, detected.error());
     return std::nullopt;
   }
-  log::line(tag + " 检测到视频: " + detected->url + " -> " + detected->video.id);
+  log::line(tag + " 检测到视频: " + url::for_log(detected->url) + " -> " + detected->video.id);
   auto mode = stored_mode(config::app_state(app));
   if (!mode) {
     send(app, failed, mode.error());

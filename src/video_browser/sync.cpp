@@ -2,6 +2,7 @@
 
 #include "core/config/config_update.h"
 #include "platform/log.h"
+#include "platform/url.h"
 
 namespace velmora::video_browser {
 namespace {
@@ -19,6 +20,11 @@ config::AppConfig unreadable_record() {
 // The three fields into the stored record, saved and announced under the lock.
 Status write_wallpaper(fw::App& app, config::AppState& state, const std::string& type, const std::string& url,
                        const std::string& mode) {
+  // The wallpaper frames it: a host setting or a page of any scheme but http(s) is refused.
+  if (!url::is_web_address(url)) {
+    log::line("壁纸地址不是 http(s) 网页，未同步: " + url::for_log(url));
+    return err("壁纸地址不是 http(s) 网页");
+  }
   static const config::AppConfig unreadable = unreadable_record();
   auto changed = config::change_config_and_notify(
       app, state,
@@ -38,7 +44,7 @@ Status write_wallpaper(fw::App& app, config::AppState& state, const std::string&
 // The two video syncs, told apart by their tag.
 Status sync_video(fw::App& app, config::AppState& state, const std::string& tag, const std::string& wallpaper_url,
                   const std::string& mode) {
-  log::line(tag + " URL: " + wallpaper_url);
+  log::line(tag + " URL: " + url::for_log(wallpaper_url));
   if (auto written = write_wallpaper(app, state, "video", wallpaper_url, mode); !written) return written;
   // Emitting never fails here: the framework queues the event for every window.
   log::line(tag + " config-changed 事件发送成功");
@@ -50,13 +56,13 @@ Status sync_video(fw::App& app, config::AppState& state, const std::string& tag,
 
 Status sync_video_to_wallpaper_embed(fw::App& app, config::AppState& state, const std::string& page_url,
                                      const VideoId& video, const std::string& mode) {
-  log::line("[嵌入式播放器] 同步视频到壁纸，URL: " + page_url + "，视频ID: " + video.id + "，模式: " + mode);
+  log::line("[嵌入式播放器] 同步视频到壁纸，URL: " + url::for_log(page_url) + "，视频ID: " + video.id + "，模式: " + mode);
   return sync_video(app, state, "[嵌入式播放器]", embed_player_address(video), mode);
 }
 
 Status sync_video_to_wallpaper_webpage(fw::App& app, config::AppState& state, const std::string& page_url,
                                        const std::string& mode) {
-  log::line("[直接网页] 同步视频到壁纸，URL: " + page_url + "，模式: " + mode);
+  log::line("[直接网页] 同步视频到壁纸，URL: " + url::for_log(page_url) + "，模式: " + mode);
   return sync_video(app, state, "[直接网页]", page_url, mode);
 }
 

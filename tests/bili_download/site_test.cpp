@@ -368,7 +368,7 @@ TEST_F(SiteTest, ImageErrorsAndTheHostRule) {
       {"file:///etc/passwd", "获取图片失败: 不是站点图片主机"},
       {"/real.png", "获取图片失败: "},
       {"", "获取图片失败: "},
-      {site.base() + "/big.png", "读取图片数据失败: body too large"},
+      {site.base() + "/big.png", "读取图片数据失败: body larger than " + std::to_string(kImageBodyLimit) + " bytes"},
   };
   for (const auto& c : cases) {
     auto r = proxy_image(c.url, std::nullopt);

@@ -69,7 +69,7 @@ TEST_F(DataProtectionFallback, ADamagedKeyFileIsKeptAsideNotOverwritten) {
   EXPECT_EQ(*data_protection::unprotect(*sealed), "x");
   std::ifstream aside(velmora_dir() / "data_protection.key.corrupt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "short");
-  EXPECT_TRUE(logs.contains("[数据保护] 密钥文件已损坏，已移至: "));
+  EXPECT_TRUE(logs.contains("[数据保护] 密钥文件无法使用（大小不是 32 字节），已移至: "));
 }
 
 }  // namespace

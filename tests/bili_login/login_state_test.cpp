@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -180,7 +181,7 @@ TEST_F(LoginStateTest, ADamagedKeyFileIsSetAsideAndANewLoginSavesAgain) {
   test::write_file(key_file, "short");
   load_login_state();
   EXPECT_EQ(test::read_file(velmora_dir() / "data_protection.key.corrupt"), "short");
-  EXPECT_TRUE(logs.contains("[数据保护] 密钥文件已损坏，已移至: " +
+  EXPECT_TRUE(logs.contains("[数据保护] 密钥文件无法使用（大小不是 32 字节），已移至: " +
                             (velmora_dir() / "data_protection.key.corrupt").string()));
 
   save_login_state(signed_in("SESSDATA=new"));
@@ -188,6 +189,106 @@ TEST_F(LoginStateTest, ADamagedKeyFileIsSetAsideAndANewLoginSavesAgain) {
   EXPECT_EQ(get_bili_cookie(), "SESSDATA=new");
   EXPECT_EQ(std::filesystem::file_size(key_file), 32u);
 }
+
+// Whatever stands where the key file belongs, a login is saved sealed under a new
+// key and is there again at the next start; what stood there is kept beside, and
+// one line says so.
+TEST_F(LoginStateTest, AKeyFileThatCannotBeUsedNeverCostsTheLogin) {
+  namespace fs = std::filesystem;
+  const fs::path key = velmora_dir() / "data_protection.key";
+  const fs::path aside = velmora_dir() / "data_protection.key.corrupt";
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& key);
+    const char* reason;
+    fs::file_type kept;
+  };
+  const Case cases[] = {
+      {"a folder with files in it",
+       [](const fs::path& k) {
+         fs::create_directories(k / "inside");
+         test::write_file(k / "inside" / "note", "x");
+       },
+       "是文件夹", fs::file_type::directory},
+      {"a link to itself", [](const fs::path& k) { fs::create_symlink(k.filename(), k); }, "是符号链接",
+       fs::file_type::symlink},
+      {"a link to a good key elsewhere",
+       [](const fs::path& k) {
+         test::write_file(k.parent_path() / "elsewhere", std::string(32, 'k'));
+         fs::create_symlink("elsewhere", k);
+       },
+       "是符号链接", fs::file_type::symlink},
+      {"a pipe", [](const fs::path& k) { ASSERT_EQ(::mkfifo(k.c_str(), 0600), 0); }, "不是普通文件",
+       fs::file_type::fifo},
+      {"empty", [](const fs::path& k) { test::write_file(k, ""); }, "大小不是 32 字节", fs::file_type::regular},
+      {"one byte too long", [](const fs::path& k) { test::write_file(k, std::string(33, 'k')); },
+       "大小不是 32 字节", fs::file_type::regular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logout_bili();
+    fs::remove_all(velmora_dir());
+    fs::create_directories(velmora_dir());
+    c.make(key);
+    const std::size_t before = logs.lines().size();
+
+    save_login_state(signed_in("SESSDATA=" + std::string(c.name)));
+    ASSERT_TRUE(fs::exists(state_file())) << "the login is on disk";
+    EXPECT_EQ(fs::symlink_status(aside).type(), c.kept);
+    EXPECT_EQ(fs::symlink_status(key).type(), fs::file_type::regular);
+    EXPECT_EQ(fs::file_size(key), 32u);
+    const auto lines = logs.lines();
+    ASSERT_EQ(lines.size(), before + 2) << "the move and the save";
+    EXPECT_EQ(lines[before], std::string("[数据保护] 密钥文件无法使用（") + c.reason + "），已移至: " + aside.string());
+    EXPECT_THAT(lines[before + 1], ::testing::StartsWith("[登录状态] 已保存到: "));
+
+    load_login_state();  // the next start
+    EXPECT_EQ(get_bili_cookie(), "SESSDATA=" + std::string(c.name));
+    EXPECT_TRUE(check_bili_login().logged_in);
+  }
+}
+
+// Each key that could not be used is kept, none over another.
+TEST_F(LoginStateTest, EveryKeySetAsideIsKept) {
+  namespace fs = std::filesystem;
+  const fs::path key = velmora_dir() / "data_protection.key";
+  for (const char* bytes : {"first", "second", "third"}) {
+    fs::create_directories(velmora_dir());
+    fs::remove(key);
+    test::write_file(key, bytes);
+    save_login_state(signed_in());
+  }
+  EXPECT_EQ(test::read_file(velmora_dir() / "data_protection.key.corrupt"), "first");
+  EXPECT_EQ(test::read_file(velmora_dir() / "data_protection.key.corrupt.2"), "second");
+  EXPECT_EQ(test::read_file(velmora_dir() / "data_protection.key.corrupt.3"), "third");
+  load_login_state();
+  EXPECT_TRUE(check_bili_login().logged_in);
+}
+
+// Where nothing can be sealed, the login lasts the session and the log says so.
+TEST_F(LoginStateTest, ALoginThatCannotBeSealedIsNotDroppedInSilence) {
+  std::filesystem::create_directories(velmora_dir().parent_path());
+  test::write_file(velmora_dir(), "a file where the data folder belongs");
+  const auto status = signed_in();
+  test::EmitRecorder app;
+  complete_login(app, status);
+  EXPECT_EQ(get_login_status(), status) << "this session keeps the login";
+  EXPECT_TRUE(logs.contains("[登录状态] Cookie无法加密，登录只保留到程序退出: "));
+}
+
+#ifndef _WIN32
+TEST_F(LoginStateTest, AnUnreadableKeyFileIsSetAsideToo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+  const auto key = velmora_dir() / "data_protection.key";
+  std::filesystem::create_directories(velmora_dir());
+  test::write_file(key, std::string(32, 'k'));
+  ::chmod(key.c_str(), 0);
+  save_login_state(signed_in());
+  EXPECT_TRUE(logs.contains("[数据保护] 密钥文件无法使用（无法读取: Permission denied），已移至: "));
+  load_login_state();
+  EXPECT_TRUE(check_bili_login().logged_in);
+}
+#endif
 
 TEST_F(LoginStateTest, ACookieThatLooksLikeBase64ButDoesNotOpenStaysPlain) {
   write_state_file(R"({"logged_in":true,"cookie":"QUJDRA=="})");

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "support/emit_recorder.h"
+#include "support/flood_answer.h"
 #include "fake_site.h"
 #include "platform/clock.h"
 
@@ -66,6 +67,35 @@ TEST_F(QrTest, ANewCodeGivesItsAddressAndKey) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().substr(0, c.error.size()), c.error) << r.error();
   }
+}
+
+// An answer of gigabytes never fills the memory, and no error carries the answer's
+// text: a far too large one is refused by its size, a broken one quotes a few bytes.
+TEST_F(QrTest, AnOversizedOrBrokenAnswerGivesAShortError) {
+  constexpr const char* kGenerate = "/x/passport-login/web/qrcode/generate";
+  auto sent = std::make_shared<test::FloodCount>();
+  for (bool length : {false, true}) {
+    SCOPED_TRACE(length ? "with its length" : "without a length");
+    sent->sent = 0;
+    on(kGenerate, [sent, length](const test::SeenRequest&, httplib::Response& res) {
+      test::flood(res, sent, R"({"code":0,"data":{"url":")", 2 * test::kGiB, length);
+    });
+    auto r = get_qr_code();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "获取二维码失败: body larger than 4194304 bytes");
+    EXPECT_LT(sent->sent.load(), 64ull * 1024 * 1024) << "the transfer stops near the limit";
+  }
+  const std::string broken = R"({"code":0,"data":{"url":")" + std::string(3 * 1024 * 1024, 'a');
+  on(kGenerate, test::answer(broken));
+  auto parse = get_qr_code();
+  ASSERT_FALSE(parse.ok());
+  EXPECT_EQ(parse.error().rfind("解析失败: error decoding response body: parse error at line 1, column ", 0), 0u)
+      << parse.error().substr(0, 200);
+  EXPECT_LT(parse.error().size(), 300u);
+  on(kPoll, test::answer(broken));
+  auto poll = check_qr_code_status(app, "k");
+  ASSERT_FALSE(poll.ok());
+  EXPECT_LT(poll.error().size(), 300u);
 }
 
 TEST_F(QrTest, EachStateOfTheCodeIsReportedAsAStatus) {

@@ -122,6 +122,7 @@ module.exports = [
         FitText: 'readonly',
         AccountPage: 'readonly',
         BiliPage: 'readonly',
+        PageAddress: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',

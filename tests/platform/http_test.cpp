@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "support/fake_server.h"
+#include "support/flood_answer.h"
 #include "support/raw_http_server.h"
 #include "support/temp_home.h"
 
@@ -30,6 +31,10 @@ class HttpTest : public ::testing::Test {
       res.status = 302;
       res.set_header("Location", "/cookies");
     });
+    s.Get("/signed-hop", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "/cookies?deadline=1&upsig=s3cr3t#x");
+    });
     s.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
       res.status = 302;
       res.set_header("Location", "/loop");
@@ -47,6 +52,12 @@ class HttpTest : public ::testing::Test {
     s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(100000, 'x'), "application/octet-stream");
     });
+    s.Get("/flood", [this](const httplib::Request&, httplib::Response& res) {
+      test::flood(res, flooded, "", 2 * test::kGiB, false);
+    });
+    s.Get("/flood-length", [this](const httplib::Request&, httplib::Response& res) {
+      test::flood(res, flooded, "", 2 * test::kGiB, true);
+    });
     site.start();
   }
   void TearDown() override {
@@ -59,6 +70,7 @@ class HttpTest : public ::testing::Test {
   std::mutex stall_mutex;
   std::condition_variable stall_end;
   bool stall_over = false;
+  std::shared_ptr<test::FloodCount> flooded = std::make_shared<test::FloodCount>();
   test::FakeServer site;
 };
 
@@ -94,6 +106,9 @@ TEST_F(HttpTest, RedirectsAreCheckedHopByHopAndBounded) {
   auto refused = http::send(req);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "redirect refused: " + site.base() + "/cookies");
+  auto signed_refused = http::send({.url = site.base() + "/signed-hop", .max_redirects = 3,
+                                    .allow_redirect = [](const std::string&) { return false; }});
+  EXPECT_EQ(signed_refused.error(), "redirect refused: " + site.base() + "/cookies?…#…");
 
   auto looping = http::send({.url = site.base() + "/loop", .max_redirects = 3});
   ASSERT_FALSE(looping.ok());
@@ -104,7 +119,7 @@ TEST_F(HttpTest, RedirectsAreCheckedHopByHopAndBounded) {
   EXPECT_EQ(unfollowed->status, 302);
 }
 
-TEST_F(HttpTest, StreamingAndLimits) {
+TEST_F(HttpTest, StreamedBodiesReachTheirReader) {
   size_t got = 0;
   http::Request req{.url = site.base() + "/big"};
   req.on_body = [&](std::string_view chunk) {
@@ -120,11 +135,37 @@ TEST_F(HttpTest, StreamingAndLimits) {
   auto stopped = http::send(req);
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.error(), "aborted");
+}
 
-  http::Request capped{.url = site.base() + "/big", .max_body_bytes = 1000};
-  auto too_big = http::send(capped);
-  ASSERT_FALSE(too_big.ok());
-  EXPECT_EQ(too_big.error(), "body too large");
+// A body over its limit never fills the memory: one that announces its length is
+// refused before any of it is read, one that does not as the limit passes, and
+// either way the transfer stops there (the server's loopback buffers hold a few MiB).
+TEST_F(HttpTest, AnAnswerOverItsLimitIsRefusedBeforeItIsRead) {
+  auto exact = http::send({.url = site.base() + "/big", .max_body_bytes = 100000});
+  ASSERT_TRUE(exact.ok()) << exact.error();
+  EXPECT_EQ(exact->body.size(), 100000u);
+  auto one_over = http::send({.url = site.base() + "/big", .max_body_bytes = 99999});
+  ASSERT_FALSE(one_over.ok());
+  EXPECT_EQ(one_over.error(), "body larger than 99999 bytes");
+
+  constexpr std::uint64_t kStopsWithin = 64ull * 1024 * 1024;
+  for (const char* path : {"/flood", "/flood-length"}) {
+    SCOPED_TRACE(path);
+    flooded->sent = 0;
+    auto r = http::send({.url = site.base() + path, .max_body_bytes = 1024 * 1024});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "body larger than 1048576 bytes");
+    EXPECT_LT(flooded->sent.load(), kStopsWithin) << "of " << 2 * test::kGiB;
+  }
+  // Streamed to its reader, the same answer has no limit of its own here.
+  std::uint64_t streamed = 0;
+  http::Request reader{.url = site.base() + "/flood"};
+  reader.on_body = [&](std::string_view chunk) {
+    streamed += chunk.size();
+    return streamed < 8 * 1024 * 1024;
+  };
+  EXPECT_EQ(http::send(reader).error(), "aborted");
+  EXPECT_GE(streamed, 8u * 1024 * 1024);
 }
 
 TEST_F(HttpTest, AStalledAnswerStopsWhenAskedToAndNotBefore) {

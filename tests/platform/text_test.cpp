@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/http_status.h"
+#include "platform/json_text.h"
 #include "platform/utf8.h"
 
 using namespace velmora;
@@ -70,4 +71,34 @@ TEST(HttpStatus, TheCodeIsFollowedByItsStandardPhrase) {
   EXPECT_EQ(http::status_text(999), "999 <unknown status code>");
 }
 
+// A refused text's own bytes appear in the reader's message only as a short quote:
+// an answer of megabytes gives a message of one short line.
+TEST(JsonText, TheReadersMessageQuotesAShortPieceOfTheText) {
+  auto message = [](const std::string& text) {
+    try {
+      return Json::parse(text).dump();
+    } catch (const Json::exception& e) {
+      return json::parse_error_text(e);
+    }
+  };
+  const std::string whole = message(R"({"a":tru})");
+  EXPECT_EQ(whole.rfind("parse error at line 1, column 9: ", 0), 0u) << whole;
+  EXPECT_NE(whole.find("; last read: '\"a\":tru}'"), std::string::npos) << whole;
+
+  const std::string cut = message("{\"url\":\"" + std::string(4 * 1024 * 1024, 'a'));
+  EXPECT_LT(cut.size(), 200u) << cut.substr(0, 300);
+  EXPECT_NE(cut.find("last read: '\"" + std::string(31, 'a') + "…'"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find('\n'), std::string::npos);
+
+  // Cut between two characters; a byte that starts none shows as \xNN.
+  std::string wide = "\"";
+  for (int i = 0; i < 40; ++i) wide += "视";
+  const std::string cjk = message(wide);
+  EXPECT_TRUE(is_valid_utf8(cjk)) << cjk;
+  EXPECT_NE(cjk.find("视…'"), std::string::npos) << cjk;
+  const std::string raw = message("\"abc\xff");
+  EXPECT_NE(raw.find("last read: '\"abc\\xff'"), std::string::npos) << raw;
+}
+
 }  // namespace
+

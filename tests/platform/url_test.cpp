@@ -99,5 +99,23 @@ TEST(UrlForLog, KeepsSchemeHostAndPathAndCutsTheRest) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(for_log(text), shown) << text;
 }
 
+TEST(UrlWebAddress, OnlyHttpAndHttpsWithAHost) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://www.example.com/v?x=1", true},
+      {" HTTP://Example.com", true},
+      {"https:", false},
+      {"javascript:parent.eval(1)", false},
+      {" JavaScript:alert(1)", false},
+      {"java\tscript:alert(1)", false},
+      {"data:text/html,<p>x</p>", false},
+      {"file:///etc/passwd", false},
+      {"blob:https://a.example/1", false},
+      {"velmora://localhost/control/index.html", false},
+      {"//www.example.com/x", false},
+      {"", false},
+  };
+  for (const auto& [text, web] : cases) EXPECT_EQ(is_web_address(text), web) << text;
+}
+
 }  // namespace
 }  // namespace velmora::url

@@ -101,12 +101,12 @@ TEST_F(SyncTest, TheLogLinesOfAMenuSyncInOrder) {
   std::vector<std::string> wanted = {
       "[VIDEO_BROWSER] 菜单点击：使用嵌入式播放器同步",
       "[VIDEO_DETECT] 检测当前视频...",
-      "[VIDEO_DETECT] 当前 URL: " + std::string(kYouTubeWatch),
+      "[VIDEO_DETECT] 当前 URL: https://www.youtube.com/watch?…",
       "[VIDEO_DETECT] 检测到视频，ID: dQw4w9WgXcQ",
-      "[VIDEO_BROWSER] 检测到视频: " + std::string(kYouTubeWatch) + " -> dQw4w9WgXcQ",
+      "[VIDEO_BROWSER] 检测到视频: https://www.youtube.com/watch?… -> dQw4w9WgXcQ",
       "[VIDEO_BROWSER] 开始调用 sync_video_to_wallpaper_embed",
-      "[嵌入式播放器] 同步视频到壁纸，URL: " + std::string(kYouTubeWatch) + "，视频ID: dQw4w9WgXcQ，模式: normal",
-      "[嵌入式播放器] URL: " + std::string(kYouTubeEmbed),
+      "[嵌入式播放器] 同步视频到壁纸，URL: https://www.youtube.com/watch?…，视频ID: dQw4w9WgXcQ，模式: normal",
+      "[嵌入式播放器] URL: https://www.youtube.com/embed/dQw4w9WgXcQ?…",
       "[嵌入式播放器] config-changed 事件发送成功",
       "[嵌入式播放器] 视频已同步到壁纸",
       "[VIDEO_BROWSER] sync_video_to_wallpaper_embed 调用完成",
@@ -121,9 +121,9 @@ TEST_F(SyncTest, TheLogLinesOfAMenuSyncInOrder) {
   click("bilibili-browser", kSyncToWallpaper);
   wanted = {"[BILIBILI] 菜单点击：同步当前页面到背景",
             "检测当前视频...",
-            "当前 URL: " + std::string(kBiliVideo),
+            "当前 URL: https://www.bilibili.com/video/BV1xx411c7mD?…",
             "检测到视频页面，BV号: BV1xx411c7mD",
-            "[BILIBILI] 检测到视频: " + std::string(kBiliVideo) + " -> BV1xx411c7mD",
+            "[BILIBILI] 检测到视频: https://www.bilibili.com/video/BV1xx411c7mD?… -> BV1xx411c7mD",
             "[BILIBILI] 当前模式: normal, 开始同步...",
             "同步哔哩哔哩视频到壁纸，BV号: BV1xx411c7mD，模式: normal",
             "哔哩哔哩视频页面已同步到壁纸"};
@@ -131,6 +131,44 @@ TEST_F(SyncTest, TheLogLinesOfAMenuSyncInOrder) {
   for (const auto& line : log_->lines())
     if (std::find(wanted.begin(), wanted.end(), line) != wanted.end()) seen.push_back(line);
   EXPECT_EQ(seen, wanted);
+}
+
+// A page's address may carry a session in its query, its fragment or its user part:
+// no line of the open, the detection or the syncs shows them.
+TEST_F(SyncTest, NoLogLineCarriesTheQueryFragmentOrCredentialsOfAnAddress) {
+  const std::string watch = "https://viewer:pw-9f3@www.youtube.com/watch?v=dQw4w9WgXcQ&sid=sess-9f3#t=sess-9f3";
+  open_video(watch);
+  click("video-browser", kSyncEmbed);
+  click("video-browser", kSyncWebpage);
+  open_bilibili();
+  ASSERT_TRUE(app_->page_navigate("bilibili-browser", "https://www.bilibili.com/video/BV1xx411c7mD?vd_source=sess-9f3").ok());
+  click("bilibili-browser", kSyncToWallpaper);
+  ASSERT_TRUE(call("detect_current_video").ok);
+  const auto lines = log_->lines();
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("sess-9f3"), std::string::npos) << line;
+    EXPECT_EQ(line.find("pw-9f3"), std::string::npos) << line;
+  }
+  for (const char* shown : {"[VIDEO_BROWSER] 目标URL: https://www.youtube.com/watch?…#…",
+                            "[VIDEO_DETECT] 当前 URL: https://www.youtube.com/watch?…#…",
+                            "[VIDEO_BROWSER] 检测到视频: https://www.youtube.com/watch?…#… -> dQw4w9WgXcQ",
+                            "[直接网页] URL: https://www.youtube.com/watch?…#…",
+                            "当前 URL: https://www.bilibili.com/video/BV1xx411c7mD?…"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), shown), lines.end()) << shown;
+  }
+}
+
+// The wallpaper frames what a sync writes: a player host set to another scheme writes nothing.
+TEST_F(SyncTest, AnEmbeddedPlayerOfAnotherSchemeIsNotWritten) {
+  home_->set_endpoints(R"({"youtube_www":"javascript:parent.eval(1)//"})");
+  write_config(kStored);
+  open_video(kYouTubeWatch);
+  click("video-browser", kSyncEmbed);
+  EXPECT_EQ(stored_config(), Json::parse(kStored));
+  EXPECT_TRUE(payloads("config-changed").empty());
+  EXPECT_EQ(payloads("video-menu-sync-error"), std::vector<std::string>{"\"壁纸地址不是 http(s) 网页\""});
+  EXPECT_EQ(lines_with("未同步").size(), 1u);
+  EXPECT_EQ(lines_with("未同步").at(0), "壁纸地址不是 http(s) 网页，未同步: javascript:…?…");
 }
 
 TEST_F(SyncTest, AMissingFileMeansTheDefaultsAndAnUnreadableOneTheFixedRecord) {

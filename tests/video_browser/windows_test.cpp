@@ -89,7 +89,7 @@ TEST_F(WindowsTest, EachWindowIsBuiltWithItsSettingsMenuAndHandlers) {
                                       "[BILIBILI] ========== 窗口创建完成 =========="}));
   EXPECT_EQ(tagged(log_->lines(), "[VIDEO_BROWSER]"),
             (std::vector<std::string>{"[VIDEO_BROWSER] ========== 开始打开视频平台窗口 ==========",
-                                      "[VIDEO_BROWSER] 目标URL: https://www.youtube.com",
+                                      "[VIDEO_BROWSER] 目标URL: https://www.youtube.com/",
                                       "[VIDEO_BROWSER] on_navigation: https://www.youtube.com/",
                                       "[VIDEO_BROWSER] 窗口创建成功!",
                                       "[VIDEO_BROWSER] ========== 窗口创建完成 =========="}));
@@ -202,6 +202,22 @@ TEST_F(WindowsTest, EveryNavigationGoesAheadAndLogsNoSessionValues) {
   EXPECT_EQ(lines_with("[VIDEO_BROWSER] on_navigation: https://passport.example/login?…#…").size(), 1u);
   EXPECT_FALSE(log_->contains("s3cr3t"));
   EXPECT_FALSE(log_->contains("sid=9"));
+}
+
+// An address of a scheme the engine does not show would go to the desktop's opener and
+// start whatever program claims it: no page, outside or ours, gets that far.
+TEST_F(WindowsTest, NoPageOpensAnAddressThatTheDesktopWouldHandOnToAProgram) {
+  open_video("https://site.example/");
+  for (const char* target : {"mailto:someone@example.com", "steam://run/10", "ms-settings:display",
+                             "velmoratest://open/this", "bilibili://video/170001"}) {
+    for (const char* label : {"video-browser", "control"}) {
+      auto moved = app_->page_navigate(label, target);
+      ASSERT_TRUE(moved.ok()) << label;
+      EXPECT_FALSE(*moved) << label << " " << target;
+    }
+  }
+  EXPECT_TRUE(lines_with("on_navigation: mailto").empty());
+  EXPECT_EQ(app_->get_window("video-browser")->url().value(), "https://site.example/");
 }
 
 TEST_F(WindowsTest, TheFullscreenScriptFollowsEachNavigationASecondLater) {

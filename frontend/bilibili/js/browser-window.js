@@ -24,7 +24,10 @@ async function openPlatform() {
   }
   const platform = state.platform;
   await covered('正在打开' + platform.name + '...', 800, '打开失败，请重试', async () => {
-    await commands.openBrowser(platform.url);
+    // The platform's address is a setting: only a web page is opened.
+    const address = PageAddress.check(platform.url);
+    if (!address.ok) throw new Error('拒绝打开视频平台: ' + PageAddress.refusal(address.scheme));
+    await commands.openBrowser(address.href);
     state.browserOpen = true;
     state.featureOn = true;
     state.mode = 'normal';

@@ -23,6 +23,7 @@
 #include "framework/autostart.h"
 #include "framework/qt/host_window.h"
 #include "framework/qt/menu_bar.h"
+#include "framework/qt/opaque_frames.h"
 #include "framework/qt/page_script.h"
 #include "framework/qt/schemes.h"
 #include "framework/qt/web_page.h"
@@ -311,6 +312,7 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   script.setRunsOnSubFrames(true);
   script.setSourceCode(page_api_script(spec_.page_settings));
   profile_->scripts()->insert(script);
+  profile_->scripts()->insert(opaque_frames_script());
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
   watch_primary_screen();

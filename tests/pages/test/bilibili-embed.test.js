@@ -25,7 +25,7 @@ async function openEmbed(options = {}) {
     clock: NOW,
     ...options,
     answers: options.desktop === false ? {} : answers,
-    settings: { bili_www: SITE, bili_player: player + '/' },
+    settings: { bili_www: SITE, bili_player: player + '/', ...(options.settings || {}) },
   });
   if (options.desktop !== false) await until(() => opened.api.commands('get_config').length === 1, 'the theme read');
   return opened;
@@ -182,6 +182,35 @@ describe('Bilibili embed page: the site', () => {
     api.answer('open_video_browser', PageApi.reject('URL解析失败: empty host'));
     await page.click('#openBtn');
     await until(async () => (await view(page)).toast === '打开失败，请重试');
+    await context.close();
+  });
+});
+
+describe('Bilibili embed page: hosts of another scheme', () => {
+  // A host setting (endpoints.json is a file beside the data) that would run in our origin.
+  const HOSTILE = "javascript:parent.eval(\"window.__VELMORA__.core.invoke('get_windows_version')\")//";
+  it('a player of another scheme is never framed, saved or opened, and the console says why', async () => {
+    const { page, api, logs, context } = await openEmbed({ settings: { bili_player: HOSTILE, bili_www: HOSTILE } });
+    await preview(page, 'BV1xx411c7mD');
+    const v = await view(page);
+    assert.equal(v.toast, '播放器地址无效，无法预览');
+    assert.equal(v.frames, 0);
+    assert.equal(v.previewShown, false);
+    assert.ok(logs.includes('拒绝加载播放器: 地址的协议 javascript: 不是 http(s)，也不是本程序的页面'), logs.join('\n'));
+    await press(page, 'applyBtn');
+    assert.equal((await view(page)).toast, '请先预览视频');
+    await page.waitForTimeout(300);
+    assert.deepEqual(api.commands().map((c) => c.name), ['get_config']);
+    await context.close();
+  });
+
+  it('a site page of another scheme is not opened', async () => {
+    const { page, api, logs, context } = await openEmbed({ settings: { bili_www: HOSTILE } });
+    await preview(page, 'BV1xx411c7mD');
+    await press(page, 'openBtn');
+    assert.equal((await view(page)).toast, '打开失败，请重试');
+    assert.ok(logs.includes('拒绝打开视频页面: 地址的协议 javascript: 不是 http(s)，也不是本程序的页面'));
+    assert.equal(api.commands('open_video_browser').length, 0);
     await context.close();
   });
 });

@@ -81,6 +81,25 @@ describe('bilibili/browser.html', () => {
   });
 });
 
+describe('bilibili/browser.html and blank.html: a site setting of another scheme', () => {
+  const HOSTILE = 'javascript:parent.document.title="ran"//';
+  it('the frame stays empty and the page does not leave', async () => {
+    const framed = await env.open('bilibili/browser.html', { settings: { bili_www: HOSTILE } });
+    await until(() => framed.logs.some((l) => l.startsWith('拒绝加载哔哩哔哩主页: 地址的协议 javascript:')), 'the refusal');
+    assert.equal(await framed.page.locator('#browserFrame').getAttribute('src'), null);
+    assert.notEqual(await framed.page.title(), 'ran');
+    await framed.context.close();
+
+    const blank = await env.open('bilibili/blank.html', { settings: { bili_www: HOSTILE } });
+    await until(() => blank.api.listens('navigate-to-bilibili').length === 1, 'the subscription');
+    await blank.api.emit('navigate-to-bilibili', null);
+    await until(async () => (await blank.page.textContent('#status')).startsWith('拒绝跳转: 地址的协议 javascript:'));
+    assert.equal(blank.page.url(), env.origin + '/bilibili/blank.html');
+    assert.notEqual(await blank.page.title(), 'ran');
+    await blank.context.close();
+  });
+});
+
 describe('bilibili/blank.html', () => {
   it('goes to the site when the program says so', async () => {
     const { page, api, context } = await env.open('bilibili/blank.html', { settings: { bili_www: env.origin + '/__fixtures__' } });

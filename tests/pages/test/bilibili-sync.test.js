@@ -37,12 +37,12 @@ const COMMANDS = {
 };
 
 // The page with a stopped clock; its load (theme, restore, subscription) done.
-async function openSync({ config = appConfig(), answers = {}, desktop = true, storage = null } = {}) {
+async function openSync({ config = appConfig(), answers = {}, desktop = true, storage = null, settings = {} } = {}) {
   const opened = await env.open(PAGE, {
     clock: NOW,
     desktop,
     storage,
-    settings: SETTINGS,
+    settings: { ...SETTINGS, ...settings },
     answers: desktop ? { get_config: config, ...COMMANDS, ...answers } : {},
   });
   if (desktop) await until(() => opened.api.listens('bilibili-video-detected').length === 1, 'the subscription');
@@ -167,6 +167,18 @@ describe('sync page: the platforms and the browser window', () => {
     assert.equal(await page.evaluate(() => document.getElementById('platformList').classList.contains('hidden')), false);
     await page.click('h2');
     assert.equal(await page.evaluate(() => document.getElementById('platformList').classList.contains('hidden')), true);
+    await context.close();
+  });
+
+  it('a platform whose address setting is of another scheme is not opened', async () => {
+    const { page, api, logs, context } = await openSync({ settings: { youtube_www: 'data:text/html,<p>x</p>' } });
+    await page.click('#platformCurrent');
+    await page.click('#platformList li:nth-child(2)');
+    await page.click('#openBtn');
+    await waitToast(page, '打开失败，请重试');
+    assert.equal(api.commands('open_video_browser').length, 0);
+    assert.equal((await view(page)).open, '打开视频平台');
+    assert.ok(logs.some((l) => l.startsWith('打开失败，请重试 Error: 拒绝打开视频平台: 地址的协议 data: 不是 http(s)')), logs.join('\n'));
     await context.close();
   });
 

@@ -160,6 +160,32 @@ describe('custom wallpaper player', () => {
     await context.close();
   });
 
+  // A file's paths are paths: one that holds an address of any scheme (the reader drops
+  // it) loads nothing, neither from the network nor as a script; its placeholder shows.
+  it('paths that are addresses of any scheme load nothing', async () => {
+    const ADDRESSES = [
+      'javascript:parent.eval("window.__VELMORA__.core.invoke(\'exit_app\')")//a.png',
+      'https://outside.example/a.png',
+      'data:image/png;base64,iVBORw0KGgo=',
+      'blob:https://outside.example/0b1c',
+      ' JavaScript:alert(1)//a.mp4',
+    ];
+    const meta = {
+      background: { hasMedia: true, mediaPath: 'https://outside.example/bg.mp4', mediaType: 'video' },
+      components: ADDRESSES.map((mediaPath, i) => component('media', { id: String(i), y: i * 100, mediaType: i % 2 ? 'video' : 'image', mediaPath })),
+    };
+    const { page, api, context } = await play(meta, { recordSources: true });
+    await page.waitForTimeout(300);
+    assert.deepEqual(await page.evaluate(() => ({
+      sources: window.__mediaSources,
+      placeholders: document.querySelectorAll('.media-placeholder').length,
+      background: getComputedStyle(document.getElementById('canvas')).backgroundImage,
+      video: document.querySelectorAll('video').length,
+    })), { sources: [], placeholders: ADDRESSES.length, background: 'none', video: 0 });
+    assert.deepEqual(api.commands().map((c) => c.name), []);
+    await context.close();
+  });
+
   const BACKGROUNDS = [
     {
       name: 'a video path plays behind the components',

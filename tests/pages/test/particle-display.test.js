@@ -2,7 +2,14 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
+const fs = require('node:fs');
+const path = require('node:path');
 const { startRecorder, reachingPage } = require('../support/particle-recorder');
+const { startStunServer, probePage, complete, GONE } = require('../support/webrtc-probe');
+
+// The program's rule for frames of an opaque origin below its pages, as its framework
+// injects it into every document before the document's own scripts.
+const OPAQUE_FRAMES = fs.readFileSync(path.join(__dirname, '../../../src/framework/qt/opaque_frames.js'), 'utf8');
 
 const PAGE = 'particle/display.html';
 const CLOCK = new Date('2026-05-04T10:00:00Z');
@@ -127,6 +134,57 @@ describe('particle display: the stored stand-alone page', () => {
     assert.equal(await page.getAttribute('#wallpaperFrame', 'srcdoc'), '<p>bare</p>');
     await context.close();
   });
+});
+
+describe('particle display: a stored page gets no WebRTC', () => {
+  let stun;
+  before(async () => {
+    stun = await startStunServer();
+  });
+  after(() => stun.close());
+
+  // The display with a probing stored page; the reports of its documents once the last
+  // one (the nested or the navigated document where there is one) has written its own.
+  async function probe(how, rule) {
+    stun.packets.length = 0;
+    const opened = await env.open(null, { storage: { current_particle_wallpaper_html: probePage(stun.port, how) } });
+    if (rule) await opened.context.addInitScript({ content: OPAQUE_FRAMES + '(' + JSON.stringify(env.origin) + ');' });
+    await opened.page.goto(env.origin + '/' + PAGE);
+    const reports = async () => {
+      const out = [];
+      for (const frame of opened.page.frames()) {
+        const title = await frame.title().catch(() => '');
+        if (title.startsWith('{')) out.push(JSON.parse(title));
+      }
+      return out;
+    };
+    const found = await until(async () => {
+      const r = (await reports()).filter((x) => x.worker !== undefined);
+      return complete(how, r) ? r : null;
+    }, `the reports of ${how}`, 20000);
+    return { ...opened, found };
+  }
+
+  it('without the program\'s rule the probe reaches the STUN server (what the silence below rests on)', async () => {
+    const { context } = await probe('direct', false);
+    await until(() => stun.packets.length > 0, 'a STUN packet', 10000);
+    await context.close();
+  });
+
+  for (const how of ['direct', 'nested', 'navigated']) {
+    it(`${how}: no document of the frame has WebRTC, none can get it back, nothing reaches the server`, async () => {
+      const { found, context } = await probe(how, true);
+      for (const report of found) {
+        const { where, fresh, tried, ...names } = report;
+        assert.deepEqual(names, GONE, where);
+        assert.ok(fresh === 'undefined' || fresh === 'denied', `${where}: ${fresh}`);
+        assert.deepEqual(tried, ['refused', 'refused', 'refused'], where);
+      }
+      await new Promise((r) => setTimeout(r, 1500));
+      assert.deepEqual(stun.packets, []);
+      await context.close();
+    });
+  }
 });
 
 describe('particle display: the built-in scene', () => {

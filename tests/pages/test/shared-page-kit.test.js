@@ -1,6 +1,6 @@
 'use strict';
 // The scripts under shared/ that the pages load: the adapter block, the theme functions with
-// their per-page options, the toast and the service settings.
+// their per-page options, the toast, the service settings and the address check.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
@@ -133,5 +133,35 @@ describe('shared/page-settings.js', () => {
     const web = await withKit({ desktop: false });
     assert.equal(await web.page.evaluate(() => PageSettings.get('weather_key')), 'Qm7TzR2vKp9WxL4nB');
     await web.context.close();
+  });
+});
+
+describe('shared/page-address.js', () => {
+  it('takes web pages and our own, read as the browser reads them, and names the scheme of the rest', async () => {
+    const { page, context } = await withKit({ desktop: false });
+    await page.addScriptTag({ url: '/shared/page-address.js' });
+    const origin = env.origin;
+    const cases = [
+      ['https://player.example.net/p.html?bvid=1', { ok: true, href: 'https://player.example.net/p.html?bvid=1', own: false }],
+      [' HTTP://Example.NET/a', { ok: true, href: 'http://example.net/a', own: false }],
+      ['../clock/clock-display.html?mode=clock', { ok: true, href: `${origin}/clock/clock-display.html?mode=clock`, own: true }],
+      ['/custom/player.html?source=cache&key=k', { ok: true, href: `${origin}/custom/player.html?source=cache&key=k`, own: true }],
+      ['javascript:alert(1)', { ok: false, scheme: 'javascript:' }],
+      [' JavaScript:alert(1)', { ok: false, scheme: 'javascript:' }],
+      ['\tjava\nscript:alert(1)', { ok: false, scheme: 'javascript:' }],
+      ['data:text/html,x', { ok: false, scheme: 'data:' }],
+      ['file:///etc/passwd', { ok: false, scheme: 'file:' }],
+      [`blob:${origin}/0b1c`, { ok: false, scheme: 'blob:' }],
+      ['about:blank', { ok: false, scheme: 'about:' }],
+      ['https://', { ok: false, scheme: '' }],
+    ];
+    for (const [address, expected] of cases) {
+      assert.deepEqual(await page.evaluate((a) => PageAddress.check(a), address), expected, String(address));
+    }
+    assert.equal(
+      await page.evaluate(() => [PageAddress.refusal('data:'), PageAddress.refusal('')].join('|')),
+      '地址的协议 data: 不是 http(s)，也不是本程序的页面|地址的协议 (无法解析) 不是 http(s)，也不是本程序的页面',
+    );
+    await context.close();
   });
 });

@@ -185,6 +185,54 @@ describe('wallpaper page: following the configuration', () => {
   });
 });
 
+describe('wallpaper page: only web pages and our own are framed', () => {
+  // What a stored address of another scheme would do, were it framed: reach the page API
+  // through the parent, which has our origin.
+  const PROBE = "parent.eval(\"window.__VELMORA__.core.invoke('save_startup_behavior',{behavior:'show_control'})\")";
+  const cases = [
+    { address: 'javascript:' + PROBE, scheme: 'javascript:' },
+    { address: ' JavaScript:' + PROBE, scheme: 'javascript:' },
+    { address: 'java\tscript:' + PROBE, scheme: 'javascript:' },
+    { address: 'JAVASCRIPT:' + PROBE + '//.mp4', scheme: 'javascript:' },
+    { address: 'data:text/html,<script>' + PROBE + '</script>', scheme: 'data:' },
+    { address: 'data:video/mp4;base64,AAAA.mp4', scheme: 'data:' },
+    // "file://" itself is a local video (played, never framed); any other form is refused.
+    { address: 'FILE:///home/li/page.html', scheme: 'file:' },
+    { address: 'file:/etc/passwd', scheme: 'file:' },
+    { address: 'blob:http://127.0.0.1/0b1c', scheme: 'blob:' },
+    { address: 'about:srcdoc', scheme: 'about:' },
+    { address: 'ftp://files.example.net/a.html', scheme: 'ftp:' },
+    { address: 'vbscript:msgbox(1)', scheme: 'vbscript:' },
+    { address: 'http://', scheme: '' },
+  ];
+  for (const c of cases) {
+    it(`${JSON.stringify(c.address).slice(0, 60)} shows the welcome screen and says why`, async () => {
+      const { page, api, logs, context } = await openWith({ get_config: appConfig({ wallpaper_type: 'video', wallpaper_url: c.address }) });
+      const why = '拒绝加载壁纸: 地址的协议 ' + (c.scheme || '(无法解析)') + ' 不是 http(s)，也不是本程序的页面，显示欢迎页';
+      await until(() => logs.includes(why), why);
+      const s = await shown(page);
+      assert.deepEqual(s.parts, ['welcome']);
+      assert.ok(s.frameSrc === '' || s.frameSrc === 'about:blank', s.frameSrc);
+      assert.equal(s.videoSrc, null);
+      // Long enough for a framed script to have run.
+      await new Promise((r) => setTimeout(r, 300));
+      assert.deepEqual(api.commands().map((x) => x.name), ['get_config']);
+      await context.close();
+    });
+  }
+
+  it('a change to a refused address clears what was shown before', async () => {
+    const probe = `${env.origin}/__fixtures__/frame-probe.html`;
+    const { page, api, logs, context } = await openWith({ get_config: appConfig({ wallpaper_url: probe }) });
+    assert.deepEqual((await shown(page)).parts, ['frame']);
+    await api.emit('config-changed', appConfig({ wallpaper_url: 'javascript:parent.document.title="x"' }));
+    assert.deepEqual((await shown(page)).parts, ['welcome']);
+    assert.ok(logs.some((l) => l.startsWith('拒绝加载壁纸: 地址的协议 javascript:')));
+    assert.notEqual(await page.title(), 'x');
+    await context.close();
+  });
+});
+
 describe('wallpaper page: blocking', () => {
   let opened;
   before(async () => {
