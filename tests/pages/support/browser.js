@@ -34,11 +34,11 @@ async function startEnv(options = {}) {
   // (an IANA zone for the page's clock, default UTC),
   // storage (localStorage items set before the page loads), clock (install the fixed clock
   // at this time, stopped), confirm (answer of the browser's confirmation dialogs, default true),
-  // cookies (put into the context first).
+  // cookies (put into the context first), viewport (the window's size, default 1280 x 800).
   async function open(pagePath, options = {}) {
     const { desktop = true, answers = {}, settings = {}, storage = null, clock = null, confirm = true, cookies = null } = options;
-    const { timezone = 'UTC' } = options;
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: timezone });
+    const { timezone = 'UTC', viewport = { width: 1280, height: 800 } } = options;
+    const context = await browser.newContext({ viewport, timezoneId: timezone });
     contexts.push(context);
     if (cookies) await context.addCookies(cookies);
     const page = await context.newPage();

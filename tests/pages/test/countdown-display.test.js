@@ -3,6 +3,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { openAt, sibling, writeRecord, postBackground, PNG_DATA, VIDEO_DATA } = require('../support/display-pages');
+const { countdownBoxes } = require('../support/layout-boxes');
 
 const PAGE = 'countdown/countdown-display.html';
 const GAOKAO = '?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=2028-06-07T09%3A00%3A00&bg=%23ff0000&accent=%23ff0000&text=%23ff0000&layout=right&datePos=below';
@@ -129,12 +130,12 @@ describe('countdown display: the stored look', () => {
   }
 
   // Centres of the number row and the date line in a 1280 x 800 window; a centre too near
-  // an edge moves inwards so that the row is seen whole.
+  // an edge moves inwards, the date line with the row, so that both are seen whole.
   const layouts = [
     { name: 'an enabled layout without fields takes the defaults', layout: { enabled: true }, vars: ['30px', '1', '1'], units: [640, 400], date: [640, 240] },
     { name: 'stored zeros stay zeros, the row moved inwards to be whole', layout: { enabled: true, posX: 0, posY: 0, dateOffset: 0, gap: 20, scale: 50, fontSize: 150 }, vars: ['10px', '0.5', '1.5'], units: 'inside', date: 'inside' },
     { name: 'text and nonsense fields take the defaults', layout: { enabled: true, posX: 'x', posY: null, dateOffset: -40 }, vars: ['30px', '1', '1'], units: [640, 400], date: [640, 200] },
-    { name: 'a centre at a quarter of the width with the largest scale', layout: { enabled: true, posX: 25, scale: 150, fontSize: 150 }, vars: ['45px', '1.5', '1.5'], units: 'inside', date: [320, 160] },
+    { name: 'a centre at a quarter of the width with the largest scale', layout: { enabled: true, posX: 25, scale: 150, fontSize: 150 }, vars: ['45px', '1.5', '1.5'], units: 'inside', date: 'over the row' },
   ];
   for (const c of layouts) {
     it(c.name, async () => {
@@ -146,13 +147,14 @@ describe('countdown display: the stored look', () => {
           return { at: [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)], whole };
         };
         const b = document.body.style;
-        return { cls: document.body.className, vars: [document.getElementById('units').style.gap, b.getPropertyValue('--s'), b.getPropertyValue('--f')], units: centre('units'), date: centre('dateLine') };
+        return { cls: document.body.className, vars: [document.getElementById('units').style.getPropertyValue('--gap'), b.getPropertyValue('--s'), b.getPropertyValue('--f')], units: centre('units'), date: centre('dateLine') };
       });
       assert.deepEqual([got.cls, got.vars], ['pos-custom', c.vars]);
       for (const part of ['units', 'date']) {
         assert.ok(got[part].whole, part + ' seen whole: ' + JSON.stringify(got[part]));
-        if (c[part] !== 'inside') assert.deepEqual(got[part].at, c[part], part);
+        if (Array.isArray(c[part])) assert.deepEqual(got[part].at, c[part], part);
       }
+      if (c.date === 'over the row') assert.equal(got.date.at[0], got.units.at[0], 'the date line centred with the row');
       await context.close();
     });
   }
@@ -212,3 +214,72 @@ describe('countdown display: the stored look', () => {
     await first.context.close();
   });
 });
+
+// A local date-time that many days (and a few hours) ahead of the real clock.
+function daysAhead(days) {
+  const d = new Date(Date.now() + days * 86400000 + 5 * 3600000);
+  const p = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}:00`;
+}
+
+// The corners of every range of the custom layout (and its default centre), and the five
+// positions: row, numbers, units and date line inside the window, the date line above the
+// numbers and centred with the row, at three and four day digits, in both window sizes.
+const RANGES = { scale: [50, 150], gap: [10, 80], dateOffset: [-50, 50], fontSize: [50, 150] };
+const CORNERS = [];
+for (const [posX, posY] of [[0, 0], [0, 100], [100, 0], [100, 100], [50, 50]]) {
+  for (const scale of RANGES.scale) for (const gap of RANGES.gap) for (const dateOffset of RANGES.dateOffset) for (const fontSize of RANGES.fontSize) {
+    CORNERS.push({ enabled: true, posX, posY, scale, gap, dateOffset, fontSize });
+  }
+}
+const WINDOWS = [[1920, 1080], [1280, 720]];
+
+describe('countdown display: every layout the settings allow fits the window', () => {
+  // The default number size of a window: 14 % of its width between 48 and 180 px.
+  const numberSize = (width) => Math.min(180, Math.max(48, width * 0.14));
+
+  async function measureAll(width, height, days) {
+    const { page, context } = await env.open(null, { desktop: false, viewport: { width, height } });
+    const shown = [];
+    const layouts = [null, ...['center', 'right', 'top', 'right-top', 'bottom'].map((position) => ({ position })), ...CORNERS];
+    await page.goto(env.origin + '/__fixtures__/blank.html');
+    for (const layout of layouts) {
+      await page.evaluate((l) => {
+        localStorage.clear();
+        if (l && l.position) localStorage.setItem('countdownTextPosition', l.position);
+        else if (l) localStorage.setItem('countdownCustomLayout', JSON.stringify(l));
+      }, layout);
+      await page.goto(env.origin + '/' + PAGE + '?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=' + encodeURIComponent(daysAhead(days)));
+      await page.waitForFunction((d) => document.getElementById('days').textContent === String(d), days);
+      await page.evaluate(() => document.fonts.ready);
+      shown.push({ layout, ...(await page.evaluate(countdownBoxes)) });
+    }
+    await context.close();
+    return shown;
+  }
+
+  for (const [width, height] of WINDOWS) {
+    it(`${width} x ${height}: every corner of the ranges and every position, at 538 and 4000 days`, async () => {
+      const runs = await Promise.all([538, 4000].map((days) => measureAll(width, height, days)));
+      for (const shown of runs) {
+        for (const c of shown) {
+          const name = `${width} x ${height}, ${c.days} days, ${JSON.stringify(c.layout)}`;
+          assert.deepEqual(c.faults, [], name);
+          // A fit only ever lowers the user's size.
+          const f = c.layout && c.layout.fontSize ? c.layout.fontSize / 100 : 1;
+          const own = (c.layout && c.layout.position && c.layout.position.startsWith('right') ? Math.min(120, Math.max(36, width * 0.1)) : numberSize(width)) * f;
+          assert.ok(c.numberSize <= own + 0.01, name + ': numbers at most their set size: ' + c.numberSize);
+        }
+        // Where the numbers fit at the user's size, they keep it.
+        const small = shown.find((c) => c.layout && c.layout.scale === 50 && c.layout.fontSize === 50 && c.layout.gap === 10 && c.layout.posX === 50 && c.layout.posY === 50);
+        assert.equal(Math.round(small.numberSize * 10) / 10, Math.round(numberSize(width) * 5) / 10, 'the smallest settings keep their size');
+        // A larger font size setting never draws smaller numbers.
+        for (const c of shown.filter((x) => x.layout && x.layout.fontSize === 50)) {
+          const big = shown.find((x) => x.layout && x.layout.fontSize === 150 && ['posX', 'posY', 'scale', 'gap', 'dateOffset'].every((k) => x.layout[k] === c.layout[k]));
+          assert.ok(big.numberSize >= c.numberSize - 0.01, `${JSON.stringify(c.layout)}: 150 % draws ${big.numberSize} against ${c.numberSize}`);
+        }
+      }
+    });
+  }
+});
+
