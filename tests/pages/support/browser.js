@@ -1,9 +1,13 @@
 'use strict';
 // One headless Chromium per test file; every opened page gets a fresh context (its own
 // storage), the pages served from frontend/ and, in desktop mode, the page API double.
+const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { startStaticServer } = require('./static-server');
 const { PageApi } = require('./page-api');
+
+// The tests' own font set: texts measure the same whatever else the machine has installed.
+const FONTS = { FONTCONFIG_FILE: path.resolve(__dirname, '../../fonts/fonts.conf') };
 
 const LAUNCH = {
   executablePath: '/usr/bin/chromium-headless-shell',
@@ -26,7 +30,7 @@ const WEBGL_ARGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 // options: webgl (launch for pages that draw with WebGL).
 async function startEnv(options = {}) {
   const args = options.webgl ? LAUNCH.args.filter((a) => a !== '--disable-gpu').concat(WEBGL_ARGS) : LAUNCH.args;
-  const [browser, server] = await Promise.all([chromium.launch({ ...LAUNCH, args }), startStaticServer()]);
+  const [browser, server] = await Promise.all([chromium.launch({ ...LAUNCH, args, env: { ...process.env, ...FONTS } }), startStaticServer()]);
   const contexts = [];
 
   // options: desktop (page API present, default true), answers (command answers),

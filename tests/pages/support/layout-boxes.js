@@ -83,4 +83,23 @@ function weatherBoxes(selector) {
   });
 }
 
-module.exports = { countdownBoxes, weatherBoxes };
+// In the page: whether a text keeps the size it was set to where its box holds it at that
+// size, and is drawn smaller but whole where the box does not: what holds with any font.
+// args: [the text's selector, the selector of its box (an ancestor), the set size in px].
+function keepsSetSize([selector, boxSelector, setSize]) {
+  const node = document.querySelector(selector);
+  const box = node.closest(boxSelector).getBoundingClientRect();
+  const whole = () => {
+    const r = node.getBoundingClientRect();
+    return node.scrollWidth <= node.offsetWidth + 0.5 && r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+  };
+  const size = parseFloat(getComputedStyle(node).fontSize);
+  const drawnWhole = whole();
+  const drawnAt = node.style.fontSize;
+  node.style.fontSize = setSize + 'px';
+  const holdsSetSize = whole();
+  node.style.fontSize = drawnAt;
+  return { size, whole: drawnWhole, holdsSetSize, keeps: drawnWhole && (holdsSetSize ? Math.abs(size - setSize) < 0.01 : size < setSize) };
+}
+
+module.exports = { countdownBoxes, weatherBoxes, keepsSetSize };

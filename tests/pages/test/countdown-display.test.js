@@ -3,7 +3,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { openAt, sibling, writeRecord, postBackground, PNG_DATA, VIDEO_DATA } = require('../support/display-pages');
-const { countdownBoxes } = require('../support/layout-boxes');
+const { countdownBoxes, keepsSetSize } = require('../support/layout-boxes');
 
 const PAGE = 'countdown/countdown-display.html';
 const GAOKAO = '?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=2028-06-07T09%3A00%3A00&bg=%23ff0000&accent=%23ff0000&text=%23ff0000&layout=right&datePos=below';
@@ -122,8 +122,11 @@ describe('countdown display: the stored look', () => {
       const { page, context } = await openDisplay(GAOKAO, { storage: { countdownTextPosition: word, countdownCustomLayout: JSON.stringify({ enabled: false, posX: 10 }) } });
       assert.equal(await page.evaluate(() => document.body.className), cls);
       if (word === 'right') {
-        const edge = await page.evaluate(() => [innerWidth - document.querySelector('.countdown').getBoundingClientRect().right, getComputedStyle(document.getElementById('days')).fontSize]);
-        assert.deepEqual([Math.round(edge[0]), edge[1]], [Math.round(1280 * 0.08), '120px']);
+        const edge = await page.evaluate(() => innerWidth - document.querySelector('.countdown').getBoundingClientRect().right);
+        assert.equal(Math.round(edge), Math.round(1280 * 0.08));
+        // Numbers of 10 % of the width, at most 120 px, where their unit holds them.
+        const size = await page.evaluate(keepsSetSize, ['#days', '.unit', 120]);
+        assert.ok(size.keeps, JSON.stringify(size));
       }
       await context.close();
     });

@@ -8,6 +8,7 @@ const { startEnv, until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
 const { component, wallpaperFile, cacheRecord } = require('../support/custom-wallpapers');
+const { keepsSetSize } = require('../support/layout-boxes');
 const { openEditor, dragKind, dragBy, field, setField } = require('../support/custom-editor');
 
 let env;
@@ -226,8 +227,11 @@ describe('custom wallpaper editor: component kinds', () => {
     await setField(page, '字体颜色', '#ff0000');
     assert.deepEqual(await page.evaluate(() => {
       const s = getComputedStyle(document.querySelector('#component-1 .clock-value'));
-      return [s.fontSize, s.color, s.fontFamily];
-    }), ['72px', 'rgb(255, 0, 0)', '"Courier New", monospace']);
+      return [s.color, s.fontFamily];
+    }), ['rgb(255, 0, 0)', '"Courier New", monospace']);
+    // 72 px where 500 x 120 holds the time at 72 px with the fonts at hand, else smaller and whole.
+    const size = await page.evaluate(keepsSetSize, ['#component-1 .clock-value', '.component', 72]);
+    assert.ok(size.keeps, JSON.stringify(size));
     const c = (await collected(page)).components[0];
     assert.deepEqual([c.fontSize, c.fontColor], ['72', '#ff0000']);
     await context.close();

@@ -167,6 +167,8 @@ describe('custom wallpaper library', () => {
       const { page, context, dialogs } = await openLibrary({ records: [entry('wallpaper_1', FILE)], confirm: agree });
       await page.click('.wallpaper-card .delete-btn');
       await until(() => dialogs.some((d) => d.message === '确定要删除这个壁纸项目吗？'));
+      // The card fades out once the record is deleted; only then is its 300 ms timer set.
+      if (agree) await page.waitForSelector('.wallpaper-card.removing');
       await page.clock.runFor(300);
       assert.equal(await page.locator('.wallpaper-card').count(), agree ? 0 : 1);
       assert.deepEqual(Object.keys(await readCache(page)), agree ? [] : ['wallpaper_1']);
