@@ -4,6 +4,7 @@ const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { openAt, sibling, writeRecord, postBackground, PNG_DATA, VIDEO_DATA } = require('../support/display-pages');
 const { countdownBoxes, keepsSetSize } = require('../support/layout-boxes');
+const { COUNTDOWN_LAYOUTS, COUNTDOWN_DAYS, WINDOWS, countdownAddress, countdownFaults } = require('../support/layout-cases');
 
 const PAGE = 'countdown/countdown-display.html';
 const GAOKAO = '?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=2028-06-07T09%3A00%3A00&bg=%23ff0000&accent=%23ff0000&text=%23ff0000&layout=right&datePos=below';
@@ -218,44 +219,23 @@ describe('countdown display: the stored look', () => {
   });
 });
 
-// A local date-time that many days (and a few hours) ahead of the real clock.
-function daysAhead(days) {
-  const d = new Date(Date.now() + days * 86400000 + 5 * 3600000);
-  const p = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}:00`;
-}
-
 // The corners of every range of the custom layout (and its default centre), and the five
 // positions: row, numbers, units and date line inside the window, the date line above the
 // numbers and centred with the row, at three and four day digits, in both window sizes.
-const RANGES = { scale: [50, 150], gap: [10, 80], dateOffset: [-50, 50], fontSize: [50, 150] };
-const CORNERS = [];
-for (const [posX, posY] of [[0, 0], [0, 100], [100, 0], [100, 100], [50, 50]]) {
-  for (const scale of RANGES.scale) for (const gap of RANGES.gap) for (const dateOffset of RANGES.dateOffset) for (const fontSize of RANGES.fontSize) {
-    CORNERS.push({ enabled: true, posX, posY, scale, gap, dateOffset, fontSize });
-  }
-}
-const WINDOWS = [[1920, 1080], [1280, 720]];
-
 describe('countdown display: every layout the settings allow fits the window', () => {
-  // The default number size of a window: 14 % of its width between 48 and 180 px.
-  const numberSize = (width) => Math.min(180, Math.max(48, width * 0.14));
-
   async function measureAll(width, height, days) {
     const { page, context } = await env.open(null, { desktop: false, viewport: { width, height } });
     const shown = [];
-    const layouts = [null, ...['center', 'right', 'top', 'right-top', 'bottom'].map((position) => ({ position })), ...CORNERS];
     await page.goto(env.origin + '/__fixtures__/blank.html');
-    for (const layout of layouts) {
-      await page.evaluate((l) => {
+    for (const c of COUNTDOWN_LAYOUTS) {
+      await page.evaluate((store) => {
         localStorage.clear();
-        if (l && l.position) localStorage.setItem('countdownTextPosition', l.position);
-        else if (l) localStorage.setItem('countdownCustomLayout', JSON.stringify(l));
-      }, layout);
-      await page.goto(env.origin + '/' + PAGE + '?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=' + encodeURIComponent(daysAhead(days)));
+        for (const [k, v] of Object.entries(store)) localStorage.setItem(k, v);
+      }, c.storage);
+      await page.goto(env.origin + countdownAddress(days));
       await page.waitForFunction((d) => document.getElementById('days').textContent === String(d), days);
       await page.evaluate(() => document.fonts.ready);
-      shown.push({ layout, ...(await page.evaluate(countdownBoxes)) });
+      shown.push([c, await page.evaluate(countdownBoxes)]);
     }
     await context.close();
     return shown;
@@ -263,26 +243,8 @@ describe('countdown display: every layout the settings allow fits the window', (
 
   for (const [width, height] of WINDOWS) {
     it(`${width} x ${height}: every corner of the ranges and every position, at 538 and 4000 days`, async () => {
-      const runs = await Promise.all([538, 4000].map((days) => measureAll(width, height, days)));
-      for (const shown of runs) {
-        for (const c of shown) {
-          const name = `${width} x ${height}, ${c.days} days, ${JSON.stringify(c.layout)}`;
-          assert.deepEqual(c.faults, [], name);
-          // A fit only ever lowers the user's size.
-          const f = c.layout && c.layout.fontSize ? c.layout.fontSize / 100 : 1;
-          const own = (c.layout && c.layout.position && c.layout.position.startsWith('right') ? Math.min(120, Math.max(36, width * 0.1)) : numberSize(width)) * f;
-          assert.ok(c.numberSize <= own + 0.01, name + ': numbers at most their set size: ' + c.numberSize);
-        }
-        // Where the numbers fit at the user's size, they keep it.
-        const small = shown.find((c) => c.layout && c.layout.scale === 50 && c.layout.fontSize === 50 && c.layout.gap === 10 && c.layout.posX === 50 && c.layout.posY === 50);
-        assert.equal(Math.round(small.numberSize * 10) / 10, Math.round(numberSize(width) * 5) / 10, 'the smallest settings keep their size');
-        // A larger font size setting never draws smaller numbers.
-        for (const c of shown.filter((x) => x.layout && x.layout.fontSize === 50)) {
-          const big = shown.find((x) => x.layout && x.layout.fontSize === 150 && ['posX', 'posY', 'scale', 'gap', 'dateOffset'].every((k) => x.layout[k] === c.layout[k]));
-          assert.ok(big.numberSize >= c.numberSize - 0.01, `${JSON.stringify(c.layout)}: 150 % draws ${big.numberSize} against ${c.numberSize}`);
-        }
-      }
+      const runs = await Promise.all(COUNTDOWN_DAYS.map((days) => measureAll(width, height, days)));
+      assert.deepEqual(runs.flatMap((shown) => countdownFaults(width, shown)), []);
     });
   }
 });
-

@@ -8,6 +8,7 @@ const { withWeatherEnv, nowAnswer, dailyAnswer, errorAnswer } = require('../supp
 const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
 const { openEditor, dragKind, setField } = require('../support/custom-editor');
 const { weatherBoxes } = require('../support/layout-boxes');
+const { WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, weatherFaults } = require('../support/layout-cases');
 
 let env;
 let weather;
@@ -80,46 +81,20 @@ describe('custom wallpaper weather: layouts and icons', () => {
   });
 });
 
-// Every layout threshold with the sizes on both sides of it (width x height), and the
-// smallest box the editor allows.
-const THRESHOLDS = [
-  [800, 600, 'extra large, landscape'], [521, 400, 'landscape: wider than 1.3 x the height'], [520, 400, 'portrait: 1.3 x the height'],
-  [420, 220, 'extra large, landscape'], [400, 200, 'extra large: 400 x 200'], [399, 200, 'large: a pixel narrower'], [400, 199, 'large: a pixel lower'],
-  [400, 308, 'extra large, portrait'], [400, 400, 'extra large, portrait'], [399, 400, 'large, portrait'],
-  [300, 150, 'large: 300 x 150'], [299, 150, 'medium: a pixel narrower'], [300, 149, 'medium: a pixel lower'],
-  [300, 231, 'large, portrait'], [300, 230, 'large, landscape'], [300, 320, 'large, portrait'], [299, 320, 'medium, portrait'],
-  [200, 100, 'medium: 200 x 100'], [199, 100, 'small: a pixel narrower'], [200, 99, 'small: a pixel lower'],
-  [200, 154, 'medium, portrait'], [200, 200, 'medium, portrait'], [199, 200, 'small, portrait'],
-  [140, 90, 'small with the location'], [139, 90, 'small without it'], [130, 90, 'small'],
-  [140, 200, 'small, portrait, with the location'], [139, 200, 'small, portrait, without it'],
-  [100, 77, 'small, portrait'], [100, 76, 'small, landscape'], [100, 60, 'the smallest box'],
-];
-
 describe('custom wallpaper weather: every layout fits its box', () => {
-  // A wide temperature and a forecast, so that every part is asked for.
-  const answers = (req) => (req.path.endsWith('daily.json') ? { body: dailyAnswer({ days: DAYS }) } : { body: nowAnswer({ code: '4', text: '多云', temperature: '-12', name: '杭州' }) });
-  const components = () => THRESHOLDS.map(([w, h], i) => weatherComponent(String(i + 1), 0, 0, w, h));
-  const check = (shown, where) => {
-    assert.equal(shown.length, THRESHOLDS.length);
-    shown.forEach((w, i) => {
-      const [width, height, name] = THRESHOLDS[i];
-      const label = `${where} ${width} x ${height} (${name}): ${w.layout}`;
-      assert.deepEqual([w.size, w.faults], [[width, height], []], label);
-      assert.ok(w.parts.some((p) => p.part === 'weather-temp'), label + ': the temperature is shown');
-    });
-    const at = (w, h) => shown[THRESHOLDS.findIndex(([tw, th]) => tw === w && th === h)].parts.map((p) => p.part);
-    // The issue's boxes: the description and the place are shown whole from 400 x 200 on.
-    for (const [w, h] of [[400, 200], [420, 220]]) assert.deepEqual(['weather-desc', 'weather-location'].filter((p) => at(w, h).includes(p)), ['weather-desc', 'weather-location'], `${where} ${w} x ${h}`);
-    return at;
-  };
+  const answers = (req) => (req.path.endsWith('daily.json') ? { body: dailyAnswer({ days: WEATHER_DAYS }) } : { body: nowAnswer(WEATHER_NOW) });
+  const components = () => WEATHER_SIZES.map(([w, h], i) => weatherComponent(String(i + 1), 0, 0, w, h));
 
   it('in the player, at every threshold and on both sides of it', async () => {
     weather.respond(answers);
     const { page, context } = await playWeather(components());
     await page.clock.runFor(60);
-    await until(async () => (await page.locator('.weather-temp').count()) === THRESHOLDS.length, 'every component draws');
-    const at = check(await page.evaluate(weatherBoxes, '#canvas .component'), 'player');
-    assert.ok(at(300, 320).includes('weather-stamp') && at(300, 320).filter((p) => p === 'forecast-range').length === 2, 'large portrait: both days and the stamp, apart');
+    await until(async () => (await page.locator('.weather-temp').count()) === WEATHER_SIZES.length, 'every component draws');
+    const shown = await page.evaluate(weatherBoxes, '#canvas .component');
+    assert.deepEqual(weatherFaults(shown), []);
+    // The large portrait box of 300 x 320 shows both days and the time stamp below them.
+    const portrait = shown[WEATHER_SIZES.findIndex(([w, h]) => w === 300 && h === 320)].parts.map((p) => p.part);
+    assert.deepEqual([portrait.filter((p) => p === 'forecast-range').length, portrait.includes('weather-stamp')], [2, true]);
     await context.close();
   });
 
@@ -131,9 +106,9 @@ describe('custom wallpaper weather: every layout fits its box', () => {
     // Each component asks 100 ms after it is rebuilt, once the record has been read.
     await until(async () => {
       await page.clock.runFor(50);
-      return (await page.locator('#canvas .weather-temp').count()) === THRESHOLDS.length;
+      return (await page.locator('#canvas .weather-temp').count()) === WEATHER_SIZES.length;
     }, 'every component draws');
-    check(await page.evaluate(weatherBoxes, '#canvas .component'), 'editor');
+    assert.deepEqual(weatherFaults(await page.evaluate(weatherBoxes, '#canvas .component')), []);
     await context.close();
   });
 });
