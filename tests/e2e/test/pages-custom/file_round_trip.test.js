@@ -11,6 +11,7 @@ const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { homeWithConfig, readConfig } = require('../../lib/home');
 const { until } = require('../../lib/until');
+const { openLibrary, keepWallpaper } = require('../../lib/custom-library');
 const { VelmoraParser, VelmoraExporter } = require('../../../../frontend/custom/velmora-file.js');
 const every = require('../../../pages/fixtures/every-field-wallpaper.json');
 
@@ -29,17 +30,10 @@ test('a file with every optional field keeps its name and every field through th
     const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');
     const control = await app.page('velmora://localhost/control/index.html');
     await control.waitFor('document.readyState === "complete"');
-    const card = '.card[data-page="custom/custom.html"]';
-    await control.waitFor(`document.querySelector('${card}').style.opacity === "1"`);
-    await control.click(card);
-    const framed = control.frame('#page-iframe');
-    await framed.waitFor('location.pathname === "/custom/custom.html" && document.getElementById("createCard").classList.contains("visible")');
+    const framed = await openLibrary(control);
     // Kept as an import keeps a file: under the name of the file it came in.
-    await framed.evaluate(async (key, bytes) => {
-      await WallpaperCache.putCacheWallpaper(key, { buffer: Uint8Array.from(bytes), savedAt: '2026-05-04T10:00:00.000Z', hasMedia: true, projectName: '导入时的文件名', id: key });
-      const { refreshCacheList } = await import(new URL('/custom/js/library/cards.js', location.href).href);
-      await refreshCacheList();
-    }, KEY, [...VelmoraExporter.serialize(every)]);
+    await keepWallpaper(framed, KEY, VelmoraExporter.serialize(every), { projectName: '导入时的文件名', hasMedia: true });
+    await framed.evaluate(async () => (await import(new URL('/custom/js/library/cards.js', location.href).href)).refreshCacheList());
     await framed.waitFor(`document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
 
     await framed.click(`.wallpaper-card[data-key="${KEY}"] .edit-btn`);
@@ -60,9 +54,8 @@ test('a file with every optional field keeps its name and every field through th
     // placeholder with the name.
     await framed.click('#backBtn');
     await control.waitFor('document.getElementById("page-iframe").style.display === "none"', { timeout: 15000 });
-    await control.waitFor(`document.querySelector('${card}').style.opacity === "1"`);
-    await control.click(card);
-    await framed.waitFor(`location.pathname === "/custom/custom.html" && document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
+    await openLibrary(control);
+    await framed.waitFor(`document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
     await framed.click(`.wallpaper-card[data-key="${KEY}"] h3`);
     await until(() => {
       const c = readConfig(home);

@@ -13,6 +13,7 @@ const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { startXvfb } = require('../../lib/display');
 const { homeWithConfig } = require('../../lib/home');
+const { openLibrary, keepWallpaper } = require('../../lib/custom-library');
 const { VelmoraExporter } = require('../../../../frontend/custom/velmora-file.js');
 const { weatherBoxes } = require('../../../pages/support/layout-boxes');
 const { WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, WINDOWS, weatherFaults } = require('../../../pages/support/layout-cases');
@@ -33,31 +34,13 @@ function startWeatherService() {
 
 // A file of one weather component per size, every one at the canvas's top-left corner.
 function wallpaperBytes() {
-  return [...VelmoraExporter.serialize({
+  return VelmoraExporter.serialize({
     version: 2, createdAt: '2026-05-04T10:00:00.000Z', theme: 'light', background: { hasMedia: false, color: '#FFFFFF' },
     components: WEATHER_SIZES.map(([width, height], i) => ({
       id: String(i + 1), type: 'weather', x: 0, y: 0, width, height, bgColor: 'transparent', glass: false,
       bgColor1: '#4ECDC4', bgColor2: '#4ECDC4', bgOpacity1: '15', bgOpacity2: '5', tempColor: '#4ECDC4', textColor: '#2D3436', descColor: '#636E72',
     })),
-  })];
-}
-
-// Puts the record into the cache database from a page of our origin, through the pages' own
-// cache script.
-function keep(page, bytes) {
-  return page.evaluate(async (key, data) => {
-    if (typeof WallpaperCache === 'undefined') {
-      await new Promise((resolve, reject) => {
-        const s = document.createElement('script');
-        s.src = '/custom/wallpaper-cache.js';
-        s.onload = resolve;
-        s.onerror = reject;
-        document.head.appendChild(s);
-      });
-    }
-    // eslint-disable-next-line no-undef
-    await WallpaperCache.putCacheWallpaper(key, { buffer: Uint8Array.from(data), savedAt: '2026-05-04T10:00:00.000Z', hasMedia: false, projectName: '天气', id: key });
-  }, KEY, bytes);
+  });
 }
 
 async function withProgram(width, height, service, body) {
@@ -88,7 +71,7 @@ test('the weather component fits its box at every threshold, in the player and i
         const control = await app.page('velmora://localhost/control/index.html');
         await control.waitFor('document.readyState === "complete"');
         await wallpaper.waitFor(`document.readyState === "complete" && innerWidth === ${width} && innerHeight === ${height}`, { timeout: 60000 });
-        await keep(control, wallpaperBytes());
+        await keepWallpaper(control, KEY, wallpaperBytes(), { projectName: '天气' });
 
         // The player in the wallpaper window, applied as the library applies it.
         await control.evaluate((key) => window.__VELMORA__.core.invoke('save_config', { newConfig: {
@@ -100,11 +83,8 @@ test('the weather component fits its box at every threshold, in the player and i
         assert.deepEqual(weatherFaults(await player.evaluate(weatherBoxes, '#canvas .component')), [], `player, ${width} x ${height}`);
 
         // The editor in the control window, opened from the library's card.
-        const card = '.card[data-page="custom/custom.html"]';
-        await control.waitFor(`document.querySelector('${card}').style.opacity === "1"`);
-        await control.click(card);
-        const framed = control.frame('#page-iframe');
-        await framed.waitFor(`location.pathname === "/custom/custom.html" && document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
+        const framed = await openLibrary(control);
+        await framed.waitFor(`document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
         await framed.click(`.wallpaper-card[data-key="${KEY}"] .edit-btn`);
         await framed.waitFor('location.pathname === "/custom/editor.html"', { timeout: 30000 });
         await drawn(framed);
