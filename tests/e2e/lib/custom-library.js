@@ -13,6 +13,16 @@ async function openLibrary(control) {
   return framed;
 }
 
+// Waits until the card of a kept wallpaper stands still in the library: cards slide into
+// place for 0.3 s once shown, and a click aimed at one of its buttons meanwhile can land on the
+// card itself, which applies the wallpaper instead.
+function cardInPlace(framed, key, { timeout = 30000 } = {}) {
+  return framed.waitFor(`(() => {
+    const card = document.querySelector('.wallpaper-card[data-key="${key}"]');
+    return card !== null && card.classList.contains('visible') && card.getAnimations().length === 0;
+  })()`, { timeout });
+}
+
 // Keeps a wallpaper file (bytes) under the key in the cache database, from any page of our
 // origin, through the pages' own cache script.
 function keepWallpaper(page, key, bytes, { projectName = '测试壁纸', hasMedia = false } = {}) {
@@ -30,4 +40,4 @@ function keepWallpaper(page, key, bytes, { projectName = '测试壁纸', hasMedi
   }, key, [...bytes], projectName, hasMedia);
 }
 
-module.exports = { openLibrary, keepWallpaper };
+module.exports = { openLibrary, cardInPlace, keepWallpaper };

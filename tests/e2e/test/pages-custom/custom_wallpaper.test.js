@@ -13,7 +13,7 @@ const zlib = require('node:zlib');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { until: waitUntil } = require('../../lib/until');
-const { openLibrary } = require('../../lib/custom-library');
+const { openLibrary, cardInPlace } = require('../../lib/custom-library');
 
 
 const until = (cond, what, timeout = 20000) => waitUntil(cond, what, timeout);
@@ -161,6 +161,7 @@ test('a wallpaper composed in the editor plays in the wallpaper window as laid o
     await openLibrary(control);
     await framed.waitFor('document.querySelectorAll(".wallpaper-card.visible").length === 2');
     const key = await framed.evaluate(() => [...document.querySelectorAll('.wallpaper-card')].pop().dataset.key);
+    await cardInPlace(framed, key);
     await framed.click(`.wallpaper-card[data-key="${key}"] h3`);
     await framed.waitFor('document.querySelector(".toast") && document.querySelector(".toast").textContent === "自定义壁纸已应用到桌面"');
     const saved = await until(() => {

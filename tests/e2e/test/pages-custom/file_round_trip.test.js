@@ -11,7 +11,7 @@ const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { homeWithConfig, readConfig } = require('../../lib/home');
 const { until } = require('../../lib/until');
-const { openLibrary, keepWallpaper } = require('../../lib/custom-library');
+const { openLibrary, cardInPlace, keepWallpaper } = require('../../lib/custom-library');
 const { VelmoraParser, VelmoraExporter } = require('../../../../frontend/custom/velmora-file.js');
 const every = require('../../../pages/fixtures/every-field-wallpaper.json');
 
@@ -34,7 +34,7 @@ test('a file with every optional field keeps its name and every field through th
     // Kept as an import keeps a file: under the name of the file it came in.
     await keepWallpaper(framed, KEY, VelmoraExporter.serialize(every), { projectName: '导入时的文件名', hasMedia: true });
     await framed.evaluate(async () => (await import(new URL('/custom/js/library/cards.js', location.href).href)).refreshCacheList());
-    await framed.waitFor(`document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
+    await cardInPlace(framed, KEY);
 
     await framed.click(`.wallpaper-card[data-key="${KEY}"] .edit-btn`);
     await framed.waitFor('location.pathname === "/custom/editor.html" && document.getElementById("component-7") !== null', { timeout: 30000 });
@@ -55,7 +55,7 @@ test('a file with every optional field keeps its name and every field through th
     await framed.click('#backBtn');
     await control.waitFor('document.getElementById("page-iframe").style.display === "none"', { timeout: 15000 });
     await openLibrary(control);
-    await framed.waitFor(`document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
+    await cardInPlace(framed, KEY);
     await framed.click(`.wallpaper-card[data-key="${KEY}"] h3`);
     await until(() => {
       const c = readConfig(home);

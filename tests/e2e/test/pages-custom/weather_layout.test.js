@@ -13,7 +13,7 @@ const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { startXvfb } = require('../../lib/display');
 const { homeWithConfig } = require('../../lib/home');
-const { openLibrary, keepWallpaper } = require('../../lib/custom-library');
+const { openLibrary, cardInPlace, keepWallpaper } = require('../../lib/custom-library');
 const { VelmoraExporter } = require('../../../../frontend/custom/velmora-file.js');
 const { weatherBoxes } = require('../../../pages/support/layout-boxes');
 const { WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, WINDOWS, weatherFaults } = require('../../../pages/support/layout-cases');
@@ -84,7 +84,7 @@ test('the weather component fits its box at every threshold, in the player and i
 
         // The editor in the control window, opened from the library's card.
         const framed = await openLibrary(control);
-        await framed.waitFor(`document.querySelector('.wallpaper-card[data-key="${KEY}"].visible') !== null`, { timeout: 30000 });
+        await cardInPlace(framed, KEY);
         await framed.click(`.wallpaper-card[data-key="${KEY}"] .edit-btn`);
         await framed.waitFor('location.pathname === "/custom/editor.html"', { timeout: 30000 });
         await drawn(framed);
