@@ -15,7 +15,7 @@ packages=(
   ffmpeg yt-dlp xdg-utils
   gpgv gnupg
   openssl
-  fonts-noto-cjk fonts-noto-color-emoji
+  fonts-noto-cjk fonts-noto-color-emoji fonts-liberation
   qt6-translations-l10n
   chromium-headless-shell nodejs
   g++-mingw-w64-x86-64-posix wine wine64 googletest

@@ -2,12 +2,16 @@
 // the editor and the player. A file comes from disk or from the cloud, so the reader trusts
 // nothing in it: every declared length is checked against the bytes before anything is read,
 // the metadata must have the shape the writer gives it, and what reaches the pages is a
-// cleaned copy (known keys only, finite numbers within the editor's ranges, valid colours,
-// local media paths only). Any fault gives one error text and no partial result.
+// cleaned copy: every key the format knows, with what a valid file carries kept as it is,
+// and only values of the wrong form or unsafe ones (numbers out of range, colours that are
+// no colours, media paths that are no local file) put back to their defaults. A fault gives
+// no partial result: a wrong magic or length the format's error, metadata that is no JSON
+// the JSON parser's own error, JSON that is no wallpaper the reader's.
 const VelmoraFormat = (function () {
   'use strict';
 
   const INVALID = '无效的 Velmora 文件格式';
+  const NOT_A_WALLPAPER = '无效的文件格式';
   // The metadata of the second form is scrambled with this key; every reader and the
   // writer share it, and it is never stored in a file.
   const SCRAMBLE_KEY = 'Vm7qLx2Rk9P';
@@ -53,6 +57,10 @@ const VelmoraFormat = (function () {
 
   function fail() {
     throw new Error(INVALID);
+  }
+
+  function notAWallpaper() {
+    throw new Error(NOT_A_WALLPAPER);
   }
 
   function isObject(v) {
@@ -125,7 +133,7 @@ const VelmoraFormat = (function () {
 
   // A media path from a file is used only when it names a local file of an allowed kind:
   // a drive path ("C:\…", "C:/…") or a rooted path of this machine ("/…"); never a network
-  // share ("\\server\…", "//server/…"), an address of another scheme or a relative name.
+  // share ("\\server\…", "//server/…"), an address of another scheme or a relative path.
   function isLocalMediaPath(path) {
     if (typeof path !== 'string' || path.length === 0 || path.length > 4096) return false;
     if (/[\u0000-\u001f\u007f]/.test(path)) return false;
@@ -135,6 +143,16 @@ const VelmoraFormat = (function () {
     return kindOfPath(path) !== '';
   }
 
+  // A media component chosen where no path was known keeps the file's bare name ("logo.png"):
+  // no folder, no drive or scheme, nothing but a name of an allowed kind. It names no file to
+  // load (the program's file addresses take absolute paths only), so the component shows
+  // its placeholder with the name.
+  function isBareMediaName(name) {
+    if (typeof name !== 'string' || name.length === 0 || name.length > 255) return false;
+    if (/[\\/:\u0000-\u001f\u007f]/.test(name)) return false;
+    return kindOfPath(name) !== '';
+  }
+
   // "image" or "video", or a MIME type of either.
   function mediaTypeOf(v) {
     return typeof v === 'string' && /^(image|video)(\/[A-Za-z0-9.+-]{1,100})?$/.test(v) ? v : '';
@@ -142,6 +160,8 @@ const VelmoraFormat = (function () {
 
   const CLOCK_TIME = /^([01]?\d|2[0-3]):[0-5]\d$/;
   const ROW_TIME = /^\d{1,2}:\d{2}(\s*-\s*\d{1,2}:\d{2})?$/;
+  // The time the editor shows (and writes) on the one row of a day without courses.
+  const NO_TIME = '--:--';
 
   // Times get the editor's two-digit hours: courses are ordered by their time texts, and
   // "9:00" would come after "10:00".
@@ -153,6 +173,7 @@ const VelmoraFormat = (function () {
     if (typeof c.startTime === 'string' && CLOCK_TIME.test(c.startTime)) out.startTime = twoDigitHours(c.startTime);
     if (typeof c.endTime === 'string' && (c.endTime === '' || CLOCK_TIME.test(c.endTime))) out.endTime = twoDigitHours(c.endTime);
     if (typeof c.time === 'string' && ROW_TIME.test(c.time)) out.time = c.time.split('-').map(twoDigitHours).join('-');
+    else if (c.time === NO_TIME) out.time = NO_TIME;
     if (typeof c.name === 'string') out.name = c.name;
     return out;
   }
@@ -230,21 +251,21 @@ const VelmoraFormat = (function () {
       const type = c.mediaType === 'image' || c.mediaType === 'video' ? c.mediaType : '';
       return {
         mediaType: type,
-        mediaPath: isLocalMediaPath(c.mediaPath) ? c.mediaPath : '',
+        mediaPath: isLocalMediaPath(c.mediaPath) || isBareMediaName(c.mediaPath) ? c.mediaPath : '',
         fileName: text(c.fileName, ''),
       };
     },
   };
 
-  const ID = /^[A-Za-z0-9_.-]{1,64}$/;
-
   // The editor's number of a component: the id without a leading "comp-" or "component-".
+  // Any text serves (the pages use it only as an element's id and data); none, or one that
+  // is empty once stripped, is numbered on.
   function idText(v) {
     if (typeof v !== 'string' && !(typeof v === 'number' && Number.isFinite(v))) return '';
     let id = String(v);
     if (id.startsWith('comp-')) id = id.slice(5);
     if (id.startsWith('component-')) id = id.slice(10);
-    return ID.test(id) ? id : '';
+    return id;
   }
 
   // Every component keeps its id when it is usable and unique; the others are numbered on
@@ -291,11 +312,11 @@ const VelmoraFormat = (function () {
     return out;
   }
 
-  // The metadata as the pages may use it, or the format error.
+  // The metadata as the pages may use it; JSON that is no wallpaper fails.
   function cleanMetadata(meta) {
-    if (!isObject(meta) || !Array.isArray(meta.components) || !isObject(meta.background)) fail();
+    if (!isObject(meta) || !Array.isArray(meta.components) || !isObject(meta.background)) notAWallpaper();
     for (const c of meta.components) {
-      if (!isObject(c) || typeof c.type !== 'string' || !KINDS.includes(c.type)) fail();
+      if (!isObject(c) || typeof c.type !== 'string' || !KINDS.includes(c.type)) notAWallpaper();
     }
     const ids = assignIds(meta.components);
     const out = {
@@ -305,6 +326,7 @@ const VelmoraFormat = (function () {
     if (meta.theme !== undefined && meta.theme !== null) out.theme = meta.theme === 'dark' ? 'dark' : 'light';
     out.background = cleanBackground(meta.background);
     out.components = meta.components.map((c, i) => cleanComponent(c, ids[i]));
+    if (typeof meta.projectName === 'string') out.projectName = meta.projectName;
     return out;
   }
 
@@ -353,12 +375,8 @@ const VelmoraParser = (function () {
     if (n > data.length - VelmoraFormat.HEADER) VelmoraFormat.fail();
     let meta = data.subarray(VelmoraFormat.HEADER, VelmoraFormat.HEADER + n);
     if (isV2) meta = xorDecrypt(meta, VelmoraFormat.SCRAMBLE_KEY);
-    let raw;
-    try {
-      raw = JSON.parse(decoder.decode(meta));
-    } catch (e) {
-      VelmoraFormat.fail();
-    }
+    // Text that is no JSON fails with the JSON parser's own error.
+    const raw = JSON.parse(decoder.decode(meta));
     const metadata = VelmoraFormat.cleanMetadata(raw);
     let backgroundMedia = null;
     if (!isV2 && raw.background.hasMedia === true) {

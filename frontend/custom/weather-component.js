@@ -1,8 +1,9 @@
 // The weather component of a custom wallpaper, as the editor previews it and the player
 // shows it: the two requests of the weather service (located by the caller's address), the
 // six layouts chosen by the box's size, the icons, and the condition-code tables of the two
-// pages. Needs page-settings.js, weather-service.js, velmora-file.js and custom-kinds.js.
-/* global CustomKinds, VelmoraFormat */
+// pages. Needs page-settings.js, weather-service.js, velmora-file.js, custom-kinds.js and
+// weather-fit.js.
+/* global CustomKinds, VelmoraFormat, WeatherFit */
 const CustomWeather = (function () {
   'use strict';
   const { el, hexToRgba, two } = CustomKinds;
@@ -58,8 +59,8 @@ const CustomWeather = (function () {
   };
   ICONS.thunder = ICONS.stormy;
 
-  function icon(category, size) {
-    const svg = shape('svg', { width: size, height: size, viewBox: '0 0 64 64', class: 'weather-icon', 'data-category': category });
+  function icon(category, size, main = false) {
+    const svg = shape('svg', { width: size, height: size, viewBox: '0 0 64 64', class: main ? 'weather-icon weather-icon-main' : 'weather-icon', 'data-category': category, 'data-size': size });
     for (const part of (ICONS[category] || ICONS.sunny)()) svg.appendChild(part);
     return svg;
   }
@@ -158,7 +159,7 @@ const CustomWeather = (function () {
   function renderXLargeLandscape(widget, data, c, ctx) {
     const t = mainTexts(data, c, { temp: 64, desc: 22, location: 16, bold: true });
     const main = el('div', 'weather-main weather-column');
-    main.append(icon(categoryOf(data.current.code, ctx.variant), 120), t.temp, t.desc, t.location);
+    main.append(icon(categoryOf(data.current.code, ctx.variant), 120, true), t.temp, t.desc, t.location);
     const side = forecastList(data, c, ctx, 'xlargeLandscape', { heading: '未来5天预报', iconSize: 28, withText: ctx.variant === 'editor' });
     side.classList.add('forecast-side');
     side.style.width = '220px';
@@ -169,7 +170,7 @@ const CustomWeather = (function () {
   function renderXLargePortrait(widget, data, c, ctx) {
     const t = mainTexts(data, c, { temp: 56, desc: 20, location: 16, bold: true });
     const main = el('div', 'weather-main weather-column');
-    main.append(icon(categoryOf(data.current.code, ctx.variant), 100), t.temp, t.desc, t.location);
+    main.append(icon(categoryOf(data.current.code, ctx.variant), 100, true), t.temp, t.desc, t.location);
     const heading = ctx.variant === 'player' ? '未来5天预报' : '未来预报';
     const below = forecastList(data, c, ctx, 'xlargePortrait', { heading, iconSize: 28, withText: ctx.variant === 'editor' });
     below.classList.add('forecast-below');
@@ -183,7 +184,7 @@ const CustomWeather = (function () {
     const line = el('div', 'weather-line');
     const words = el('div', 'weather-words');
     words.append(t.temp, t.desc);
-    line.append(icon(categoryOf(data.current.code, ctx.variant), 56), words);
+    line.append(icon(categoryOf(data.current.code, ctx.variant), 56, true), words);
     main.append(line, t.location);
     return main;
   }
@@ -209,7 +210,7 @@ const CustomWeather = (function () {
   function renderMedium(widget, data, c, ctx) {
     const t = mainTexts(data, c, { temp: 32, desc: 13, location: 12 });
     const line = el('div', 'weather-line');
-    line.append(icon(categoryOf(data.current.code, ctx.variant), 40), t.temp, t.desc);
+    line.append(icon(categoryOf(data.current.code, ctx.variant), 40, true), t.temp, t.desc);
     if (ctx.layout.showLocation) {
       t.location.classList.add('weather-end');
       line.appendChild(t.location);
@@ -220,7 +221,7 @@ const CustomWeather = (function () {
   function renderSmall(widget, data, c, ctx) {
     const t = mainTexts(data, c, { temp: 22, desc: 11, location: 10 });
     const line = el('div', 'weather-line');
-    line.append(icon(categoryOf(data.current.code, ctx.variant), 28), t.temp, t.desc);
+    line.append(icon(categoryOf(data.current.code, ctx.variant), 28, true), t.temp, t.desc);
     widget.appendChild(line);
     if (ctx.layout.showLocation) widget.appendChild(t.location);
     widget.appendChild(forecastList(data, c, ctx, 'small', { iconSize: 16, columns: true }));
@@ -232,6 +233,29 @@ const CustomWeather = (function () {
     medium: [renderMedium, renderMedium],
     small: [renderSmall, renderSmall],
   };
+
+  // The parts of a drawn weather that may go where the box is too small, the least
+  // important first: the forecast's heading and day texts, the time stamp (and the room kept
+  // for it), the forecast days from the last, the location, the description, the icon.
+  function partsOf(widget) {
+    const all = (selector) => [...widget.querySelectorAll(selector)];
+    const days = [];
+    for (const forecast of all('.forecast')) {
+      const list = [...forecast.querySelectorAll('.forecast-row, .forecast-column')];
+      list.forEach((day, i) => days.push({ nodes: i === 0 ? [day, forecast] : [day] }));
+      if (list.length === 0) days.push({ nodes: [forecast] });
+    }
+    const stamp = widget.querySelector('.weather-stamp');
+    return [
+      { nodes: all('.forecast-heading') },
+      { nodes: all('.forecast-text') },
+      { nodes: stamp ? [stamp] : [], toggle: (on) => widget.classList.toggle('with-stamp', on) },
+      ...days.reverse(),
+      { nodes: all('.weather-location') },
+      { nodes: all('.weather-desc') },
+      { nodes: all('.weather-icon-main') },
+    ].filter((part) => part.nodes.length > 0);
+  }
 
   // Draws the data into the widget for a box of w x h; the player adds the time of drawing.
   function renderWeather(widget, data, settings, { variant, width, height, now }) {
@@ -245,7 +269,9 @@ const CustomWeather = (function () {
       const time = two((now || new Date()).getHours()) + ':' + two((now || new Date()).getMinutes());
       const big = layout.size === 'xlarge' || layout.size === 'large';
       widget.appendChild(text('weather-stamp', big ? '更新于 ' + time : time, null, c.descColor));
+      widget.classList.add('with-stamp');
     }
+    WeatherFit.fit(widget, partsOf(widget), widget.querySelector('.weather-temp'));
     return layout;
   }
 
@@ -254,13 +280,16 @@ const CustomWeather = (function () {
     widget.className = 'weather-widget weather-message';
     applyBackground(widget, settings);
     widget.appendChild(text(className, value, null, coloursOf(settings).descColor));
+    WeatherFit.fit(widget, []);
   }
 
-  // The player's sign of a weather that could not be loaded, with the reason below.
+  // The player's sign of a weather that could not be loaded, with the reason below; in a
+  // small box the reason goes first, then the sign.
   function showFailure(widget, settings, reason) {
     showText(widget, settings, '天气加载失败', 'weather-failed');
     widget.insertBefore(icon('cloudy', 40), widget.firstChild);
     widget.appendChild(text('weather-reason', reason, null, coloursOf(settings).descColor));
+    WeatherFit.fit(widget, [{ nodes: [widget.querySelector('.weather-reason')] }, { nodes: [widget.querySelector('.weather-icon')] }]);
   }
 
   // ---- requests ----

@@ -455,6 +455,8 @@ async function launch({ binary = programPath(), args = [], env = {}, home, cwd }
     XDG_CONFIG_HOME: path.join(homeDir, '.config'),
     QTWEBENGINE_REMOTE_DEBUGGING: String(port),
     QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS || xvfbEngineFlags(),
+    // The tests' own font set: pages look and measure the same whatever else is installed.
+    FONTCONFIG_FILE: path.join(REPO, 'tests/fonts/fonts.conf'),
     ...env,
   };
   if (process.getuid && process.getuid() === 0) childEnv.QTWEBENGINE_DISABLE_SANDBOX = '1';

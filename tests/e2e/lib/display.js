@@ -8,10 +8,11 @@ const { spawn } = require('node:child_process');
 
 let ready = null;
 
-function startXvfb() {
+// Starts an X server of a screen of that size; resolves with its display name (":N").
+function startXvfb(width = 1920, height = 1080) {
   return new Promise((resolve, reject) => {
     // -displayfd: the server takes a free display number itself and writes it there.
-    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let number = '';
     let errors = '';
@@ -42,4 +43,6 @@ function ensureDisplay() {
   return ready;
 }
 
-module.exports = { ensureDisplay };
+// startXvfb(width, height) gives a test a display of its own with a screen of another size
+// (the program runs as on that screen when it is the DISPLAY of its environment).
+module.exports = { ensureDisplay, startXvfb };

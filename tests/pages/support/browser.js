@@ -1,9 +1,13 @@
 'use strict';
 // One headless Chromium per test file; every opened page gets a fresh context (its own
 // storage), the pages served from frontend/ and, in desktop mode, the page API double.
+const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { startStaticServer } = require('./static-server');
 const { PageApi } = require('./page-api');
+
+// The tests' own font set: texts measure the same whatever else the machine has installed.
+const FONTS = { FONTCONFIG_FILE: path.resolve(__dirname, '../../fonts/fonts.conf') };
 
 const LAUNCH = {
   executablePath: '/usr/bin/chromium-headless-shell',
@@ -26,7 +30,7 @@ const WEBGL_ARGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 // options: webgl (launch for pages that draw with WebGL).
 async function startEnv(options = {}) {
   const args = options.webgl ? LAUNCH.args.filter((a) => a !== '--disable-gpu').concat(WEBGL_ARGS) : LAUNCH.args;
-  const [browser, server] = await Promise.all([chromium.launch({ ...LAUNCH, args }), startStaticServer()]);
+  const [browser, server] = await Promise.all([chromium.launch({ ...LAUNCH, args, env: { ...process.env, ...FONTS } }), startStaticServer()]);
   const contexts = [];
 
   // options: desktop (page API present, default true), answers (command answers),
@@ -34,11 +38,11 @@ async function startEnv(options = {}) {
   // (an IANA zone for the page's clock, default UTC),
   // storage (localStorage items set before the page loads), clock (install the fixed clock
   // at this time, stopped), confirm (answer of the browser's confirmation dialogs, default true),
-  // cookies (put into the context first).
+  // cookies (put into the context first), viewport (the window's size, default 1280 x 800).
   async function open(pagePath, options = {}) {
     const { desktop = true, answers = {}, settings = {}, storage = null, clock = null, confirm = true, cookies = null } = options;
-    const { timezone = 'UTC' } = options;
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: timezone });
+    const { timezone = 'UTC', viewport = { width: 1280, height: 800 } } = options;
+    const context = await browser.newContext({ viewport, timezoneId: timezone });
     contexts.push(context);
     if (cookies) await context.addCookies(cookies);
     const page = await context.newPage();

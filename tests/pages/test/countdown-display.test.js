@@ -3,6 +3,8 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { openAt, sibling, writeRecord, postBackground, PNG_DATA, VIDEO_DATA } = require('../support/display-pages');
+const { countdownBoxes, keepsSetSize } = require('../support/layout-boxes');
+const { COUNTDOWN_LAYOUTS, COUNTDOWN_DAYS, WINDOWS, countdownAddress, countdownFaults } = require('../support/layout-cases');
 
 const PAGE = 'countdown/countdown-display.html';
 const GAOKAO = '?title=2028%E5%B9%B4%E9%AB%98%E8%80%83&target=2028-06-07T09%3A00%3A00&bg=%23ff0000&accent=%23ff0000&text=%23ff0000&layout=right&datePos=below';
@@ -121,20 +123,23 @@ describe('countdown display: the stored look', () => {
       const { page, context } = await openDisplay(GAOKAO, { storage: { countdownTextPosition: word, countdownCustomLayout: JSON.stringify({ enabled: false, posX: 10 }) } });
       assert.equal(await page.evaluate(() => document.body.className), cls);
       if (word === 'right') {
-        const edge = await page.evaluate(() => [innerWidth - document.querySelector('.countdown').getBoundingClientRect().right, getComputedStyle(document.getElementById('days')).fontSize]);
-        assert.deepEqual([Math.round(edge[0]), edge[1]], [Math.round(1280 * 0.08), '120px']);
+        const edge = await page.evaluate(() => innerWidth - document.querySelector('.countdown').getBoundingClientRect().right);
+        assert.equal(Math.round(edge), Math.round(1280 * 0.08));
+        // Numbers of 10 % of the width, at most 120 px, where their unit holds them.
+        const size = await page.evaluate(keepsSetSize, ['#days', '.unit', 120]);
+        assert.ok(size.keeps, JSON.stringify(size));
       }
       await context.close();
     });
   }
 
   // Centres of the number row and the date line in a 1280 x 800 window; a centre too near
-  // an edge moves inwards so that the row is seen whole.
+  // an edge moves inwards, the date line with the row, so that both are seen whole.
   const layouts = [
     { name: 'an enabled layout without fields takes the defaults', layout: { enabled: true }, vars: ['30px', '1', '1'], units: [640, 400], date: [640, 240] },
     { name: 'stored zeros stay zeros, the row moved inwards to be whole', layout: { enabled: true, posX: 0, posY: 0, dateOffset: 0, gap: 20, scale: 50, fontSize: 150 }, vars: ['10px', '0.5', '1.5'], units: 'inside', date: 'inside' },
     { name: 'text and nonsense fields take the defaults', layout: { enabled: true, posX: 'x', posY: null, dateOffset: -40 }, vars: ['30px', '1', '1'], units: [640, 400], date: [640, 200] },
-    { name: 'a centre at a quarter of the width with the largest scale', layout: { enabled: true, posX: 25, scale: 150, fontSize: 150 }, vars: ['45px', '1.5', '1.5'], units: 'inside', date: [320, 160] },
+    { name: 'a centre at a quarter of the width with the largest scale', layout: { enabled: true, posX: 25, scale: 150, fontSize: 150 }, vars: ['45px', '1.5', '1.5'], units: 'inside', date: 'over the row' },
   ];
   for (const c of layouts) {
     it(c.name, async () => {
@@ -146,13 +151,14 @@ describe('countdown display: the stored look', () => {
           return { at: [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)], whole };
         };
         const b = document.body.style;
-        return { cls: document.body.className, vars: [document.getElementById('units').style.gap, b.getPropertyValue('--s'), b.getPropertyValue('--f')], units: centre('units'), date: centre('dateLine') };
+        return { cls: document.body.className, vars: [document.getElementById('units').style.getPropertyValue('--gap'), b.getPropertyValue('--s'), b.getPropertyValue('--f')], units: centre('units'), date: centre('dateLine') };
       });
       assert.deepEqual([got.cls, got.vars], ['pos-custom', c.vars]);
       for (const part of ['units', 'date']) {
         assert.ok(got[part].whole, part + ' seen whole: ' + JSON.stringify(got[part]));
-        if (c[part] !== 'inside') assert.deepEqual(got[part].at, c[part], part);
+        if (Array.isArray(c[part])) assert.deepEqual(got[part].at, c[part], part);
       }
+      if (c.date === 'over the row') assert.equal(got.date.at[0], got.units.at[0], 'the date line centred with the row');
       await context.close();
     });
   }
@@ -211,4 +217,34 @@ describe('countdown display: the stored look', () => {
     await until(() => first.page.evaluate(() => document.querySelectorAll('video').length === 0 && document.body.style.backgroundImage.startsWith('url("data:image')), 'the picture');
     await first.context.close();
   });
+});
+
+// The corners of every range of the custom layout (and its default centre), and the five
+// positions: row, numbers, units and date line inside the window, the date line above the
+// numbers and centred with the row, at three and four day digits, in both window sizes.
+describe('countdown display: every layout the settings allow fits the window', () => {
+  async function measureAll(width, height, days) {
+    const { page, context } = await env.open(null, { desktop: false, viewport: { width, height } });
+    const shown = [];
+    await page.goto(env.origin + '/__fixtures__/blank.html');
+    for (const c of COUNTDOWN_LAYOUTS) {
+      await page.evaluate((store) => {
+        localStorage.clear();
+        for (const [k, v] of Object.entries(store)) localStorage.setItem(k, v);
+      }, c.storage);
+      await page.goto(env.origin + countdownAddress(days));
+      await page.waitForFunction((d) => document.getElementById('days').textContent === String(d), days);
+      await page.evaluate(() => document.fonts.ready);
+      shown.push([c, await page.evaluate(countdownBoxes)]);
+    }
+    await context.close();
+    return shown;
+  }
+
+  for (const [width, height] of WINDOWS) {
+    it(`${width} x ${height}: every corner of the ranges and every position, at 538 and 4000 days`, async () => {
+      const runs = await Promise.all(COUNTDOWN_DAYS.map((days) => measureAll(width, height, days)));
+      assert.deepEqual(runs.flatMap((shown) => countdownFaults(width, shown)), []);
+    });
+  }
 });

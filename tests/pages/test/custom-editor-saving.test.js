@@ -8,7 +8,7 @@ const { until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
 const { withAccountEnv } = require('../support/account-env');
-const { VelmoraParser } = require('../../../frontend/custom/velmora-file.js');
+const { VelmoraParser, VelmoraExporter } = require('../../../frontend/custom/velmora-file.js');
 const { component, wallpaperFile, cacheRecord, readCache, showPlayer, cacheQuery, boxesIn } = require('../support/custom-wallpapers');
 const { openEditor, dragKind, dragBy, setField } = require('../support/custom-editor');
 
@@ -225,6 +225,24 @@ describe('custom wallpaper editor: saving', () => {
     assert.equal(VelmoraParser.parse(Buffer.from(cache[KEY].buffer)).metadata.components[0].x, 600);
     await Promise.all([page.waitForURL(/custom\/custom\.html$/), page.click('#backBtn')]);
     assert.equal(Object.keys(await readCache(page)).length, 1);
+    await context.close();
+  });
+
+  it('a valid file with every optional field keeps its name and every field through the editor', async () => {
+    const KEY = 'wallpaper_1777000000001';
+    const every = require('../fixtures/every-field-wallpaper.json');
+    const file = VelmoraExporter.serialize(every);
+    const { page, dialogs, context } = await openEditor(env, { edit: KEY, records: [{ key: KEY, record: cacheRecord(KEY, file, { projectName: '导入时的文件名', hasMedia: true }) }] });
+    await page.waitForSelector('#component-7');
+    assert.equal(await page.textContent('#editorTitle'), every.projectName);
+    await page.click('#saveBtn');
+    await until(async () => (await toastText(page)) === '项目已更新', 'the update');
+    const kept = (await readCache(page))[KEY];
+    assert.deepEqual([kept.projectName, kept.hasMedia], [every.projectName, true]);
+    const { metadata } = VelmoraParser.parse(Buffer.from(kept.buffer));
+    // The time of writing and the editor's own theme are the editor's; the rest is the file's.
+    assert.deepEqual({ ...metadata, createdAt: every.createdAt, theme: every.theme }, every);
+    assert.deepEqual(alerts(dialogs), []);
     await context.close();
   });
 

@@ -8,6 +8,7 @@ const { startEnv, until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
 const { component, wallpaperFile, cacheRecord } = require('../support/custom-wallpapers');
+const { keepsSetSize } = require('../support/layout-boxes');
 const { openEditor, dragKind, dragBy, field, setField } = require('../support/custom-editor');
 
 let env;
@@ -142,12 +143,18 @@ describe('custom wallpaper editor: workspace', () => {
       return [parseFloat(p.style.width), parseFloat(p.style.height)];
     });
     assert.deepEqual(await size(), [200, 150]);
+    // The button shows what a press does.
+    const toggle = () => page.evaluate(() => {
+      const t = document.querySelector('#propertyPanel .panel-toggle');
+      return [t.textContent, t.title];
+    });
+    assert.deepEqual(await toggle(), ['−', '收起']);
     await page.click('#propertyPanel .panel-toggle');
     await page.clock.runFor(400);
-    assert.deepEqual(await size(), [56, 56]);
+    assert.deepEqual([await size(), await toggle()], [[56, 56], ['+', '展开']]);
     await page.click('#propertyPanel .panel-toggle');
     await page.clock.runFor(400);
-    assert.deepEqual(await size(), [200, 150]);
+    assert.deepEqual([await size(), await toggle()], [[200, 150], ['−', '收起']]);
     const moved = await page.locator('#propertyPanel').boundingBox();
     assert.deepEqual([moved.x, moved.y], [start.x - 300, start.y + 100]);
     await context.close();
@@ -220,8 +227,11 @@ describe('custom wallpaper editor: component kinds', () => {
     await setField(page, '字体颜色', '#ff0000');
     assert.deepEqual(await page.evaluate(() => {
       const s = getComputedStyle(document.querySelector('#component-1 .clock-value'));
-      return [s.fontSize, s.color, s.fontFamily];
-    }), ['72px', 'rgb(255, 0, 0)', '"Courier New", monospace']);
+      return [s.color, s.fontFamily];
+    }), ['rgb(255, 0, 0)', '"Courier New", monospace']);
+    // 72 px where 500 x 120 holds the time at 72 px with the fonts at hand, else smaller and whole.
+    const size = await page.evaluate(keepsSetSize, ['#component-1 .clock-value', '.component', 72]);
+    assert.ok(size.keeps, JSON.stringify(size));
     const c = (await collected(page)).components[0];
     assert.deepEqual([c.fontSize, c.fontColor], ['72', '#ff0000']);
     await context.close();
@@ -235,13 +245,29 @@ describe('custom wallpaper editor: component kinds', () => {
     assert.equal('scheduleData' in before, false, 'never saved: only the shown rows');
     assert.deepEqual(before.courses, [{ time: '08:00', name: '数学' }, { time: '10:00', name: '语文' }, { time: '14:00', name: '英语' }]);
     await page.click('text=打开课程设置');
-    const edits = () => page.evaluate(() => [...document.querySelectorAll('#courseList .course-edit')].map((r) => [...r.querySelectorAll('input')].map((i) => i.value)));
+    const edits = () => page.evaluate(() => [...document.querySelectorAll('#courseList .course-edit')].map((r) => [...r.querySelectorAll('input, textarea')].map((i) => i.value)));
     assert.deepEqual(await edits(), [['08:00', '', '数学'], ['10:00', '', '语文'], ['14:00', '', '英语']]);
     const setCourse = async (row, col, value) => {
-      const f = page.locator('#courseList .course-edit').nth(row).locator('input').nth(col);
+      const f = page.locator('#courseList .course-edit').nth(row).locator('input, textarea').nth(col);
       await f.fill(value);
       await f.dispatchEvent('change');
     };
+    // Times are typed and shown as 24-hour "HH:MM" whatever the locale; an entry that is no
+    // time takes back the one it had, and only the end may be empty.
+    for (const [col, typed, shown] of [[0, '9:05', '09:05'], [0, '2230', '22:30'], [0, '25:00', '22:30'], [0, '12:60', '22:30'], [0, 'ab:cd', '22:30'], [0, '', '22:30'], [1, '7:5', ''], [1, '23:59', '23:59'], [1, '', ''], [0, '08:00', '08:00']]) {
+      await setCourse(0, col, typed);
+      assert.equal((await edits())[0][col], shown, `typed "${typed}"`);
+    }
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#courseList .course-time')].map((f) => f.type)), ['text', 'text', 'text', 'text', 'text', 'text']);
+    // A long name is shown whole, on as many lines as it takes.
+    const long = '高等数学（线性代数与解析几何）第二学期 · 习题课与答疑';
+    await setCourse(0, 2, long);
+    const nameBox = await page.evaluate(() => {
+      const f = document.querySelector('#courseList .course-name-field');
+      return { whole: f.scrollHeight <= f.clientHeight + 1 && f.scrollWidth <= f.clientWidth + 1, lines: Math.round(f.clientHeight / 18) };
+    });
+    assert.ok(nameBox.whole && nameBox.lines >= 2, JSON.stringify(nameBox));
+    await setCourse(0, 2, '数学');
     await setCourse(2, 1, '22:30');
     await page.click('#addCourseBtn');
     await setCourse(3, 1, '09:15');

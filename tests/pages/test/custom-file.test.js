@@ -6,6 +6,16 @@ const { VelmoraFormat, VelmoraParser, VelmoraExporter } = require('../../../fron
 
 const KEY = Buffer.from(VelmoraFormat.SCRAMBLE_KEY, 'ascii');
 const INVALID = '无效的 Velmora 文件格式';
+const NOT_A_WALLPAPER = '无效的文件格式';
+// What the JSON parser of this engine says of a text that is no JSON.
+const jsonError = (text) => {
+  try {
+    JSON.parse(text);
+  } catch (error) {
+    return error.message;
+  }
+  return null;
+};
 
 function scramble(bytes) {
   return Buffer.from(bytes.map((b, i) => b ^ KEY[i % KEY.length]));
@@ -74,6 +84,17 @@ describe('custom wallpaper file', () => {
     });
   }
 
+  it('a valid file that carries every optional field reads back whole', () => {
+    const every = require('../fixtures/every-field-wallpaper.json');
+    assert.deepEqual(VelmoraParser.parse(VelmoraExporter.serialize(every)).metadata, every);
+    // Texts of other accepted forms read as the writer's.
+    const other = JSON.parse(JSON.stringify(every));
+    Object.assign(other.components[0], { fontSize: 56 });
+    Object.assign(other.components[1], { showDays: 'true' });
+    Object.assign(other.components[3], { showProgress: 'true' });
+    assert.deepEqual(VelmoraParser.parse(VelmoraExporter.serialize(other)).metadata, every);
+  });
+
   it('the first form carries its media inside, only when hasMedia is true', () => {
     const media = Buffer.from([0x89, 0x50, 0x4e, 0x47, 1, 2, 3]);
     const withMedia = meta({ background: { hasMedia: true, color: '#FFFFFF', mediaType: 'image/png', fileName: 'a.png' } });
@@ -104,32 +125,36 @@ describe('custom wallpaper file', () => {
     assert.match(VelmoraFormat.SCRAMBLE_KEY, /^[A-Za-z0-9]{11}$/);
   });
 
+  // Each failure has one text: the format's for the bytes, the JSON parser's own for a text
+  // that is no JSON, and the reader's for JSON that is no wallpaper.
   const full = craft({ meta: meta() });
   const BAD = [
-    { name: 'empty', bytes: Buffer.alloc(0) },
-    { name: 'shorter than the header', bytes: full.subarray(0, 9) },
-    { name: 'wrong magic', bytes: craft({ magic: 'VLM3', meta: meta() }) },
-    { name: 'magic in lower case', bytes: craft({ magic: 'vlm2', meta: meta() }) },
-    { name: 'N beyond the end', bytes: craft({ meta: meta(), n: 0xffffffff }) },
-    { name: 'N one byte too long', bytes: full.subarray(0, full.length - 1) },
-    { name: 'M field missing', bytes: craft({ magic: 'VLM1', meta: meta({ background: { hasMedia: true } }) }) },
-    { name: 'M beyond the end', bytes: craft({ magic: 'VLM1', meta: meta({ background: { hasMedia: true } }), tail: Buffer.concat([u32(0x7fffffff), Buffer.from('abc')]) }) },
-    { name: 'metadata not JSON', bytes: craft({ meta: '{"version":2,' }) },
-    { name: 'metadata an array', bytes: craft({ meta: [meta()] }) },
-    { name: 'metadata a number', bytes: craft({ meta: 5 }) },
-    { name: 'metadata null', bytes: craft({ meta: 'null' }) },
-    { name: 'components not an array', bytes: craft({ meta: meta({ components: { 0: clock() } }) }) },
-    { name: 'background missing', bytes: craft({ meta: meta({ background: undefined }) }) },
-    { name: 'background a text', bytes: craft({ meta: meta({ background: '#fff' }) }) },
-    { name: 'a component that is not an object', bytes: craft({ meta: meta({ components: [clock(), 'clock'] }) }) },
-    { name: 'a component of an unknown kind', bytes: craft({ meta: meta({ components: [clock({ type: 'script' })] }) }) },
-    { name: 'a component of an inherited kind name', bytes: craft({ meta: meta({ components: [clock({ type: 'constructor' })] }) }) },
-    { name: 'deeply nested metadata', bytes: craft({ meta: '['.repeat(200000) + ']'.repeat(200000) }) },
-    { name: 'not bytes at all', bytes: 'VLM2' },
+    { name: 'empty', bytes: Buffer.alloc(0), message: INVALID },
+    { name: 'shorter than the header', bytes: full.subarray(0, 9), message: INVALID },
+    { name: 'wrong magic', bytes: craft({ magic: 'VLM3', meta: meta() }), message: INVALID },
+    { name: 'magic in lower case', bytes: craft({ magic: 'vlm2', meta: meta() }), message: INVALID },
+    { name: 'N beyond the end', bytes: craft({ meta: meta(), n: 0xffffffff }), message: INVALID },
+    { name: 'N one byte too long', bytes: full.subarray(0, full.length - 1), message: INVALID },
+    { name: 'M field missing', bytes: craft({ magic: 'VLM1', meta: meta({ background: { hasMedia: true } }) }), message: INVALID },
+    { name: 'M beyond the end', bytes: craft({ magic: 'VLM1', meta: meta({ background: { hasMedia: true } }), tail: Buffer.concat([u32(0x7fffffff), Buffer.from('abc')]) }), message: INVALID },
+    { name: 'not bytes at all', bytes: 'VLM2', message: INVALID },
+    { name: 'metadata not JSON', bytes: craft({ meta: '{"version":2,' }), message: jsonError('{"version":2,') },
+    { name: 'metadata scrambled under another key', bytes: craft({ magic: 'VLM1', metaBytes: scramble(Buffer.from(JSON.stringify(meta()))) }), message: jsonError(scramble(Buffer.from(JSON.stringify(meta()))).toString('utf8')) },
+    { name: 'metadata an array', bytes: craft({ meta: [meta()] }), message: NOT_A_WALLPAPER },
+    { name: 'metadata a number', bytes: craft({ meta: 5 }), message: NOT_A_WALLPAPER },
+    { name: 'metadata null', bytes: craft({ meta: 'null' }), message: NOT_A_WALLPAPER },
+    { name: 'components not an array', bytes: craft({ meta: meta({ components: { 0: clock() } }) }), message: NOT_A_WALLPAPER },
+    { name: 'background missing', bytes: craft({ meta: meta({ background: undefined }) }), message: NOT_A_WALLPAPER },
+    { name: 'background a text', bytes: craft({ meta: meta({ background: '#fff' }) }), message: NOT_A_WALLPAPER },
+    { name: 'a component that is not an object', bytes: craft({ meta: meta({ components: [clock(), 'clock'] }) }), message: NOT_A_WALLPAPER },
+    { name: 'a component of an unknown kind', bytes: craft({ meta: meta({ components: [clock({ type: 'script' })] }) }), message: NOT_A_WALLPAPER },
+    { name: 'a component of an inherited kind name', bytes: craft({ meta: meta({ components: [clock({ type: 'constructor' })] }) }), message: NOT_A_WALLPAPER },
+    { name: 'deeply nested metadata', bytes: craft({ meta: '['.repeat(200000) + ']'.repeat(200000) }), message: NOT_A_WALLPAPER },
   ];
   for (const c of BAD) {
     it(`refused: ${c.name}`, () => {
-      assert.throws(() => VelmoraParser.parse(c.bytes), { message: INVALID });
+      assert.ok(c.message, 'a text for the case');
+      assert.throws(() => VelmoraParser.parse(c.bytes), { message: c.message });
     });
   }
 
@@ -143,9 +168,9 @@ describe('custom wallpaper file', () => {
   // What a hostile or damaged file becomes once read: every value the pages use is clean.
   const CLEANED = [
     {
-      name: 'duplicate, prefixed and unusable ids are numbered on',
-      components: [clock({ id: 'comp-4' }), clock({ id: '4' }), clock({ id: 'component-x_1' }), clock({ id: '"><img>' }), clock({ id: undefined }), clock({ id: 9 })],
-      check: (cs) => assert.deepEqual(cs.map((c) => c.id), ['4', '10', 'x_1', '11', '12', '9']),
+      name: 'ids lose their prefix; duplicate, missing and empty ones are numbered on; any text serves',
+      components: [clock({ id: 'comp-4' }), clock({ id: '4' }), clock({ id: 'component-x_1' }), clock({ id: '"><img>' }), clock({ id: undefined }), clock({ id: 9 }), clock({ id: 'comp-' }), clock({ id: '时钟 一' }), clock({ id: { toString: 1 } })],
+      check: (cs) => assert.deepEqual(cs.map((c) => c.id), ['4', '10', 'x_1', '"><img>', '11', '9', '12', '时钟 一', '13']),
     },
     {
       name: 'a huge bar count, a fractional one and a text one stay within 4 to 16',
@@ -180,13 +205,15 @@ describe('custom wallpaper file', () => {
       },
     },
     {
-      name: 'media paths: absolute local paths of media kinds only',
+      // A bare file name is what the editor keeps of a file chosen without a path.
+      name: 'media paths: absolute local paths and bare file names of media kinds only',
       components: [
-        'C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm', '/home/li/#1 ?.png',
+        'C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm', '/home/li/#1 ?.png', 'logo.png', '海边 #2.MP4',
         '\\\\server\\share\\d.png', '//server/share/e.png', '/\\server\\f.png', 'http://evil.example/g.png', 'file:///C:/h.png',
-        'bare.png', 'C:\\x\\script.html', 'C:\\x\\no-extension', 'C:\\x\\a.png\u0000.exe', 7,
+        '../up.png', 'sub/dir.png', 'sub\\dir.png', 'C:up.png', 'http:x.png', 'bare.html', 'no-extension', 'C:\\x\\script.html', 'C:\\x\\a.png\u0000.exe', 'a.png\n', 7,
       ].map((p, i) => ({ id: String(i + 1), type: 'media', mediaType: 'image', mediaPath: p, fileName: 'n' })),
-      check: (cs) => assert.deepEqual(cs.map((c) => c.mediaPath), ['C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm', '/home/li/#1 ?.png', '', '', '', '', '', '', '', '', '', '']),
+      check: (cs) => assert.deepEqual(cs.map((c) => c.mediaPath), ['C:\\Users\\li\\a.PNG', 'D:/v/b.mkv', '/home/li/c.webm', '/home/li/#1 ?.png', 'logo.png', '海边 #2.MP4',
+        '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '']),
     },
     {
       name: 'texts stay texts; a countdown target that does not read as a time is none',
@@ -211,7 +238,7 @@ describe('custom wallpaper file', () => {
           tue: [{ startTime: '9:00', endTime: '9:45', name: '物理' }, { startTime: '10:00', endTime: '10:45', name: '化学' }],
           wed: 'no', __proto__x: [], sun: [],
         },
-        courses: [{ time: '08:00-09:30', name: '语文' }, { time: 'javascript:', name: '英语' }, { time: '8:00 - 9:30', name: '历史' }, { time: '7:50', name: '早读' }],
+        courses: [{ time: '08:00-09:30', name: '语文' }, { time: 'javascript:', name: '英语' }, { time: '8:00 - 9:30', name: '历史' }, { time: '7:50', name: '早读' }, { time: '--:--', name: '暂无课程' }],
       }],
       check: ([c]) => {
         assert.equal(c.title, '课程表');
@@ -220,7 +247,7 @@ describe('custom wallpaper file', () => {
           tue: [{ startTime: '09:00', endTime: '09:45', name: '物理' }, { startTime: '10:00', endTime: '10:45', name: '化学' }],
           sun: [],
         });
-        assert.deepEqual(c.courses, [{ time: '08:00-09:30', name: '语文' }, { name: '英语' }, { time: '08:00-09:30', name: '历史' }, { time: '07:50', name: '早读' }]);
+        assert.deepEqual(c.courses, [{ time: '08:00-09:30', name: '语文' }, { name: '英语' }, { time: '08:00-09:30', name: '历史' }, { time: '07:50', name: '早读' }, { time: '--:--', name: '暂无课程' }]);
         const starts = c.scheduleData.tue.map((t) => t.startTime);
         assert.deepEqual([...starts].sort(), starts, 'the texts sort in time order');
       },

@@ -121,6 +121,24 @@ describe('custom wallpaper library', () => {
 
   it('imports files from disk by their rules', async () => {
     const { page, dialogs, context } = await openLibrary();
+    // A first-form file, its metadata as it stands.
+    const plainFile = (text) => {
+      const meta = Buffer.from(text, 'utf8');
+      const head = Buffer.alloc(10);
+      head.write('VLM1', 0, 'latin1');
+      head.writeUInt16LE(1, 4);
+      head.writeUInt32LE(meta.length, 6);
+      return Buffer.concat([head, meta]);
+    };
+    // What this engine's JSON parser says of a text that is no JSON.
+    const jsonError = await page.evaluate(() => {
+      try {
+        JSON.parse('{"version":1,');
+      } catch (error) {
+        return error.message;
+      }
+      return null;
+    });
     const IMPORTS = [
       { name: '晨光.velmora', buffer: MEDIA_FILE, alert: '「晨光」导入成功！', stored: { projectName: '晨光', hasMedia: true } },
       { name: 'a.velmora.velmora', buffer: FILE, alert: '「a.velmora」导入成功！', stored: { projectName: 'a.velmora', hasMedia: false } },
@@ -130,6 +148,10 @@ describe('custom wallpaper library', () => {
       { name: 'CAPS.VELMORA', buffer: FILE, alert: '请选择 .velmora 格式的文件' },
       { name: 'bad.velmora', buffer: Buffer.from('VLM3xxxxxxxxxxxx'), alert: '导入失败: 无效的 Velmora 文件格式' },
       { name: 'short.velmora', buffer: FILE.subarray(0, FILE.length - 3), alert: '导入失败: 无效的 Velmora 文件格式' },
+      // Metadata that is no JSON fails with the parser's error, JSON that is no wallpaper with one text.
+      { name: 'not-json.velmora', buffer: plainFile('{"version":1,'), alert: '导入失败: ' + jsonError },
+      { name: 'no-wallpaper.velmora', buffer: plainFile('{"version":1}'), alert: '导入失败: 无效的文件格式' },
+      { name: 'null.velmora', buffer: plainFile('null'), alert: '导入失败: 无效的文件格式' },
     ];
     for (const c of IMPORTS) {
       const before = dialogs.length;
@@ -167,6 +189,8 @@ describe('custom wallpaper library', () => {
       const { page, context, dialogs } = await openLibrary({ records: [entry('wallpaper_1', FILE)], confirm: agree });
       await page.click('.wallpaper-card .delete-btn');
       await until(() => dialogs.some((d) => d.message === '确定要删除这个壁纸项目吗？'));
+      // The card fades out once the record is deleted; only then is its 300 ms timer set.
+      if (agree) await page.waitForSelector('.wallpaper-card.removing');
       await page.clock.runFor(300);
       assert.equal(await page.locator('.wallpaper-card').count(), agree ? 0 : 1);
       assert.deepEqual(Object.keys(await readCache(page)), agree ? [] : ['wallpaper_1']);

@@ -4,6 +4,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
+const { keepsSetSize } = require('../support/layout-boxes');
 
 let env;
 before(async () => {
@@ -80,7 +81,6 @@ describe('custom wallpaper player', () => {
         clockRect: rect('1'),
         clockText: box('1').textContent,
         clockColour: getComputedStyle(box('1').querySelector('.clock-value')).color,
-        clockFont: getComputedStyle(box('1').querySelector('.clock-value')).fontSize,
         glass: [content('1').backgroundColor, content('1').backdropFilter],
         withDays: box('2').querySelector('.countdown-value').textContent,
         label: box('2').querySelector('.countdown-label').textContent,
@@ -101,7 +101,6 @@ describe('custom wallpaper player', () => {
       clockRect: [10, 20, 400, 80],
       clockText: '10:00:00',
       clockColour: 'rgb(255, 0, 0)',
-      clockFont: '60px',
       glass: ['rgba(0, 0, 0, 0.3)', 'blur(10px)'],
       withDays: '100:00:00:00',
       label: '出发',
@@ -114,6 +113,9 @@ describe('custom wallpaper player', () => {
       audioBg: 'rgb(18, 52, 86)',
       image: 'asset://localhost/' + encodeURIComponent('C:\\图片\\a.png'),
     });
+    // 60 px where the box holds "10:00:00" at 60 px with the fonts at hand, else smaller and whole.
+    const clockSize = await page.evaluate(keepsSetSize, ['.component[data-id="1"] .clock-value', '.component', 60]);
+    assert.ok(clockSize.keeps, JSON.stringify(clockSize));
     await page.clock.runFor(2000);
     assert.equal(await page.textContent('.component[data-id="1"]'), '10:00:02');
     assert.equal(await page.textContent('.component[data-id="4"] .countdown-value'), '2399:59:58');
@@ -320,19 +322,25 @@ describe('custom wallpaper player: values keep to their box', () => {
       const b = box.getBoundingClientRect();
       const inside = (node) => {
         const r = node.getBoundingClientRect();
-        return node.scrollWidth <= Math.ceil(r.width) && r.left >= b.left && r.right <= b.right && r.top >= b.top && r.bottom <= b.bottom;
+        // Half a pixel either way: a line of glyphs has a fractional width, its scrollWidth a whole one.
+        return node.scrollWidth <= Math.ceil(r.width) && r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
       };
       const value = box.querySelector('.clock-value, .countdown-value');
       const label = box.querySelector('.countdown-label');
       return { text: value.textContent, font: getComputedStyle(value).fontSize, inside: inside(value) && (!label || inside(label)) };
     }), CASES.length);
     const shown = await measure();
-    CASES.forEach((k, i) => {
+    for (const [i, k] of CASES.entries()) {
       assert.equal(shown[i].text, k.text, k.name);
       assert.ok(shown[i].inside, k.name + ': ' + JSON.stringify(shown[i]));
-      if (k.font) assert.equal(shown[i].font, k.font, k.name);
-      else assert.ok(parseFloat(shown[i].font) < Number(k.c.fontSize), k.name + ' shrinks: ' + shown[i].font);
-    });
+      if (k.font) {
+        // The set size where the box holds it with the fonts at hand, else smaller and whole.
+        const size = await page.evaluate(keepsSetSize, [`.component[data-id="${i + 1}"] .clock-value, .component[data-id="${i + 1}"] .countdown-value`, '.component', parseFloat(k.font)]);
+        assert.ok(size.keeps, k.name + ': ' + JSON.stringify(size));
+      } else {
+        assert.ok(parseFloat(shown[i].font) < Number(k.c.fontSize), k.name + ' shrinks: ' + shown[i].font);
+      }
+    }
     await context.close();
   });
 
@@ -340,16 +348,19 @@ describe('custom wallpaper player: values keep to their box', () => {
     // 100 days and a second: one tick later the days have two digits.
     const target = new Date(new Date(NOW).getTime() + 100 * 86400000 + 1000).toISOString();
     const { page, context } = await play({ components: [component('countdown', { targetTime: target, showDays: true, width: 250 })] }, { clock: at(NOW) });
-    const value = () => page.evaluate(() => {
-      const v = document.querySelector('.countdown-value');
-      return [v.textContent, parseFloat(getComputedStyle(v).fontSize)];
+    const value = async () => ({
+      text: await page.textContent('.countdown-value'),
+      ...(await page.evaluate(keepsSetSize, ['.countdown-value', '.component', 32])),
     });
-    const [threeDigits, smaller] = await value();
-    assert.equal(threeDigits, '100:00:00:01');
-    assert.ok(smaller < 32, 'three day digits do not fit 250 px at 32 px: ' + smaller);
+    // Three day digits: at 32 px where 250 px hold them with the fonts at hand, else smaller.
+    const threeDigits = await value();
+    assert.deepEqual([threeDigits.text, threeDigits.keeps], ['100:00:00:01', true], JSON.stringify(threeDigits));
     await page.clock.runFor(2000);
-    await until(async () => (await value())[1] === 32, 'the size back at 32 px');
-    assert.equal((await value())[0], '99:23:59:59');
+    // A digit less: back at 32 px where the box holds that, and never smaller than before.
+    await until(async () => {
+      const v = await value();
+      return v.text === '99:23:59:59' && v.keeps && v.size >= threeDigits.size;
+    }, 'the size back');
     await context.close();
   });
 });

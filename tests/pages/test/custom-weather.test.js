@@ -7,6 +7,8 @@ const { until } = require('../support/browser');
 const { withWeatherEnv, nowAnswer, dailyAnswer, errorAnswer } = require('../support/weather-service');
 const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
 const { openEditor, dragKind, setField } = require('../support/custom-editor');
+const { weatherBoxes } = require('../support/layout-boxes');
+const { WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, weatherFaults } = require('../support/layout-cases');
 
 let env;
 let weather;
@@ -79,6 +81,38 @@ describe('custom wallpaper weather: layouts and icons', () => {
   });
 });
 
+describe('custom wallpaper weather: every layout fits its box', () => {
+  const answers = (req) => (req.path.endsWith('daily.json') ? { body: dailyAnswer({ days: WEATHER_DAYS }) } : { body: nowAnswer(WEATHER_NOW) });
+  const components = () => WEATHER_SIZES.map(([w, h], i) => weatherComponent(String(i + 1), 0, 0, w, h));
+
+  it('in the player, at every threshold and on both sides of it', async () => {
+    weather.respond(answers);
+    const { page, context } = await playWeather(components());
+    await page.clock.runFor(60);
+    await until(async () => (await page.locator('.weather-temp').count()) === WEATHER_SIZES.length, 'every component draws');
+    const shown = await page.evaluate(weatherBoxes, '#canvas .component');
+    assert.deepEqual(weatherFaults(shown), []);
+    // The large portrait box of 300 x 320 shows both days and the time stamp below them.
+    const portrait = shown[WEATHER_SIZES.findIndex(([w, h]) => w === 300 && h === 320)].parts.map((p) => p.part);
+    assert.deepEqual([portrait.filter((p) => p === 'forecast-range').length, portrait.includes('weather-stamp')], [2, true]);
+    await context.close();
+  });
+
+  it('in the editor, at every threshold and on both sides of it', async () => {
+    weather.respond(answers);
+    const KEY = 'wallpaper_1';
+    const records = [{ key: KEY, record: cacheRecord(KEY, wallpaperFile({ components: components() })) }];
+    const { page, context } = await openEditor(env, { settings: settings(), edit: KEY, records });
+    // Each component asks 100 ms after it is rebuilt, once the record has been read.
+    await until(async () => {
+      await page.clock.runFor(50);
+      return (await page.locator('#canvas .weather-temp').count()) === WEATHER_SIZES.length;
+    }, 'every component draws');
+    assert.deepEqual(weatherFaults(await page.evaluate(weatherBoxes, '#canvas .component')), []);
+    await context.close();
+  });
+});
+
 describe('custom wallpaper weather: the player', () => {
   it('fetches both answers 50 ms after placing, draws them and refreshes every 5 minutes', async () => {
     weather.respond((req) => (req.path.endsWith('daily.json') ? { body: dailyAnswer({ days: DAYS }) } : { body: nowAnswer({ code: '4', text: '多云', temperature: '18', name: '<b>杭州</b>' }) }));
@@ -88,7 +122,7 @@ describe('custom wallpaper weather: the player', () => {
     await page.clock.runFor(60);
     await until(async () => (await widget(page, '1')).temp.length === 1, 'the weather');
     assert.deepEqual(await widget(page, '1'), {
-      layout: 'weather-widget weather-medium landscape',
+      layout: 'weather-widget weather-medium landscape with-stamp',
       temp: ['18°'], desc: ['多云'], location: ['<b>杭州</b>'],
       labels: ['明天', '后天'], ranges: ['16°/22°', '12°/20°'], dayTexts: [], heading: [],
       icons: ['cloudy', 'rainy', 'snowy'], stamp: ['10:00'],

@@ -40,18 +40,62 @@ function switchScheduleDay(day) {
   }
   courses.forEach((course, i) => {
     const row = el('div', 'course-edit');
-    const field = (label, type, key, placeholder) => {
+    const labelled = (label, field) => {
       const wrap = el('div');
-      const f = input(type, course[key] || '', (v) => updateScheduleCourseField(i, key, v), placeholder ? { placeholder } : {});
-      f.addEventListener('input', () => updateScheduleCourseField(i, key, f.value));
-      if (label) wrap.appendChild(el('label', '', label));
-      wrap.appendChild(f);
+      wrap.append(el('label', '', label), field);
       return wrap;
     };
-    row.append(field('开始', 'time', 'startTime'), field('结束', 'time', 'endTime'), field('', 'text', 'name', '课程名称'),
+    row.append(labelled('开始', timeField(course, i, 'startTime')), labelled('结束', timeField(course, i, 'endTime')), nameField(course, i),
       button('×', () => deleteScheduleCourseInModal(i), 'small-btn'));
     list.appendChild(row);
+    fitNameHeight(row.querySelector('.course-name-field'));
   });
+}
+
+// "H:MM", "HH:MM" or "HHMM" of a 24-hour time, as "HH:MM"; null for anything else.
+function readTime(text) {
+  const m = /^(\d{1,2}):?(\d{2})$/.exec(text.trim());
+  if (!m || Number(m[1]) > 23 || Number(m[2]) > 59) return null;
+  return CustomKinds.two(Number(m[1])) + ':' + m[2];
+}
+
+// A time typed as 24-hour "HH:MM", the same whatever the engine's locale (a time input
+// would follow it, "04:00 AM" without a Chinese one). An entry that is no time takes back
+// the time it had; the end may be left empty.
+function timeField(course, i, key) {
+  const field = input('text', course[key] || '', (text) => {
+    const time = text.trim() === '' && key === 'endTime' ? '' : readTime(text);
+    if (time !== null) updateScheduleCourseField(i, key, time);
+    field.value = courseEdit.table[courseEdit.day][i][key] || '';
+  }, { placeholder: 'HH:MM', maxLength: 5, inputMode: 'numeric', className: 'prop-input course-time' });
+  return field;
+}
+
+// The course's name in a field that grows to show all of it, one line or several.
+function nameField(course, i) {
+  const field = document.createElement('textarea');
+  field.className = 'prop-input course-name-field';
+  field.rows = 1;
+  field.placeholder = '课程名称';
+  field.value = course.name || '';
+  field.addEventListener('input', () => {
+    // A name is one line: a line break typed or pasted becomes a blank.
+    if (/[\r\n]/.test(field.value)) field.value = field.value.replace(/[\r\n]+/g, ' ');
+    updateScheduleCourseField(i, 'name', field.value);
+    fitNameHeight(field);
+  });
+  field.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      field.blur();
+    }
+  });
+  return field;
+}
+
+function fitNameHeight(field) {
+  field.style.height = 'auto';
+  field.style.height = field.scrollHeight + field.offsetHeight - field.clientHeight + 'px';
 }
 
 function updateScheduleCourseField(i, key, value) {

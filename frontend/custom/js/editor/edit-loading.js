@@ -1,14 +1,15 @@
 /* global VelmoraParser, WallpaperCache, CustomPages */
-// Opening a kept wallpaper for editing: its name, canvas colour, background media and every
-// component rebuilt.
+// Opening a kept wallpaper for editing: its name (the file's own, else the one it is kept
+// under), canvas colour, background media and every component rebuilt.
 import { canvasColor, updateCanvasBg } from './canvas.js';
 import { restoreBgMediaFromData } from './background-media.js';
 import { restoreComponent } from './placing.js';
 import { setProjectName } from './project.js';
 import { showToast } from './notices.js';
 
-function loadWallpaperToEditor(parsed, name) {
+function loadWallpaperToEditor(parsed, keptName) {
   const meta = parsed.metadata;
+  const name = meta.projectName || keptName;
   if (name) setProjectName(name);
   const bg = meta.background;
   if (bg.color) {
@@ -20,6 +21,7 @@ function loadWallpaperToEditor(parsed, name) {
     restoreBgMediaFromData(bg.mediaPath, bg.fileName || 'background', kind);
   }
   for (const c of meta.components) restoreComponent(c);
+  return name;
 }
 
 export async function loadCacheForEdit(key) {
@@ -29,8 +31,8 @@ export async function loadCacheForEdit(key) {
       alert('找不到要编辑的项目');
       return;
     }
-    loadWallpaperToEditor(VelmoraParser.parse(record.buffer), record.projectName);
-    showToast('已加载项目：' + (record.projectName || '未命名'));
+    const name = loadWallpaperToEditor(VelmoraParser.parse(record.buffer), record.projectName);
+    showToast('已加载项目：' + (name || '未命名'));
   } catch (error) {
     alert('加载项目失败: ' + CustomPages.errorText(error));
   }

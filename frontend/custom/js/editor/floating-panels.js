@@ -6,15 +6,24 @@ function rememberSize(panel) {
   panelSizes[panel.id] = { width: panel.offsetWidth, height: panel.offsetHeight };
 }
 
+// The header's button says what a press does: "−" folds the panel, "+" opens it again.
+function showToggle(panel, collapsed) {
+  const toggle = panel.querySelector('.panel-toggle');
+  toggle.textContent = collapsed ? '+' : '−';
+  toggle.title = collapsed ? '展开' : '收起';
+}
+
 function togglePanel(panel) {
   if (panel.classList.contains('collapsed')) {
     const size = panelSizes[panel.id];
     panel.style.width = size.width + 'px';
     panel.style.height = size.height + 'px';
+    showToggle(panel, false);
     requestAnimationFrame(() => panel.classList.remove('collapsed'));
     return;
   }
   rememberSize(panel);
+  showToggle(panel, true);
   panel.classList.add('collapsed');
   setTimeout(() => {
     if (!panel.classList.contains('collapsed')) return;

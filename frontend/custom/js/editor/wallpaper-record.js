@@ -1,11 +1,13 @@
 /* global VelmoraExporter */
-// What the editor writes: the wallpaper record of the canvas (background, theme and every
-// component in canvas order) and the file made of it.
+// What the editor writes: the wallpaper record of the canvas (background, theme, every
+// component in canvas order and, once it has one, the project's name, which a reader takes
+// as the name of the wallpaper it opens) and the file made of it.
 import { canvas } from './canvas.js';
 import { components, numberOf } from './components.js';
 import { KINDS } from './kinds.js';
 import { theme } from './theme.js';
 import { collectBackground } from './background-media.js';
+import { currentName } from './project.js';
 
 function collectComponent(comp) {
   const box = comp.box;
@@ -24,13 +26,15 @@ function collectComponent(comp) {
 
 export async function collectWallpaper() {
   const background = await collectBackground();
-  return {
+  const record = {
     version: 2,
     createdAt: new Date().toISOString(),
     theme: theme.isDark() ? 'dark' : 'light',
     background,
     components: [...canvas.querySelectorAll('.component')].map((box) => collectComponent(components.get(numberOf(box)))),
   };
+  if (currentName()) record.projectName = currentName();
+  return record;
 }
 
 export function buildFile() {

@@ -79,13 +79,13 @@ async function importFromCloud(w) {
   showLoading(true);
   try {
     const bytes = await CloudWallpapers.download(w.id);
+    // Whatever keeps a downloaded copy from being read, the cloud import says it in one text.
     let parsed;
     try {
       parsed = VelmoraParser.parse(bytes);
     } catch (error) {
-      parsed = null;
+      throw new Error('无效的文件格式');
     }
-    if (!parsed || !parsed.metadata) throw new Error('无效的文件格式');
     showLoading(false);
     await keepImported(bytes, parsed, projectNameOf(cloudName(w)));
   } catch (error) {

@@ -43,7 +43,6 @@ async function handleImportFile() {
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
     const parsed = VelmoraParser.parse(bytes);
-    if (!parsed || !parsed.metadata) throw new Error('无效的文件格式');
     await keepImported(bytes, parsed, projectNameOf(file.name));
   } catch (error) {
     alert('导入失败: ' + errorText(error));

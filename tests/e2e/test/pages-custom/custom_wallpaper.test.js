@@ -13,6 +13,7 @@ const zlib = require('node:zlib');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { until: waitUntil } = require('../../lib/until');
+const { openLibrary, cardInPlace } = require('../../lib/custom-library');
 
 
 const until = (cond, what, timeout = 20000) => waitUntil(cond, what, timeout);
@@ -99,11 +100,7 @@ test('a wallpaper composed in the editor plays in the wallpaper window as laid o
     const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');
     const control = await app.page('velmora://localhost/control/index.html');
     await control.waitFor('document.readyState === "complete"');
-    const card = '.card[data-page="custom/custom.html"]';
-    await control.waitFor(`document.querySelector('${card}').style.opacity === "1"`);
-    await control.click(card);
-    const framed = control.frame('#page-iframe');
-    await framed.waitFor('location.pathname === "/custom/custom.html" && document.getElementById("createCard").classList.contains("visible")');
+    const framed = await openLibrary(control);
     await framed.click('#createCard');
     await framed.waitFor('location.pathname === "/custom/editor.html" && document.getElementById("component-1") !== null');
 
@@ -161,10 +158,10 @@ test('a wallpaper composed in the editor plays in the wallpaper window as laid o
     await control.waitFor('document.getElementById("page-iframe").style.display === "none"', { timeout: 15000 });
 
     // The library, opened again, applies the newest record.
-    await control.waitFor(`document.querySelector('${card}').style.opacity === "1"`);
-    await control.click(card);
-    await framed.waitFor('location.pathname === "/custom/custom.html" && document.querySelectorAll(".wallpaper-card.visible").length === 2');
+    await openLibrary(control);
+    await framed.waitFor('document.querySelectorAll(".wallpaper-card.visible").length === 2');
     const key = await framed.evaluate(() => [...document.querySelectorAll('.wallpaper-card')].pop().dataset.key);
+    await cardInPlace(framed, key);
     await framed.click(`.wallpaper-card[data-key="${key}"] h3`);
     await framed.waitFor('document.querySelector(".toast") && document.querySelector(".toast").textContent === "自定义壁纸已应用到桌面"');
     const saved = await until(() => {
