@@ -3,6 +3,7 @@
 #include "bili_download/json_read.h"
 #include "bili_download/stream_choice.h"
 #include "bili_web/site_request.h"
+#include "platform/json_text.h"
 #include "platform/log.h"
 
 namespace velmora::bili_download {
@@ -16,8 +17,8 @@ const char* yes_no(bool b) { return b ? "true" : "false"; }
 Result<Json> parse_answer(const http::Response& response) {
   try {
     return Json::parse(response.body);
-  } catch (const std::exception& e) {
-    return err(std::string("解析失败: ") + e.what());
+  } catch (const Json::exception& e) {
+    return err("解析失败: " + json::parse_error_text(e));
   }
 }
 

@@ -62,8 +62,8 @@ Result<std::vector<BiliSearchResult>> read_search_answer(const std::string& text
   Json answer;
   try {
     answer = Json::parse(text);
-  } catch (const std::exception& e) {
-    return err(std::string("解析搜索结果失败: ") + e.what() +
+  } catch (const Json::exception& e) {
+    return err("解析搜索结果失败: " + json::parse_error_text(e) +
                " - 响应: " + std::string(utf8_prefix(text, 100)));
   }
   if (!is_success(answer)) return err("搜索失败: " + answer_message(answer));

@@ -4,6 +4,7 @@
 
 #include "bili_download/json_read.h"
 #include "bili_web/site_request.h"
+#include "platform/json_text.h"
 
 namespace velmora::bili_download {
 
@@ -50,8 +51,8 @@ Result<BiliVideoInfo> parse_bili_video(const std::string& bvid,
   Json answer;
   try {
     answer = Json::parse(response->body);
-  } catch (const std::exception& e) {
-    return err(std::string("解析失败: ") + e.what());
+  } catch (const Json::exception& e) {
+    return err("解析失败: " + json::parse_error_text(e));
   }
   if (!is_success(answer)) return err("API错误: " + answer_message(answer));
   const Json& data = member(answer, "data");

@@ -37,9 +37,13 @@ test('our pages may write to the clipboard; outside pages may not', async () => 
     const control = await app.page('/control/index.html');
     await control.waitFor('document.readyState === "complete"');
     const editor = await openInControl(control, 'lizi/index.html');
-    // The guide's button is in the side menu, folded away at first.
+    // The guide's button is in the side menu, folded away at first. The menu slides in: the
+    // button is clicked once the slide has ended, not where it passed on its way.
     await editor.click('#sidebar-toggle');
-    await editor.waitFor('!document.getElementById("sidebar").classList.contains("collapsed") && document.getElementById("btn-guide").getBoundingClientRect().left >= 0');
+    await editor.waitFor(`(() => {
+      const menu = document.getElementById('sidebar');
+      return !menu.classList.contains('collapsed') && menu.getAnimations().length === 0 && menu.getBoundingClientRect().left === 0;
+    })()`);
     await editor.click('#btn-guide');
     await editor.waitFor('document.getElementById("guide").classList.contains("show")');
     const prompt = await editor.evaluate('document.getElementById("guide-prompt").textContent');
