@@ -48,13 +48,7 @@ for tool in ffmpeg xev xdpyinfo stdbuf; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/install-deps.sh)" >&2; exit 1; }
 done
 bare=$(bash bench/bare_view/build.sh "$build")
-video="$build/bench-framework/loop-1080p30.mp4"
-if [ ! -f "$video" ]; then
-  mkdir -p "$(dirname "$video")"
-  ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -movflags +faststart "$video.part.mp4"
-  mv "$video.part.mp4" "$video"
-fi
+video=$(bash bench/shared/loop_video.sh "$build")
 [ -d tests/e2e/node_modules/ws ] || (cd tests/e2e && npm ci --no-audit --no-fund --silent)
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
