@@ -3,8 +3,11 @@
 // progress the page polls, the cookie rule, cancelling and removing.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -351,6 +354,41 @@ TEST_F(DownloadTest, AnErrorAnswerIsNeverSavedAsAVideo) {
     EXPECT_EQ(t.error->rfind(c.error, 0), 0u) << *t.error;
     EXPECT_EQ(t.status.error_text, t.error);
     EXPECT_TRUE(files_in(downloads).empty()) << c.path;  // nor a partial transfer file
+  }
+}
+
+// The file is written in large blocks, not chunk by chunk: a disk that fills up
+// shows at one of those writes or at the last one, and fails the download either way.
+TEST_F(DownloadTest, AFileThatCannotGrowFailsTheDownload) {
+  Answer big;
+  big.content_type = "video/mp4";
+  big.body = std::string(4 * 1024 * 1024, 'b');
+  site.set("/stream/big.mp4", big);
+  struct Case {
+    rlim_t limit;  // bytes the file may hold
+    const char* what;
+  } cases[] = {
+      {1024 * 1024, "full in the middle"},
+      {big.body.size() - 1, "full at the last byte"},
+  };
+  for (const auto& c : cases) {
+    durl(site.base() + "/stream/big.mp4");
+    // A limit on the size of the files this process writes stands in for a full disk:
+    // past it, a write fails (EFBIG) as it would with no space left.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = c.limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    start_bili_download("f1", "BV1xx411c7mD", 64);
+    runtime::wait_idle();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    auto t = task("f1");
+    ASSERT_EQ(t.status.kind, Kind::Error) << c.what;
+    EXPECT_EQ(t.error->rfind("写入文件失败: ", 0), 0u) << c.what << ": " << *t.error;
+    EXPECT_NE(t.progress, 100.0) << c.what;
   }
 }
 
