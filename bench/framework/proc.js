@@ -59,12 +59,14 @@ function rollup(root, field) {
   return total;
 }
 
-// RSS and PSS (KiB) of each process of the tree, with its kind (processKind).
+// RSS, PSS and private memory (KiB) of each process of the tree, with its kind (processKind).
 function processMemory(root) {
   const out = [];
   for (const pid of tree(root)) {
     const fields = smapsRollup(pid);
-    if (fields) out.push({ pid, kind: processKind(pid), rss: fields.Rss || 0, pss: fields.Pss || 0 });
+    if (!fields) continue;
+    out.push({ pid, kind: processKind(pid), rss: fields.Rss || 0, pss: fields.Pss || 0,
+      own: (fields.Private_Clean || 0) + (fields.Private_Dirty || 0) });
   }
   return out;
 }
