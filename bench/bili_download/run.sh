@@ -37,9 +37,12 @@ done
 dir=$(mktemp -d /dev/shm/velmora-download-bench.XXXXXX)
 server=
 stop() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
   rm -rf "$dir"
-  [ -n "$to" ] && rm -rf "$to/velmora-download-bench"
+  if [ -n "$to" ]; then rm -rf "$to/velmora-download-bench"; fi
 }
 trap stop EXIT
 mkdir -p "$dir/www" "$dir/out"

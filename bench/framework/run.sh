@@ -8,10 +8,11 @@
 #     [start] [video] [flags]
 #
 # Builds what it needs: the program (scripts/build.sh, when <folder> has none;
-# default build/), the bare view, a 1920x1080 H.264 loop made with ffmpeg, and
-# installs mpv from Debian when it is missing. Without a display it runs under
-# Xvfb with the engine flags of scripts/xvfb-engine-flags; on a display with none
+# default build/), the bare view and a 1920x1080 H.264 loop made with ffmpeg; mpv
+# comes with scripts/install-deps.sh. Without a display it runs under Xvfb with the
+# engine flags of scripts/xvfb-engine-flags; on a display with none
 # (QTWEBENGINE_CHROMIUM_FLAGS, when set, is used either way).
+# VELMORA_BENCH_SHORT=1: one run of each, short windows, the flags in use only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build
@@ -23,12 +24,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "${DISPLAY:-}" ]; then
-  QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-$(grep -v '^#' scripts/xvfb-engine-flags)}"
-  export QTWEBENGINE_CHROMIUM_FLAGS
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --build "$build" "${args[@]}"
-fi
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+source bench/shared/display.sh "$0" --build "$build" "${args[@]}"
 
 if [ ! -x "$build/src/main/velmora-desktop" ]; then
   if [ "$build" != build ]; then
@@ -38,13 +34,7 @@ if [ ! -x "$build/src/main/velmora-desktop" ]; then
   bash scripts/install-deps.sh
   bash scripts/build.sh
 fi
-if ! command -v mpv >/dev/null; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends mpv >/dev/null
-fi
-for tool in ffmpeg xev xdpyinfo stdbuf; do
+for tool in ffmpeg mpv xev xdpyinfo stdbuf; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/install-deps.sh)" >&2; exit 1; }
 done
 bare=$(bash bench/bare_view/build.sh "$build")

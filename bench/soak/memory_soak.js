@@ -18,11 +18,10 @@ const path = require('node:path');
 const { processMemory, sleep } = require('../framework/proc');
 const { startProgram, presentedFrames } = require('../framework/subjects');
 const { XWatch } = require('../framework/xwatch');
+const { defaults } = require('../shared/short');
 
 function options(argv) {
-  const short = process.env.VELMORA_BENCH_SHORT === '1';
-  const out = short ? { minutes: 0.1, interval: 2, warmup: 0 } : { minutes: 120, interval: 60, warmup: 10 };
-  out.video = null;
+  const out = defaults({ minutes: 120, interval: 60, warmup: 10, video: null }, { minutes: 0.1, interval: 2, warmup: 0 });
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error('no value for ' + key);

@@ -20,12 +20,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "${DISPLAY:-}" ]; then
-  QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-$(grep -v '^#' scripts/xvfb-engine-flags)}"
-  export QTWEBENGINE_CHROMIUM_FLAGS
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --build "$build" "${args[@]}"
-fi
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+source bench/shared/display.sh "$0" --build "$build" "${args[@]}"
 if [ ! -x "$build/src/main/velmora-desktop" ]; then
   echo "not built: $build/src/main/velmora-desktop (bash scripts/build.sh)" >&2
   exit 1
