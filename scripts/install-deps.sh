@@ -12,6 +12,7 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring
   xdotool x11-utils
   ffmpeg yt-dlp xdg-utils
+  curl nginx mpv
   gpgv gnupg
   openssl
   fonts-noto-cjk fonts-noto-color-emoji

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
-# Configured again, so that a build folder made before the bare view joined it knows it.
-cmake -S . -B "$build" >/dev/null
+# A build folder configured before the bare view joined the build learns of it.
+[ -d "$build/bench/bare_view" ] || cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target bench_bare_view >/dev/null
 echo "$build/bench/bare_view/bench_bare_view"
