@@ -59,14 +59,16 @@ function rollup(root, field) {
   return total;
 }
 
-// RSS, PSS and private memory (KiB) of each process of the tree, with its kind (processKind).
+// RSS, PSS and private dirty memory (KiB) of each process of the tree, with its kind
+// (processKind). Private dirty pages are the ones the process wrote and no other maps
+// (its heap, stacks, caches): unlike PSS and private clean pages (library pages no
+// other process maps at the moment), they do not move as other programs come and go.
 function processMemory(root) {
   const out = [];
   for (const pid of tree(root)) {
     const fields = smapsRollup(pid);
     if (!fields) continue;
-    out.push({ pid, kind: processKind(pid), rss: fields.Rss || 0, pss: fields.Pss || 0,
-      own: (fields.Private_Clean || 0) + (fields.Private_Dirty || 0) });
+    out.push({ pid, kind: processKind(pid), rss: fields.Rss || 0, pss: fields.Pss || 0, dirty: fields.Private_Dirty || 0 });
   }
   return out;
 }

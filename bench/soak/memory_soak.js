@@ -1,11 +1,12 @@
 'use strict';
 // Benchmark, not a test. Memory of the real program over a long run of a looping video
-// wallpaper: every `interval` seconds the RSS, the PSS and the private memory of its whole
-// process tree (the program and the web engine's processes), the private memory by kind of
-// process, and the frames the video presented since the last sample, with the load
-// average beside them. PSS shares each library page among the processes that map it, the
-// machine's other programs included, so it moves when they come and go; private memory
-// is the tree's own and moves only with it. Each row is printed as it is measured, so a
+// wallpaper: every `interval` seconds the RSS, the PSS and the private dirty memory of its
+// whole process tree (the program and the web engine's processes), the private dirty
+// memory by kind of process, and the frames the video presented since the last sample,
+// with the load average beside them. PSS shares each library page among the processes
+// that map it, the machine's other programs included, so it moves when they come and go;
+// private dirty memory (what the tree wrote: heaps, stacks, caches) is the tree's own and
+// moves only with it. Each row is printed as it is measured, so a
 // run cut short keeps what it measured. At the end the growth after the warm-up: the
 // least-squares slope of each figure over the samples from the warm-up on, and the change
 // from the first of them to the last.
@@ -47,9 +48,9 @@ const KINDS = ['program', 'renderer'];
 function sample(pid) {
   const processes = processMemory(pid);
   const sum = (list, key) => list.reduce((total, p) => total + p[key], 0);
-  const byKind = Object.fromEntries(KINDS.map((kind) => [kind, sum(processes.filter((p) => p.kind === kind), 'own')]));
-  byKind.other = sum(processes.filter((p) => !KINDS.includes(p.kind)), 'own');
-  return { rss: sum(processes, 'rss'), pss: sum(processes, 'pss'), own: sum(processes, 'own'), byKind, count: processes.length };
+  const byKind = Object.fromEntries(KINDS.map((kind) => [kind, sum(processes.filter((p) => p.kind === kind), 'dirty')]));
+  byKind.other = sum(processes.filter((p) => !KINDS.includes(p.kind)), 'dirty');
+  return { rss: sum(processes, 'rss'), pss: sum(processes, 'pss'), dirty: sum(processes, 'dirty'), byKind, count: processes.length };
 }
 
 // Least-squares slope of y over x.
@@ -70,8 +71,8 @@ function growth(rows, warmup) {
   const after = rows.filter((r) => r.minute >= warmup);
   if (after.length < 2) return [`growth after the ${warmup}-minute warm-up: too few samples (${after.length})`];
   const span = after[after.length - 1].minute - after[0].minute;
-  const figures = [['RSS of the tree', (r) => r.rss], ['PSS of the tree', (r) => r.pss], ['private of the tree', (r) => r.own],
-    ...KINDS.map((kind) => [`private of ${kind}`, (r) => r.byKind[kind]]), ['private of the other processes', (r) => r.byKind.other]];
+  const figures = [['RSS of the tree', (r) => r.rss], ['PSS of the tree', (r) => r.pss], ['private dirty of the tree', (r) => r.dirty],
+    ...KINDS.map((kind) => [`private dirty of ${kind}`, (r) => r.byKind[kind]]), ['private dirty of the other processes', (r) => r.byKind.other]];
   return [
     `Growth after the ${warmup}-minute warm-up, over ${span.toFixed(1)} min (${after.length} samples):`,
     '',
@@ -99,9 +100,14 @@ function growth(rows, warmup) {
     const frames = await presentedFrames(subject.page);
     if (!frames) throw new Error('the wallpaper page shows no video');
     console.log('');
-    console.log('| minute | load average | processes | RSS of the tree (MiB) | PSS of the tree (MiB) | private of the tree (MiB) | ' +
-      `${KINDS.map((k) => `private ${k} (MiB)`).join(' | ')} | private other (MiB) | frames presented /s |`);
+    console.log('| minute | load average | processes | RSS of the tree (MiB) | PSS of the tree (MiB) | private dirty of the tree (MiB) | ' +
+      `${KINDS.map((k) => `private dirty ${k} (MiB)`).join(' | ')} | private dirty other (MiB) | frames presented /s |`);
     console.log(`|${Array(8 + KINDS.length).fill('---').join('|')}|`);
+    // Stopped early (SIGINT, SIGTERM), it still stops the program and gives the growth so far.
+    let stopping = false;
+    const stopped = new Promise((resolve) => {
+      for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => { stopping = true; resolve(); });
+    });
     const started = performance.now();
     let lastFrames = 0;
     let lastAt = started;
@@ -114,11 +120,13 @@ function growth(rows, warmup) {
       const row = { minute, ...sample(subject.pid) };
       rows.push(row);
       console.log(`| ${minute.toFixed(1)} | ${loadAverage()} | ${row.count} | ${mib(row.rss).toFixed(1)} | ${mib(row.pss).toFixed(1)} | ` +
-        `${mib(row.own).toFixed(1)} | ` +
+        `${mib(row.dirty).toFixed(1)} | ` +
         `${KINDS.map((k) => mib(row.byKind[k]).toFixed(1)).join(' | ')} | ${mib(row.byKind.other).toFixed(1)} | ` +
         `${rows.length > 1 ? fps.toFixed(1) : '–'} |`);
-      if (minute >= opts.minutes) break;
-      await sleep(Math.min(opts.interval * 1000, Math.max(0, opts.minutes * 60000 - (performance.now() - started))) || 1);
+      if (minute >= opts.minutes || stopping) break;
+      await Promise.race([stopped,
+        sleep(Math.min(opts.interval * 1000, Math.max(0, opts.minutes * 60000 - (performance.now() - started))) || 1)]);
+      if (stopping) break;
     }
   } finally {
     await subject.stop();
