@@ -15,32 +15,11 @@
 # VELMORA_BENCH_SHORT=1: one run of each, short windows, the flags in use only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build
-args=()
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --build) build="$2"; shift 2 ;;
-    *) args+=("$1"); shift ;;
-  esac
-done
-
-source bench/shared/display.sh "$0" --build "$build" "${args[@]}"
-
-if [ ! -x "$build/src/main/velmora-desktop" ]; then
-  if [ "$build" != build ]; then
-    echo "not built: $build/src/main/velmora-desktop" >&2
-    exit 1
-  fi
-  bash scripts/install-deps.sh
-  bash scripts/build.sh
-fi
-for tool in ffmpeg mpv xev xdpyinfo stdbuf; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/install-deps.sh)" >&2; exit 1; }
-done
+source bench/shared/program.sh "$0" "$@"
+need_tools ffmpeg mpv xev xdpyinfo stdbuf
 bare=$(bash bench/bare_view/build.sh "$build")
 video=$(bash bench/shared/loop_video.sh "$build")
-[ -d tests/e2e/node_modules/ws ] || (cd tests/e2e && npm ci --no-audit --no-fund --silent)
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-VELMORA_BUILD="$build" node bench/framework/compare.js --bare "$bare" --video "$video" "${args[@]}"
+node bench/framework/compare.js --bare "$bare" --video "$video" "${args[@]}"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
