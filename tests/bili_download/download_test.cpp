@@ -357,6 +357,31 @@ TEST_F(DownloadTest, AnErrorAnswerIsNeverSavedAsAVideo) {
   }
 }
 
+// The stream reaches the file through a write buffer larger than the chunks: every
+// byte lands in order, up to the last one, whatever the size and whether the server
+// announces it.
+TEST_F(DownloadTest, ALargeStreamLandsByteForByte) {
+  std::string bytes(4 * 1024 * 1024 + 123, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  struct Case {
+    std::size_t size;
+    bool no_length;
+  } cases[] = {{256 * 1024, false}, {bytes.size(), false}, {bytes.size(), true}};
+  for (const auto& c : cases) {
+    Answer a;
+    a.content_type = "video/mp4";
+    a.body = bytes.substr(0, c.size);
+    a.no_length = c.no_length;
+    site.set("/stream/large.mp4", a);
+    durl(site.base() + "/stream/large.mp4");
+    start_bili_download("l1", "BV1xx411c7mD", 64);
+    runtime::wait_idle();
+    ASSERT_EQ(task("l1").status.kind, Kind::Completed) << task("l1").error.value_or("");
+    EXPECT_TRUE(read_file(downloads / "测试_视频_64.mp4") == a.body) << c.size << (c.no_length ? " chunked" : "");
+  }
+}
+
 // The file is written in large blocks, not chunk by chunk: a disk that fills up
 // shows at one of those writes or at the last one, and fails the download either way.
 TEST_F(DownloadTest, AFileThatCannotGrowFailsTheDownload) {
