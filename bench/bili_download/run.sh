@@ -11,7 +11,7 @@
 # VELMORA_BENCH_SHORT=1: a 64 MiB file, one run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build
+build=${VELMORA_BUILD:-build}
 mib=1024
 runs=()
 to=
