@@ -2,8 +2,8 @@
 // Benchmark, not a test. Memory of the real program over a long run of a looping video
 // wallpaper: every `interval` seconds the RSS, the PSS and the private dirty memory of its
 // whole process tree (the program and the web engine's processes), the private dirty
-// memory by kind of process, and the frames the video presented since the last sample,
-// with the load average beside them. PSS shares each library page among the processes
+// memory by kind of process, the JS heap of the wallpaper page, and the frames the video
+// presented since the last sample, with the load average beside them. PSS shares each library page among the processes
 // that map it, the machine's other programs included, so it moves when they come and go;
 // private dirty memory (what the tree wrote: heaps, stacks, caches) is the tree's own and
 // moves only with it. Each row is printed as it is measured, so a
@@ -72,7 +72,8 @@ function growth(rows, warmup) {
   if (after.length < 2) return [`growth after the ${warmup}-minute warm-up: too few samples (${after.length})`];
   const span = after[after.length - 1].minute - after[0].minute;
   const figures = [['RSS of the tree', (r) => r.rss], ['PSS of the tree', (r) => r.pss], ['private dirty of the tree', (r) => r.dirty],
-    ...KINDS.map((kind) => [`private dirty of ${kind}`, (r) => r.byKind[kind]]), ['private dirty of the other processes', (r) => r.byKind.other]];
+    ...KINDS.map((kind) => [`private dirty of ${kind}`, (r) => r.byKind[kind]]), ['private dirty of the other processes', (r) => r.byKind.other],
+    ['JS heap of the page', (r) => r.heap / 1024]];
   return [
     `Growth after the ${warmup}-minute warm-up, over ${span.toFixed(1)} min (${after.length} samples):`,
     '',
@@ -101,8 +102,8 @@ function growth(rows, warmup) {
     if (!frames) throw new Error('the wallpaper page shows no video');
     console.log('');
     console.log('| minute | load average | processes | RSS of the tree (MiB) | PSS of the tree (MiB) | private dirty of the tree (MiB) | ' +
-      `${KINDS.map((k) => `private dirty ${k} (MiB)`).join(' | ')} | private dirty other (MiB) | frames presented /s |`);
-    console.log(`|${Array(8 + KINDS.length).fill('---').join('|')}|`);
+      `${KINDS.map((k) => `private dirty ${k} (MiB)`).join(' | ')} | private dirty other (MiB) | JS heap of the page (MiB) | frames presented /s |`);
+    console.log(`|${Array(9 + KINDS.length).fill('---').join('|')}|`);
     // Stopped early (SIGINT, SIGTERM), it still stops the program and gives the growth so far.
     let stopping = false;
     const stopped = new Promise((resolve) => {
@@ -117,11 +118,13 @@ function growth(rows, warmup) {
       const presented = await frames();
       const fps = now > lastAt ? (presented - lastFrames) / ((now - lastAt) / 1000) : null;
       [lastFrames, lastAt] = [presented, now];
-      const row = { minute, ...sample(subject.pid) };
+      const heap = await subject.page.evaluate('performance.memory.usedJSHeapSize');
+      const row = { minute, heap, ...sample(subject.pid) };
       rows.push(row);
       console.log(`| ${minute.toFixed(1)} | ${loadAverage()} | ${row.count} | ${mib(row.rss).toFixed(1)} | ${mib(row.pss).toFixed(1)} | ` +
         `${mib(row.dirty).toFixed(1)} | ` +
         `${KINDS.map((k) => mib(row.byKind[k]).toFixed(1)).join(' | ')} | ${mib(row.byKind.other).toFixed(1)} | ` +
+        `${(row.heap / 1048576).toFixed(1)} | ` +
         `${rows.length > 1 ? fps.toFixed(1) : '–'} |`);
       if (minute >= opts.minutes || stopping) break;
       await Promise.race([stopped,
