@@ -277,6 +277,9 @@ TEST_F(DownloadTest, PolledTrailRisesToCompletedAndMergingOnlyOnDash) {
 
 TEST_F(DownloadTest, WithoutASizeProgressIsMinusOneAndSpeedCarriesTheSize) {
   Answer chunked;
+  // A video's type: the server would compress a JSON answer, and hold the whole stream
+  // back in its compressor until the end.
+  chunked.content_type = "video/mp4";
   chunked.body = std::string(4 * 1024 * 1024, 'c');  // about 1 s: reports only in the first 20 ms of each 100
   chunked.no_length = true;
   chunked.chunk_size = 32 * 1024;
@@ -285,11 +288,14 @@ TEST_F(DownloadTest, WithoutASizeProgressIsMinusOneAndSpeedCarriesTheSize) {
   durl(site.base() + "/stream/chunked.mp4");
   start_bili_download("n1", "BV1xx411c7mD", 64);
   std::vector<std::string> sized;
-  wait_until([&] {
+  // Polled until the download ends, however long a loaded machine makes it take to
+  // get there: a time limit would end the polling before the transfer had begun.
+  for (;;) {
     auto t = task("n1");
     if (t.status.kind == Kind::Downloading && t.progress == -1.0) sized.push_back(t.speed);
-    return t.status.kind == Kind::Completed || t.status.kind == Kind::Error;
-  });
+    if (t.status.kind == Kind::Completed || t.status.kind == Kind::Error) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   runtime::wait_idle();
   EXPECT_EQ(task("n1").status.kind, Kind::Completed);
   EXPECT_EQ(task("n1").progress, 100.0);
