@@ -4,10 +4,10 @@
 # The page suite needs no build (Chromium and the files of frontend/), so it starts at once
 # and runs beside the build; the native suite follows the build, the end-to-end suite (the
 # whole program per file, its WebGL pages drawn in software) follows the page suite, and
-# the benchmark suite (each benchmark in its short mode, one at a time) starts beside it,
-# where the machine has room for one more program. Each suite's output is kept and shown
-# once it has ended; a suite that fails does not stop the others. One line per suite
-# closes the run, and the exit code is non-zero if any failed.
+# the benchmark suite (each benchmark in its short mode, one program at a time) starts in
+# the room the first of the native and page suites leaves when it ends. Each suite's
+# output is kept and shown once it has ended; a suite that fails does not stop the
+# others. One line per suite closes the run, and the exit code is non-zero if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -112,8 +112,9 @@ else
 fi
 # Each suite's output as soon as it has ended. The end-to-end suite starts once the page
 # suite is done: its WebGL pages draw in software, and beside a full page suite they wait
-# on the machine instead of on the program. The benchmark suite starts with it: it runs
-# one program at a time, and is done well before the end-to-end suite.
+# on the machine instead of on the program. The benchmark suite starts once the native or
+# the page suite has ended: beside the end-to-end suite alone it would outlast it.
+bench_started=
 while [ ${#suite_of[@]} -gt 0 ]; do
   ended=
   wait -n -p ended "${!suite_of[@]}" || true
@@ -123,6 +124,9 @@ while [ ${#suite_of[@]} -gt 0 ]; do
   if [ "$name" = pages ] && [ "$built" -eq 0 ]; then
     run_suite e2e &
     suite_of[$!]=e2e
+  fi
+  if [ "$built" -eq 0 ] && [ -z "$bench_started" ] && { [ "$name" = native ] || [ "$name" = pages ]; }; then
+    bench_started=1
     run_suite bench &
     suite_of[$!]=bench
   fi
