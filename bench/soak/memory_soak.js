@@ -12,17 +12,21 @@
 // from the first of them to the last.
 //
 //   node bench/soak/memory_soak.js --video <file.mp4> [--minutes 120] [--interval 60] [--warmup 10]
-// under a display; bench/soak/run.sh prepares everything and runs it.
+//     [--bare <binary>]
+// under a display; bench/soak/run.sh prepares everything and runs it. With --bare the
+// subject is the bare view (bench/bare_view) playing the same file in the same page: what
+// the engine's own memory does over the same run, without the program.
 // VELMORA_BENCH_SHORT=1: a few seconds, three samples, no warm-up.
 
 const path = require('node:path');
 const { processMemory, sleep } = require('../framework/proc');
-const { startProgram, presentedFrames } = require('../framework/subjects');
+const { startProgram, startBare, presentedFrames } = require('../framework/subjects');
 const { XWatch } = require('../framework/xwatch');
 const { defaults } = require('../shared/short');
 
 function options(argv) {
-  const out = defaults({ minutes: 120, interval: 60, warmup: 10, video: null }, { minutes: 0.1, interval: 2, warmup: 0 });
+  const out = defaults({ minutes: 120, interval: 60, warmup: 10, video: null, bare: null },
+    { minutes: 0.1, interval: 2, warmup: 0 });
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error('no value for ' + key);
@@ -30,6 +34,7 @@ function options(argv) {
     else if (key === '--interval') out.interval = Number(value);
     else if (key === '--warmup') out.warmup = Number(value);
     else if (key === '--video') out.video = path.resolve(value);
+    else if (key === '--bare') out.bare = path.resolve(value);
     else throw new Error('unknown option ' + key);
   }
   if (!out.video) throw new Error('--video <file> is required');
@@ -89,12 +94,12 @@ function growth(rows, warmup) {
 
 (async () => {
   const opts = options(process.argv.slice(2));
-  console.log(`Memory of the program looping ${path.basename(opts.video)} as its wallpaper: ${opts.minutes} min, ` +
+  console.log(`Memory of ${opts.bare ? 'the bare view' : 'the program'} looping ${path.basename(opts.video)} as its wallpaper: ${opts.minutes} min, ` +
     `a sample every ${opts.interval} s, warm-up ${opts.warmup} min; flags \`${process.env.QTWEBENGINE_CHROMIUM_FLAGS || '(none)'}\`; ` +
     `${require('node:os').cpus().length} cores`);
   const watch = new XWatch();
   await watch.ready();
-  const subject = await startProgram(watch, { video: opts.video });
+  const subject = opts.bare ? await startBare(watch, opts.bare, { video: opts.video }) : await startProgram(watch, { video: opts.video });
   const rows = [];
   try {
     await subject.page.waitFor('document.getElementById("local-video-player").currentTime > 1', { timeout: 30000 });
