@@ -13,6 +13,7 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring
   xdotool x11-utils xclip libxcb-shape0-dev
   ffmpeg yt-dlp xdg-utils
+  curl nginx mpv
   gpgv gnupg
   openssl
   fonts-noto-cjk fonts-noto-color-emoji fonts-liberation

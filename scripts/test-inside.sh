@@ -3,8 +3,10 @@
 #
 # The page suite needs no build (Chromium and the files of frontend/), so it starts at once
 # and runs beside the build; the native suite follows the build, the end-to-end suite (the
-# whole program per file, its WebGL pages drawn in software) follows the page suite. Each
-# suite's output is kept and shown once it has ended; a suite that fails does not stop the
+# whole program per file, its WebGL pages drawn in software) follows the page suite, and
+# the benchmark suite (each benchmark in its short mode, one program at a time) starts in
+# the room the first of the native and page suites leaves when it ends. Each suite's
+# output is kept and shown once it has ended; a suite that fails does not stop the
 # others. One line per suite closes the run, and the exit code is non-zero if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +48,12 @@ e2e_suite() {
   (cd tests/e2e && VELMORA_E2E_OWN_DISPLAY=1 node --test --test-reporter=spec --test-concurrency="$VELMORA_E2E_JOBS")
 }
 
+# Whether each benchmark still starts, measures and prints its table: a few seconds of
+# each, no figure checked (bench/short.sh).
+bench_suite() {
+  bash bench/short.sh build
+}
+
 # Runs one suite into its log, with its exit code, wall time and CPU time beside it.
 run_suite() {
   local name=$1
@@ -82,7 +90,7 @@ build() {
   { time bash scripts/build.sh >"$logs/build.log" 2>&1; echo $? >"$logs/build.rc"; } 2>"$logs/build.time"
 }
 
-suites=(native pages e2e)
+suites=(native pages e2e bench)
 declare -A suite_of=()
 run_suite pages &
 suite_of[$!]=pages
@@ -93,10 +101,10 @@ if [ "$built" -eq 0 ]; then
   run_suite native &
   suite_of[$!]=native
 else
-  build_line="$build_line, FAILED: native and end-to-end suites not run"
+  build_line="$build_line, FAILED: native, end-to-end and benchmark suites not run"
   echo "=================== build ==================="
   tail -50 "$logs/build.log"
-  for name in native e2e; do
+  for name in native e2e bench; do
     echo "not run: the build failed" >"$logs/$name.log"
     echo 1 >"$logs/$name.rc"
     echo "0 0 0" >"$logs/$name.time"
@@ -104,7 +112,9 @@ else
 fi
 # Each suite's output as soon as it has ended. The end-to-end suite starts once the page
 # suite is done: its WebGL pages draw in software, and beside a full page suite they wait
-# on the machine instead of on the program.
+# on the machine instead of on the program. The benchmark suite starts once the native or
+# the page suite has ended: beside the end-to-end suite alone it would outlast it.
+bench_started=
 while [ ${#suite_of[@]} -gt 0 ]; do
   ended=
   wait -n -p ended "${!suite_of[@]}" || true
@@ -114,6 +124,11 @@ while [ ${#suite_of[@]} -gt 0 ]; do
   if [ "$name" = pages ] && [ "$built" -eq 0 ]; then
     run_suite e2e &
     suite_of[$!]=e2e
+  fi
+  if [ "$built" -eq 0 ] && [ -z "$bench_started" ] && { [ "$name" = native ] || [ "$name" = pages ]; }; then
+    bench_started=1
+    run_suite bench &
+    suite_of[$!]=bench
   fi
   echo "=================== $name ==================="
   cat "$logs/$name.log"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the bare view into <build folder>/bench-bare-view and prints the path of
-# its binary. Usage: bench/bare_view/build.sh [build folder]
+# Builds the bare view in the program's build folder and prints the path of its binary.
+# Usage: bench/bare_view/build.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-out="${1:-build}/bench-bare-view"
-cmake -S bench/bare_view -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$out" >/dev/null
-echo "$out/bench_bare_view"
+build="${1:-build}"
+# A build folder configured before the bare view joined the build learns of it.
+[ -d "$build/bench/bare_view" ] || cmake -S . -B "$build" >/dev/null
+cmake --build "$build" --target bench_bare_view >/dev/null
+echo "$build/bench/bare_view/bench_bare_view"

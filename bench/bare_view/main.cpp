@@ -1,6 +1,8 @@
-// A plain QWebEngineView, nothing of the program linked in: the yardstick of the
-// benchmarks. The benchmark drives it over the DevTools protocol
-// (QTWEBENGINE_REMOTE_DEBUGGING); the program ends on SIGTERM.
+// A plain QWebEngineView: the yardstick of the benchmarks. Of the program it has only
+// the choice of how windows are drawn (without a GPU: Qt's software scene graph, the
+// engine composing in software), made by the program's own code at the same moment, so
+// that the two compare like for like on any machine. The benchmark drives it over the
+// DevTools protocol (QTWEBENGINE_REMOTE_DEBUGGING); the program ends on SIGTERM.
 //
 // It shows `--url <address>` (a file path or an address; default a blank page),
 // the size of the screen or of `--size <w>x<h>`.
@@ -33,6 +35,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <cstdio>
+
+#include "framework/qt/drawing.h"
 
 namespace {
 
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  velmora::fw::qt::choose_drawing();
   QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
   if (!options.folder.isEmpty()) {
     profile->installUrlSchemeHandler("bench", new MemoryHandler(options.folder, &app));

@@ -2,13 +2,17 @@
 // Benchmark, not a test: from a page of the real program, the round trip of
 // get_config against the cheapest command through the same bridge
 // (get_audio_volume: no lock, no file), and save_config until the wallpaper page
-// has heard config-changed. Run under a display:
-//   VELMORA_BUILD=build xvfb-run -a node bench/core/config_roundtrip.js [calls]
+// has heard config-changed. Prints a table of milliseconds.
+//   bench/core/run.sh [calls] [saves]
+// runs it under Xvfb (VELMORA_BUILD: the build folder, default build/).
+// VELMORA_BENCH_SHORT=1: 20 calls and 5 saves.
 
 const path = require('node:path');
 const { launch } = require(path.join(__dirname, '../../tests/e2e/lib/devtools'));
+const { SHORT } = require('../shared/short');
 
-const CALLS = Number(process.argv[2] || 1000);
+const CALLS = Number(process.argv[2] || (SHORT ? 20 : 1000));
+const SAVES = Number(process.argv[3] || (SHORT ? 5 : 100));
 
 function stats(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -48,7 +52,7 @@ function timeInvokes(page, command, args, calls) {
       return window.__VELMORA__.event.listen('config-changed', () => { window.__benchHeard++; }).then(() => true);
     });
     const saves = [];
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < SAVES; i++) {
       const before = await wallpaper.evaluate('window.__benchHeard');
       const t0 = process.hrtime.bigint();
       await control.evaluate((c) => window.__VELMORA__.core.invoke('save_config', { newConfig: c }), record);
@@ -56,12 +60,15 @@ function timeInvokes(page, command, args, calls) {
       saves.push(Number(process.hrtime.bigint() - t0) / 1e6);
     }
 
-    console.log(JSON.stringify({
-      calls: CALLS,
-      empty_command_ms: stats(floor),
-      get_config_ms: stats(config),
-      save_config_until_wallpaper_heard_ms: stats(saves),
-    }, null, 2));
+    const rows = [
+      [`empty command (get_audio_volume), ${CALLS} calls`, stats(floor)],
+      [`get_config, ${CALLS} calls`, stats(config)],
+      [`save_config until the wallpaper page heard config-changed, ${SAVES} saves`, stats(saves)],
+    ];
+    console.log('| round trip | median (ms) | p99 (ms) | max (ms) |');
+    console.log('|---|---|---|---|');
+    for (const [name, s] of rows) console.log(`| ${name} | ${s.median} | ${s.p99} | ${s.max} |`);
+    console.log(`\nload average: ${require('node:os').loadavg().map((x) => x.toFixed(1)).join(' ')}`);
   } finally {
     await app.stop();
   }

@@ -23,6 +23,8 @@
 //
 //   node bench/framework/compare.js --bare <binary> --video <file.mp4>
 //     [--runs 5] [--settle 10] [--window 15] [start] [video] [flags]
+// VELMORA_BENCH_SHORT=1: one run, a 1 s settle, 2 s windows after 1 s of playing, and of
+// the flag sets only the one in use;
 // under a display, with the flags to use in QTWEBENGINE_CHROMIUM_FLAGS;
 // bench/framework/run.sh prepares everything and runs it.
 
@@ -31,6 +33,7 @@ const { pssKib, rssKib, privateKib, idleCpu, median, sleep } = require('./proc')
 const { startProgram, startBare, startPlayer, presentedFrames } = require('./subjects');
 const { XWatch } = require('./xwatch');
 const { webglProbe } = require('./webgl_probe');
+const { SHORT, defaults } = require('../shared/short');
 
 // The flag sets measured by `flags`; the one in use comes first.
 const FLAG_SETS = [
@@ -46,7 +49,8 @@ const FLAG_SETS = [
 ].map((set) => `${set} --disable-background-networking`.trim());
 
 function options(argv) {
-  const out = { runs: 5, settle: 10, window: 15, bare: null, video: null, sections: [] };
+  const out = defaults({ runs: 5, settle: 10, window: 15, warm: 5, bare: null, video: null, sections: [] },
+    { runs: 1, settle: 1, window: 2, warm: 1 });
   for (let i = 0; i < argv.length; i++) {
     const key = argv[i];
     if (['start', 'video', 'flags'].includes(key)) {
@@ -129,7 +133,7 @@ async function playing(subject, opts) {
   if (subject.page) {
     await subject.page.waitFor('document.getElementById("local-video-player").currentTime > 1', { timeout: 30000 });
   }
-  await sleep(5000);
+  await sleep(opts.warm * 1000);
   const presented = subject.page ? await presentedFrames(subject.page) : null;
   const before = subject.frames ? await subject.frames() : null;
   const cpu = await idleCpu(subject.pid, opts.window);
@@ -163,14 +167,14 @@ async function video(opts, watch) {
   const rows = subjects.map((s) => [s, fixed(m(s, 'cpu')), fixed(m(s, 'x')), fixed(m(s, 'fps'), 1), mib(m(s, 'pss'))]);
   return [
     `Idle CPU of the looping video wallpaper, ${path.basename(opts.video)} (median of ${opts.runs} runs each, alternating; ` +
-      `${opts.window} s window after 5 s of playing; percent of one core)`,
+      `${opts.window} s window after ${opts.warm} s of playing; percent of one core)`,
     '',
     table(['', 'CPU of the tree (%)', 'CPU of the X server (%)', 'frames presented /s', 'PSS (MiB)'], rows),
   ].join('\n');
 }
 
 async function flags(opts, watch) {
-  const sets = [process.env.QTWEBENGINE_CHROMIUM_FLAGS || '', ...FLAG_SETS]
+  const sets = [process.env.QTWEBENGINE_CHROMIUM_FLAGS || '', ...(SHORT ? [] : FLAG_SETS)]
     .filter((set, i, all) => all.indexOf(set) === i);
   // A set the program fails to start with is tried once: its time-outs are long.
   const failing = new Set();

@@ -12,17 +12,20 @@
 //   stall      the longest wait of one of the other window's calls meanwhile
 //
 //   node bench/framework/large_args.js [--mb 10] [--runs 3]
-// under a display, with the engine flags in QTWEBENGINE_CHROMIUM_FLAGS, e.g.
-//   QTWEBENGINE_CHROMIUM_FLAGS="$(grep -v '^#' scripts/xvfb-engine-flags)" QTWEBENGINE_DISABLE_SANDBOX=1 \
-//     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/framework/large_args.js
-// (builds nothing: run scripts/build.sh first).
+// under a display, with the engine flags in QTWEBENGINE_CHROMIUM_FLAGS;
+// bench/framework/large_args.sh runs it under Xvfb (it builds nothing: run
+// scripts/build.sh first). VELMORA_BENCH_SHORT=1: one run of 1 MiB.
 
 const path = require('node:path');
 const { launch, buildDir, REPO } = require('../../tests/e2e/lib/devtools');
 
-function option(name, fallback) {
+const { SHORT } = require('../shared/short');
+
+// An option's value; `fallback` unless given (`brief` in the short mode).
+function option(name, fallback, brief) {
   const at = process.argv.indexOf('--' + name);
-  return at > 0 ? Number(process.argv[at + 1]) : fallback;
+  if (at > 0) return Number(process.argv[at + 1]);
+  return SHORT ? brief : fallback;
 }
 
 async function once(mb) {
@@ -78,8 +81,8 @@ async function once(mb) {
 }
 
 (async () => {
-  const mb = option('mb', 10);
-  const runs = option('runs', 3);
+  const mb = option('mb', 10, 1);
+  const runs = option('runs', 3, 1);
   const columns = ['stringify', 'transport', 'read', 'answer', 'total', 'stall'];
   console.log(`one argument of ${mb} MiB, times in ms\n`);
   console.log('| run | ' + columns.join(' | ') + ' |');

@@ -39,18 +39,38 @@ function tree(root) {
   return out;
 }
 
+// The KiB fields of /proc/<pid>/smaps_rollup by name; null when the process has ended.
+function smapsRollup(pid) {
+  let text;
+  try {
+    text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  } catch (e) {
+    return null;
+  }
+  const fields = {};
+  for (const m of text.matchAll(/^(\w+):\s+(\d+) kB/gm)) fields[m[1]] = Number(m[2]);
+  return fields;
+}
+
 // Sum of a field of /proc/<pid>/smaps_rollup over the tree, in KiB.
 function rollup(root, field) {
   let total = 0;
-  for (const pid of tree(root)) {
-    try {
-      const m = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) total += Number(m[1]);
-    } catch (e) {
-      // Ended while we looked.
-    }
-  }
+  for (const pid of tree(root)) total += (smapsRollup(pid) || {})[field] || 0;
   return total;
+}
+
+// RSS, PSS and private dirty memory (KiB) of each process of the tree, with its kind
+// (processKind). Private dirty pages are the ones the process wrote and no other maps
+// (its heap, stacks, caches): unlike PSS and private clean pages (library pages no
+// other process maps at the moment), they do not move as other programs come and go.
+function processMemory(root) {
+  const out = [];
+  for (const pid of tree(root)) {
+    const fields = smapsRollup(pid);
+    if (!fields) continue;
+    out.push({ pid, kind: processKind(pid), rss: fields.Rss || 0, pss: fields.Pss || 0, dirty: fields.Private_Dirty || 0 });
+  }
+  return out;
 }
 
 const pssKib = (root) => rollup(root, 'Pss');
@@ -156,4 +176,4 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-module.exports = { tree, pssKib, rssKib, privateKib, cpuSeconds, xServerPid, idleCpu, median, sleep };
+module.exports = { tree, processMemory, pssKib, rssKib, privateKib, cpuSeconds, xServerPid, idleCpu, median, sleep };

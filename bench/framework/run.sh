@@ -8,55 +8,18 @@
 #     [start] [video] [flags]
 #
 # Builds what it needs: the program (scripts/build.sh, when <folder> has none;
-# default build/), the bare view, a 1920x1080 H.264 loop made with ffmpeg, and
-# installs mpv from Debian when it is missing. Without a display it runs under
-# Xvfb with the engine flags of scripts/xvfb-engine-flags; on a display with none
+# default build/), the bare view and a 1920x1080 H.264 loop made with ffmpeg; mpv
+# comes with scripts/install-deps.sh. Without a display it runs under Xvfb with the
+# engine flags of scripts/xvfb-engine-flags; on a display with none
 # (QTWEBENGINE_CHROMIUM_FLAGS, when set, is used either way).
+# VELMORA_BENCH_SHORT=1: one run of each, short windows, the flags in use only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build
-args=()
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --build) build="$2"; shift 2 ;;
-    *) args+=("$1"); shift ;;
-  esac
-done
-
-if [ -z "${DISPLAY:-}" ]; then
-  QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-$(grep -v '^#' scripts/xvfb-engine-flags)}"
-  export QTWEBENGINE_CHROMIUM_FLAGS
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --build "$build" "${args[@]}"
-fi
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-
-if [ ! -x "$build/src/main/velmora-desktop" ]; then
-  if [ "$build" != build ]; then
-    echo "not built: $build/src/main/velmora-desktop" >&2
-    exit 1
-  fi
-  bash scripts/install-deps.sh
-  bash scripts/build.sh
-fi
-if ! command -v mpv >/dev/null; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends mpv >/dev/null
-fi
-for tool in ffmpeg xev xdpyinfo stdbuf; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/install-deps.sh)" >&2; exit 1; }
-done
+source bench/shared/program.sh "$0" "$@"
+need_tools ffmpeg mpv xev xdpyinfo stdbuf
 bare=$(bash bench/bare_view/build.sh "$build")
-video="$build/bench-framework/loop-1080p30.mp4"
-if [ ! -f "$video" ]; then
-  mkdir -p "$(dirname "$video")"
-  ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -movflags +faststart "$video.part.mp4"
-  mv "$video.part.mp4" "$video"
-fi
-[ -d tests/e2e/node_modules/ws ] || (cd tests/e2e && npm ci --no-audit --no-fund --silent)
+video=$(bash bench/shared/loop_video.sh "$build")
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-VELMORA_BUILD="$build" node bench/framework/compare.js --bare "$bare" --video "$video" "${args[@]}"
+node bench/framework/compare.js --bare "$bare" --video "$video" "${args[@]}"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -28,10 +28,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { idleCpu, median, sleep } = require('../framework/proc');
+const { defaults } = require('../shared/short');
 const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-file.js'));
 
 function options(argv) {
-  const out = { seconds: 30, settle: 5, rounds: 3, only: null };
+  const out = defaults({ seconds: 30, settle: 5, rounds: 3, only: null }, { seconds: 1, settle: 0.5, rounds: 1 });
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error('no value for ' + key);

@@ -13,10 +13,9 @@
 // Every sample alternates between two addresses of the same page (differing in
 // their query) so that each one is a real new load.
 //
-// On this platform nothing sizes the real wallpaper window to the screen (the
-// attach step works on the simulated desktop), so it keeps the toolkit's default
-// size; the benchmark runs once at that size and once with the window resized to
-// the screen through the X server (xdotool), as it is on a real desktop.
+// The benchmark runs once with the wallpaper window at the size the program gives it
+// and once with it resized to the screen through the X server (xdotool), as it is on a
+// real desktop, when it does not fill the screen already.
 //
 //   node bench/pages/display_load.js --bare-view <binary> [--saves 30] [--warmup 3]
 //     [--gap 200] [--page about.html]
@@ -26,11 +25,12 @@ const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
+const { defaults } = require('../shared/short');
 
 const FRONTEND = path.join(REPO, 'frontend');
 
 function options(argv) {
-  const out = { saves: 30, warmup: 3, gap: 200, page: 'about.html', bareView: null };
+  const out = defaults({ saves: 30, warmup: 3, gap: 200, page: 'about.html', bareView: null }, { saves: 2, warmup: 0 });
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error('no value for ' + key);
@@ -90,9 +90,10 @@ const viewport = (page) => page.evaluate(() => ({
 }));
 
 // Resizes the program's one shown window the size of `page`'s viewport (the
-// wallpaper window) to fill the screen.
+// wallpaper window) to fill the screen, unless it fills it already.
 async function fillScreen(app, page) {
   const before = await viewport(page);
+  if (before.width === before.screenWidth && before.height === before.screenHeight) return;
   const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.*'])
     .toString().split('\n').filter(Boolean);
   const matching = ids.filter((id) => {
@@ -264,34 +265,34 @@ async function compare(opts, fill) {
 }
 
 function report(opts, runs) {
-  const cell = (x) => String(x).padStart(8);
   const row = (label, samples) => {
     const s = stats(samples);
-    return `  ${label.padEnd(52)}${cell(s.median)}${cell(s.p90)}${cell(s.min)}${cell(s.max)}`;
+    return `| ${label} | ${s.median} | ${s.p90} | ${s.min} | ${s.max} |`;
   };
   const lines = [
     `page ${opts.page}, display addresses ../${opts.page}?${variant(0)} and ?${variant(1)} in turn,`,
     `${opts.saves} samples each after ${opts.warmup} warm-up loads, ${opts.gap} ms apart; milliseconds`,
   ];
   for (const run of runs) {
-    lines.push('', `wallpaper window ${run.size} (${run.fill ? 'resized to the screen' : 'as the program leaves it'})`,
-      `  ${''.padEnd(52)}${cell('median')}${cell('p90')}${cell('min')}${cell('max')}`,
+    lines.push('', `wallpaper window ${run.size} (${run.fill ? 'resized to the screen' : 'as the program leaves it'})`, '',
+      '| | median | p90 | min | max |', '|---|---|---|---|---|',
       row('program: save_config -> frame load event', run.program.total),
-      row('  save_config answered', run.program.answered),
-      row('  config-changed heard by the wallpaper page', run.program.heard),
-      row('  frame navigation started', run.program.started),
-      row('  frame document: navigation start -> load', run.program.ownLoad),
-      row('  load reported to the driver', run.program.reported));
+      row('… save_config answered', run.program.answered),
+      row('… config-changed heard by the wallpaper page', run.program.heard),
+      row('… frame navigation started', run.program.started),
+      row('… frame document: navigation start -> load', run.program.ownLoad),
+      row('… load reported to the driver', run.program.reported));
     for (const [kind, label] of FLOORS) {
       lines.push(row(`${label} -> load`, run.floors[kind].total),
-        row('  navigation started', run.floors[kind].started),
-        row('  document: navigation start -> load', run.floors[kind].ownLoad),
-        row('  load reported to the driver', run.floors[kind].reported));
+        row('… navigation started', run.floors[kind].started),
+        row('… document: navigation start -> load', run.floors[kind].ownLoad),
+        row('… load reported to the driver', run.floors[kind].reported));
     }
     const p = stats(run.program.total);
+    lines.push('');
     for (const [kind] of FLOORS) {
       const f = stats(run.floors[kind].total);
-      lines.push(`  ratio program / ${kind} floor: median ${(p.median / f.median).toFixed(2)}, p90 ${(p.p90 / f.p90).toFixed(2)}`);
+      lines.push(`ratio program / ${kind} floor: median ${(p.median / f.median).toFixed(2)}, p90 ${(p.p90 / f.p90).toFixed(2)}`);
     }
   }
   return lines.join('\n');

@@ -17,11 +17,12 @@ const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { tree, idleCpu, privateKib, sleep } = require('../framework/proc');
 const { openInControl } = require('../../tests/e2e/lib/particle-look');
+const { defaults } = require('../shared/short');
 
 const VENDOR = path.join(REPO, 'frontend', 'vendor');
 
 function options(argv) {
-  const out = { seconds: 20, settle: 5, changes: 50 };
+  const out = defaults({ seconds: 20, settle: 5, changes: 50 }, { seconds: 2, settle: 1, changes: 3 });
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error('no value for ' + key);

@@ -37,6 +37,11 @@ std::uint64_t announced_size(const TaskRef& ref, const std::string& url,
   return n ? static_cast<std::uint64_t>(*n) : 0;
 }
 
+// The chunks arrive 16 KiB at a time; gathered into writes this large, the file
+// costs one system call per 16 chunks instead of two per chunk. Much larger writes
+// copy from a buffer that has left the cache, and cost more than they save.
+constexpr std::size_t kWriteBufferBytes = 256 * 1024;
+
 struct FileCloser {
   void operator()(std::FILE* f) const {
     if (f) std::fclose(f);
@@ -53,6 +58,8 @@ Status download_stream(const TaskRef& ref, const std::string& url,
   log::line("[文件大小] 视频: " + std::to_string(probed / 1048576) + " MB");
   log::line("[下载视频] 开始...");
 
+  // Declared before the file, which writes what it holds of it when it is closed.
+  auto write_buffer = std::make_unique_for_overwrite<char[]>(kWriteBufferBytes);
   std::unique_ptr<std::FILE, FileCloser> file;
   std::string file_error;
   std::optional<long> refused_status;
@@ -77,6 +84,7 @@ Status download_stream(const TaskRef& ref, const std::string& url,
       file_error = "创建文件失败: " + std::string(std::strerror(errno));
       return false;
     }
+    std::setvbuf(file.get(), write_buffer.get(), _IOFBF, kWriteBufferBytes);
     start = std::chrono::steady_clock::now();
     return true;
   };

@@ -33,6 +33,12 @@ std::string trim(std::string_view s) {
   return std::string(s);
 }
 
+// A streamed answer (a download) is read from the connection in pieces this large:
+// each read costs a poll and a receive, which at libcurl's default of 16 KiB cost a
+// fast download as much CPU as its data does. Larger pieces gain nothing more and
+// leave the data colder in the cache for the write that follows.
+constexpr long kStreamReadBytes = 256 * 1024;
+
 struct Transfer {
   const Request* request;
   Response* response;
@@ -143,6 +149,7 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  if (req.on_body) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kStreamReadBytes);
   if (req.keep_going) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);

@@ -3,8 +3,11 @@
 // progress the page polls, the cookie rule, cancelling and removing.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -277,6 +280,9 @@ TEST_F(DownloadTest, PolledTrailRisesToCompletedAndMergingOnlyOnDash) {
 
 TEST_F(DownloadTest, WithoutASizeProgressIsMinusOneAndSpeedCarriesTheSize) {
   Answer chunked;
+  // A video's type: the server would compress a JSON answer, and hold the whole stream
+  // back in its compressor until the end.
+  chunked.content_type = "video/mp4";
   chunked.body = std::string(4 * 1024 * 1024, 'c');  // about 1 s: reports only in the first 20 ms of each 100
   chunked.no_length = true;
   chunked.chunk_size = 32 * 1024;
@@ -285,11 +291,14 @@ TEST_F(DownloadTest, WithoutASizeProgressIsMinusOneAndSpeedCarriesTheSize) {
   durl(site.base() + "/stream/chunked.mp4");
   start_bili_download("n1", "BV1xx411c7mD", 64);
   std::vector<std::string> sized;
-  wait_until([&] {
+  // Polled until the download ends, however long a loaded machine makes it take to
+  // get there: a time limit would end the polling before the transfer had begun.
+  for (;;) {
     auto t = task("n1");
     if (t.status.kind == Kind::Downloading && t.progress == -1.0) sized.push_back(t.speed);
-    return t.status.kind == Kind::Completed || t.status.kind == Kind::Error;
-  });
+    if (t.status.kind == Kind::Completed || t.status.kind == Kind::Error) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   runtime::wait_idle();
   EXPECT_EQ(task("n1").status.kind, Kind::Completed);
   EXPECT_EQ(task("n1").progress, 100.0);
@@ -392,6 +401,66 @@ TEST_F(DownloadTest, AnErrorAnswerIsNeverSavedAsAVideo) {
     EXPECT_EQ(t.error->rfind(c.error, 0), 0u) << *t.error;
     EXPECT_EQ(t.status.error_text, t.error);
     EXPECT_TRUE(files_in(downloads).empty()) << c.path;  // nor a partial transfer file
+  }
+}
+
+// The stream reaches the file through a write buffer larger than the chunks: every
+// byte lands in order, up to the last one, whatever the size and whether the server
+// announces it.
+TEST_F(DownloadTest, ALargeStreamLandsByteForByte) {
+  std::string bytes(4 * 1024 * 1024 + 123, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  struct Case {
+    std::size_t size;
+    bool no_length;
+  } cases[] = {{256 * 1024, false}, {bytes.size(), false}, {bytes.size(), true}};
+  for (const auto& c : cases) {
+    Answer a;
+    a.content_type = "video/mp4";
+    a.body = bytes.substr(0, c.size);
+    a.no_length = c.no_length;
+    site.set("/stream/large.mp4", a);
+    durl(site.base() + "/stream/large.mp4");
+    start_bili_download("l1", "BV1xx411c7mD", 64);
+    runtime::wait_idle();
+    ASSERT_EQ(task("l1").status.kind, Kind::Completed) << task("l1").error.value_or("");
+    EXPECT_TRUE(read_file(downloads / "测试_视频_64.mp4") == a.body) << c.size << (c.no_length ? " chunked" : "");
+  }
+}
+
+// The file is written in large blocks, not chunk by chunk: a disk that fills up
+// shows at one of those writes or at the last one, and fails the download either way.
+TEST_F(DownloadTest, AFileThatCannotGrowFailsTheDownload) {
+  Answer big;
+  big.content_type = "video/mp4";
+  big.body = std::string(4 * 1024 * 1024, 'b');
+  site.set("/stream/big.mp4", big);
+  struct Case {
+    rlim_t limit;  // bytes the file may hold
+    const char* what;
+  } cases[] = {
+      {1024 * 1024, "full in the middle"},
+      {big.body.size() - 1, "full at the last byte"},
+  };
+  for (const auto& c : cases) {
+    durl(site.base() + "/stream/big.mp4");
+    // A limit on the size of the files this process writes stands in for a full disk:
+    // past it, a write fails (EFBIG) as it would with no space left.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = c.limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    start_bili_download("f1", "BV1xx411c7mD", 64);
+    runtime::wait_idle();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    auto t = task("f1");
+    ASSERT_EQ(t.status.kind, Kind::Error) << c.what;
+    EXPECT_EQ(t.error->rfind("写入文件失败: ", 0), 0u) << c.what << ": " << *t.error;
+    EXPECT_NE(t.progress, 100.0) << c.what;
   }
 }
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The memory soak (memory_soak.js): the real program looping a 1080p video as its
+# wallpaper for two hours, its tree's RSS, PSS and private dirty memory every minute,
+# then the growth after the warm-up. Not a test. Prints markdown tables.
+#
+#   bench/soak/run.sh [--build <folder>] [--minutes 120] [--interval 60] [--warmup 10] [--bare]
+#
+# --bare: the bare view (bench/bare_view) in the program's place, playing the same file.
+# The video is made with ffmpeg; without a display it runs under Xvfb at 1920x1080
+# (bench/shared/program.sh).
+# Two hours outlive a shell: start it with
+#   setsid nohup bench/soak/run.sh >soak.txt 2>&1 &
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source bench/shared/program.sh "$0" "$@"
+need_tools ffmpeg xev xdpyinfo stdbuf
+video=$(bash bench/shared/loop_video.sh "$build")
+options=()
+for arg in "${args[@]}"; do
+  if [ "$arg" = --bare ]; then options+=(--bare "$(bash bench/bare_view/build.sh "$build")"); else options+=("$arg"); fi
+done
+exec node bench/soak/memory_soak.js --video "$video" "${options[@]}"
