@@ -25,6 +25,7 @@ const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
+const { programWindows } = require('../../tests/e2e/lib/x11');
 const { defaults } = require('../shared/short');
 
 const FRONTEND = path.join(REPO, 'frontend');
@@ -94,15 +95,14 @@ const viewport = (page) => page.evaluate(() => ({
 async function fillScreen(app, page) {
   const before = await viewport(page);
   if (before.width === before.screenWidth && before.height === before.screenHeight) return;
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.child.pid), '--name', '.*'])
-    .toString().split('\n').filter(Boolean);
+  const ids = programWindows(app.child.pid);
   const matching = ids.filter((id) => {
-    const info = execFileSync('xwininfo', ['-id', id]).toString();
+    const info = execFileSync('xwininfo', ['-id', String(id)]).toString();
     return info.includes(`Width: ${before.width}\n`) && info.includes(`Height: ${before.height}\n`);
   });
   if (matching.length !== 1) throw new Error(`expected one ${before.width}x${before.height} window, found ${matching.length}`);
-  execFileSync('xdotool', ['windowmove', matching[0], '0', '0']);
-  execFileSync('xdotool', ['windowsize', matching[0], String(before.screenWidth), String(before.screenHeight)]);
+  execFileSync('xdotool', ['windowmove', String(matching[0]), '0', '0']);
+  execFileSync('xdotool', ['windowsize', String(matching[0]), String(before.screenWidth), String(before.screenHeight)]);
   await page.waitFor(`innerWidth === ${before.screenWidth} && innerHeight === ${before.screenHeight}`);
 }
 
