@@ -3,12 +3,14 @@
 // a WebGL scene is filled by the CPU (a software rasteriser, at a cost that follows the
 // pixels it fills), and the engine composes the canvas into the window in software too,
 // where scaling it smoothly costs about as much again. So a scene is drawn at half the
-// window's size each way and shown scaled up pixel for pixel, a few frames a second: the
+// window's size each way and shown scaled up pixel for pixel, four frames a second: the
 // particles keep their size on the screen (about three window pixels) and the bloom stays
 // as soft; the built-in scene turns as fast as ever, in larger steps (a stored page moves
 // by the frame, as it did whenever the CPU fell behind). With a GPU nothing here applies.
 const SCALE = 0.5;
-const RATE = 5;
+// A saved wallpaper of the editor's most particles (50,000) costs 0.12 CPU-seconds a frame
+// so drawn: four frames keep it under half a core.
+export const RATE = 4;
 
 export const drawnInSoftware = FramePace.drawnInSoftware();
 

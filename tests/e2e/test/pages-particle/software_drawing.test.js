@@ -82,11 +82,12 @@ test('without a GPU the particle scenes are drawn at half the size, unsmoothed, 
     });
     const [width, height] = scene.size.slice(2);
     assert.deepEqual(scene, { ratio: 0.5, size: [width / 2, height / 2, width, height], shown: [width, height], smoothing: 'pixelated', antialias: false });
+    const rate = await display.evaluate(async () => (await import('/particle/js/software-drawing.js')).RATE);
     await new Promise((r) => setTimeout(r, 3000));
     // Never more than paced (a frame's time may be a little before its callback runs, so one
     // more can fall into a window of time); a loaded machine may draw fewer.
     const { drawn, seconds } = await display.evaluate(() => ({ drawn: window.drawn, seconds: (performance.now() - window.since) / 1000 }));
-    assert.ok(drawn >= 1 && drawn <= 5 * seconds + 2, `${drawn} frames in ${seconds} s`);
+    assert.ok(drawn >= 1 && drawn <= rate * seconds + 2, `${drawn} frames in ${seconds} s`);
 
     await showParticles(control, TELLING);
     await display.waitFor("location.pathname === '/particle/display.html' && document.getElementById('wallpaperFrame') !== null", { timeout: 60000 });
@@ -106,7 +107,7 @@ test('without a GPU the particle scenes are drawn at half the size, unsmoothed, 
     assert.deepEqual([last.size, last.smoothing, last.antialias], [[width / 2, height / 2], 'pixelated', false]);
     const frames = last.frames - first.frames;
     const elapsed = (last.at - first.at) / 1000;
-    assert.ok(frames >= 1 && frames <= 5 * elapsed + 2, `${frames} frames in ${elapsed} s`);
+    assert.ok(frames >= 1 && frames <= rate * elapsed + 2, `${frames} frames in ${elapsed} s`);
   } finally {
     await app.stop();
   }
