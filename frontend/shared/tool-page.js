@@ -1,5 +1,6 @@
 // What the video tool pages share in their scripts: elements whose text always goes in as
-// text, the text of a command failure, a button's busy and idle looks, and a wait.
+// text, the text of a command failure, why a download task failed, a button's busy and
+// idle looks, and a wait.
 const ToolPage = (function () {
   'use strict';
 
@@ -28,6 +29,13 @@ const ToolPage = (function () {
     return prefix + text;
   }
 
+  // Why a download task failed: the text its error status carries ({"Error": text}), or
+  // the task's error field.
+  function taskFailure(task) {
+    if (task.status && typeof task.status === 'object') return String(task.status.Error ?? task.error ?? '');
+    return String(task.error ?? '');
+  }
+
   // Disabled, with a spinner before the text.
   function setBusy(button, text) {
     button.disabled = true;
@@ -49,5 +57,5 @@ const ToolPage = (function () {
     return new Promise((resolve) => setTimeout(resolve, ms));
   }
 
-  return Object.freeze({ el, errorText, failureText, setBusy, setWaiting, setIdle, delay });
+  return Object.freeze({ el, errorText, failureText, taskFailure, setBusy, setWaiting, setIdle, delay });
 })();

@@ -8,7 +8,7 @@ import { libraryItem, addToLibrary } from './library.js';
 import { confirmAction } from './dialogs.js';
 
 const { isDesktop } = VelmoraPage;
-const { el, failureText, delay } = ToolPage;
+const { el, failureText, taskFailure, delay } = ToolPage;
 
 const STATUS_TEXT = {
   pending: '等待中',
@@ -103,6 +103,7 @@ function entryFromTask(task) {
     status: statusWord(task.status),
     speed: task.speed,
     filePath: task.file_path,
+    failure: taskFailure(task),
   };
 }
 
@@ -116,9 +117,11 @@ function updateEntry(entry, task) {
     entry.quality !== task.quality ||
     entry.qualityLabel !== task.quality_label ||
     // while the size is unknown the speed text is the only progress shown
-    entry.speed !== task.speed
+    entry.speed !== task.speed ||
+    entry.failure !== taskFailure(task)
   ) {
     entry.progress = Number(task.progress);
+    entry.failure = taskFailure(task);
     entry.speed = task.speed;
     entry.status = word;
     entry.quality = task.quality;
@@ -212,6 +215,7 @@ function newView(entry) {
     fill: el('div', 'progress-fill'),
     text: el('span', 'progress-text'),
     badge: el('span', 'status-badge'),
+    failure: el('div', 'queue-error'),
     remove: el('button', 'queue-remove', '移除'),
   };
   view.item.dataset.id = entry.id;
@@ -221,7 +225,7 @@ function newView(entry) {
   const bar = el('div', 'progress-bar');
   bar.appendChild(view.fill);
   row.append(bar, view.text);
-  body.append(view.title, view.quality, row);
+  body.append(view.title, view.quality, row, view.failure);
   view.item.append(view.cover, body, view.badge);
   view.remove.addEventListener('click', () => removeFromQueue(entry));
   return view;
@@ -244,6 +248,9 @@ function showEntry(view, entry) {
   }
   view.badge.className = 'status-badge' + (STATUS_TEXT[entry.status] ? ' ' + entry.status : '');
   view.badge.textContent = STATUS_TEXT[entry.status] || entry.status;
+  // A failed task says why under its bar.
+  view.failure.textContent = entry.status === 'error' ? entry.failure : '';
+  view.failure.hidden = !view.failure.textContent;
   // A task that has ended without a file would stay for good: it can be taken off. A
   // button moved, even to where it was, loses the click under way.
   if (!ENDED.has(entry.status)) view.remove.remove();

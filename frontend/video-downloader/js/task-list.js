@@ -4,7 +4,7 @@ import * as commands from './commands.js';
 import { showToast } from './notices.js';
 
 const { isDesktop } = VelmoraPage;
-const { el, failureText } = ToolPage;
+const { el, failureText, taskFailure } = ToolPage;
 const taskList = document.getElementById('taskList');
 let refreshing = false;
 let refreshAgain = false;
@@ -22,12 +22,6 @@ function taskLook(status) {
     case 'Cancelled': return { text: status, action: 'remove', stopped: true };
     default: return { text: String(status) };
   }
-}
-
-// Why a task failed: the task's error text, or the one its status carries.
-function failureOf(task) {
-  if (task.status && typeof task.status === 'object') return String(task.status.Error ?? task.error ?? '');
-  return String(task.error ?? '');
 }
 
 // The shown entry of each task, kept from one refresh to the next: the list is read again
@@ -105,7 +99,7 @@ function showTask(view, task) {
   view.item.className = 'task-item' + (look.bar === 'error' ? ' failed' : '');
   view.title.textContent = task.title || '未知视频';
   view.meta.textContent = String(task.platform ?? '') + ' · ' + look.text;
-  const failure = look.bar === 'error' ? failureOf(task) : '';
+  const failure = look.bar === 'error' ? taskFailure(task) : '';
   view.error.textContent = failure;
   if (!failure) view.error.remove();
   else if (view.error.parentNode !== view.info) view.info.appendChild(view.error);

@@ -41,6 +41,11 @@ function view(page) {
       status: text(item, '.status-badge'),
       word: item.querySelector('.status-badge').className.replace('status-badge', '').trim(),
       entering: item.classList.contains('entering'),
+      // why it failed, as shown ('' while hidden)
+      failure: (() => {
+        const found = item.querySelector('.queue-error');
+        return found && !found.hidden && found.getBoundingClientRect().height > 0 ? found.textContent : '';
+      })(),
     }));
     const library = Array.from(document.querySelectorAll('#libraryGrid .video-item')).map((card) => ({
       title: text(card, '.item-title'),

@@ -183,6 +183,8 @@ describe('downloader: the queue', () => {
     );
     assert.equal(v.queue[3].title, MARKUP);
     assert.equal(v.count, '4 个任务');
+    // a failed task says why; the others show no reason
+    assert.deepEqual(v.queue.map((e) => e.failure), ['', '下载失败: HTTP 403', '', '']);
 
     // the error status may also come as an object with its text
     api.answer('get_bili_download_tasks', [
@@ -204,6 +206,7 @@ describe('downloader: the queue', () => {
         ['e', '解析中', '0%', true],
       ],
     );
+    assert.deepEqual(v.queue.map((e) => e.failure), ['', '下载失败: HTTP 403', '', '', '']);
     // entries whose task is gone stay; an empty answer changes nothing
     api.answer('get_bili_download_tasks', []);
     await poll(opened);
