@@ -14,6 +14,18 @@ function homeWithConfig(prefix, record) {
   return home;
 }
 
+// A record with the clock as wallpaper that shows the control window at start.
+const SHOWS_CONTROL = Object.freeze({
+  version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
+  background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'show_control',
+  particle_config: null,
+});
+
+// A temporary home whose program shows its control window at start.
+function homeShowingControl(prefix) {
+  return homeWithConfig(prefix, SHOWS_CONTROL);
+}
+
 // The stored record, or null while the file is missing or half written.
 function readConfig(home) {
   try {
@@ -23,4 +35,4 @@ function readConfig(home) {
   }
 }
 
-module.exports = { homeWithConfig, readConfig };
+module.exports = { SHOWS_CONTROL, homeWithConfig, homeShowingControl, readConfig };

@@ -7,10 +7,10 @@
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { homeShowingControl } = require('../../lib/home');
 const { programWindows } = require('../../lib/x11');
 const { decodePng } = require('../../lib/png');
 const { startSite, BVID } = require('../../lib/video-sites');
@@ -18,15 +18,6 @@ const { startSite, BVID } = require('../../lib/video-sites');
 function writeJson(file, value) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, JSON.stringify(value, null, 2));
-}
-
-// A home whose stored configuration shows the control window at start.
-function showControlAtStart(home) {
-  writeJson(path.join(home, '.config/VelmoraDesktop/config.json'), {
-    version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
-    background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'show_control',
-    particle_config: null,
-  });
 }
 
 const x = (args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
@@ -57,13 +48,12 @@ function shoot(name) {
 
 test('sync page: the detection event comes before its answer; the browser page is 1200 x 800', async () => {
   const site = await startSite();
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-fw-'));
+  const home = homeShowingControl('velmora-fw-');
   writeJson(path.join(home, '.config/Velmora/endpoints.json'), {
     bili_www: site.origin,
     bili_player: site.origin,
     bili_domain_text: site.host,
   });
-  showControlAtStart(home);
   const app = await launch({ home });
   try {
     const control = await app.page('/control/index.html');
@@ -106,8 +96,7 @@ test('sync page: the detection event comes before its answer; the browser page i
 });
 
 test('a stock file dialog, and a page\'s alert titled with the program\'s name, not the page\'s address', async () => {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-fw-'));
-  showControlAtStart(home);
+  const home = homeShowingControl('velmora-fw-');
   const app = await launch({ home });
   try {
     const control = await app.page('/control/index.html');
@@ -157,8 +146,7 @@ function separatorColumns({ width, height, channels, pixels }) {
 
 test('the browser window\'s menu bar shows a separator between the sync items and "关闭"', async () => {
   const site = await startSite();
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-fw-'));
-  showControlAtStart(home);
+  const home = homeShowingControl('velmora-fw-');
   const app = await launch({ home });
   try {
     const control = await app.page('/control/index.html');

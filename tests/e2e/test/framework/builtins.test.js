@@ -6,18 +6,13 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig } = require('../../lib/home');
+const { homeShowingControl } = require('../../lib/home');
 const { programWindows } = require('../../lib/x11');
 const { until } = require('../../lib/until');
 
-const RECORD = {
-  version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
-  background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'show_control',
-  particle_config: null,
-};
 
 test('the granted built-ins are served in the real program', async () => {
-  const dir = homeWithConfig('velmora-builtins-', RECORD);
+  const dir = homeShowingControl('velmora-builtins-');
   const app = await launch({ home: dir });
   try {
     const control = await app.page('/control/index.html');

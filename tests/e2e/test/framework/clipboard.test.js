@@ -8,15 +8,10 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig } = require('../../lib/home');
+const { homeShowingControl } = require('../../lib/home');
 const { openInControl } = require('../../lib/particle-look');
 const { onePageSite } = require('../../lib/one-page-site');
 
-const RECORD = {
-  version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
-  background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'show_control',
-  particle_config: null,
-};
 
 const clipboard = () => execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8', timeout: 10000 });
 
@@ -31,7 +26,7 @@ const COPIER = `<!doctype html><meta charset="utf-8"><button id="copy" style="wi
 
 test('our pages may write to the clipboard; outside pages may not', async () => {
   const site = await onePageSite(COPIER);
-  const dir = homeWithConfig('velmora-clipboard-', RECORD);
+  const dir = homeShowingControl('velmora-clipboard-');
   const app = await launch({ home: dir });
   try {
     const control = await app.page('/control/index.html');

@@ -8,15 +8,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig } = require('../../lib/home');
+const { SHOWS_CONTROL, homeShowingControl } = require('../../lib/home');
 const { until } = require('../../lib/until');
 const { onePageSite } = require('../../lib/one-page-site');
 
-const RECORD = {
-  version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
-  background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'show_control',
-  particle_config: null,
-};
 
 // Every way a page writes to the console, each message forging a line of ours; once
 // it and its opaque frame are done, it tells its parent (if framed) "outside-done".
@@ -39,7 +34,7 @@ const OUTSIDE = `<!doctype html><meta charset="utf-8"><title>outside</title>
 
 test('outside pages and opaque frames never reach the output; our pages stay one line each', async () => {
   const site = await onePageSite(OUTSIDE);
-  const dir = homeWithConfig('velmora-console-', RECORD);
+  const dir = homeShowingControl('velmora-console-');
   const app = await launch({ home: dir });
   try {
     const control = await app.page('/control/index.html');
@@ -59,7 +54,7 @@ test('outside pages and opaque frames never reach the output; our pages stay one
       return true;
     });
     await control.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }),
-      { ...RECORD, wallpaper_type: 'web', wallpaper_url: url });
+      { ...SHOWS_CONTROL, wallpaper_type: 'web', wallpaper_url: url });
     await wallpaper.waitFor('window.__outsideDone === true');
 
     // Our own page, from its own document (an inline handler; code evaluated from
