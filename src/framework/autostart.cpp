@@ -7,9 +7,10 @@
 #endif
 
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
+
+#include "platform/known_folder.h"
 
 namespace velmora::fw::autostart {
 
@@ -123,15 +124,7 @@ std::string exec_argument(const std::string& arg) {
 }  // namespace
 
 std::filesystem::path entry_path() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    base = ".";
-  }
-  return base / "autostart" / kEntryName;
+  return known_folder::roaming_app_data() / "autostart" / kEntryName;
 }
 
 std::filesystem::path current_executable() {
