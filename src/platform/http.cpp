@@ -47,6 +47,7 @@ struct Transfer {
   bool too_large = false;
   bool redirecting = false;
   bool head_only = false;
+  std::uint64_t body_bytes = 0;  // of the answer that counts (not a redirect's)
   CURL* curl = nullptr;
 };
 
@@ -104,16 +105,18 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   if (!start_body(t)) return 0;
   if (t->redirecting) return n;
   std::string_view chunk(data, n);
+  // Buffered or streamed, not one byte past the limit reaches the reader.
+  if (t->request->max_body_bytes && t->body_bytes + n > *t->request->max_body_bytes) {
+    t->too_large = true;
+    return 0;
+  }
+  t->body_bytes += n;
   if (t->request->on_body) {
     if (!t->request->on_body(chunk)) {
       t->aborted = true;
       return 0;
     }
     return n;
-  }
-  if (t->request->max_body_bytes && t->response->body.size() + n > *t->request->max_body_bytes) {
-    t->too_large = true;
-    return 0;
   }
   t->response->body.append(chunk);
   return n;

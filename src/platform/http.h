@@ -45,8 +45,9 @@ struct Request {
   // Asked about once a second and between chunks, also while the server sends
   // nothing; false aborts the transfer ("aborted"), so a stalled answer can be stopped.
   std::function<bool()> keep_going;
-  // Caps the buffered body: a larger one fails the request (body_too_large), refused
-  // by its Content-Length before any of it is read, else as the limit passes.
+  // Caps the body, buffered or streamed: a larger one fails the request
+  // (body_too_large), refused by its Content-Length before any of it is read, else
+  // as the limit passes, before a byte beyond it reaches on_body.
   std::optional<std::size_t> max_body_bytes;
 };
 
