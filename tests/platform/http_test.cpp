@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -202,6 +203,20 @@ TEST_F(HttpTest, AStalledAnswerStopsWhenAskedToAndNotBefore) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "aborted");
   EXPECT_EQ(body, "x");
+
+  // Or by itself, once nothing has come for the stall limit.
+  body.clear();
+  http::Request limited{.url = site.base() + "/stall", .stall_timeout_ms = 500};
+  limited.on_body = [&](std::string_view chunk) {
+    body.append(chunk);
+    return true;
+  };
+  auto began = std::chrono::steady_clock::now();
+  auto stalled = http::send(limited);
+  ASSERT_FALSE(stalled.ok());
+  EXPECT_EQ(stalled.error(), "nothing received for 500 ms");
+  EXPECT_EQ(body, "x");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
 TEST_F(HttpTest, ProtocolsAreLimited) {
