@@ -131,6 +131,16 @@ class DownloadTest : public ::testing::Test {
                   R"({"code":0,"data":{"quality":80,"dash":{"video":)" + video_list +
                       R"(,"audio":[{"id":30280,"baseUrl":"/a.m4s"}]}}})");
   }
+  // The site's stream at path, as a DASH video stream on 24H2 and later, else as one file.
+  void play_on(bool on_dash, const std::string& path) {
+    if (on_dash) {
+      dash_windows();
+      dash(R"([{"id":64,"baseUrl":")" + site.base() + path + R"("}])");
+    } else {
+      single_file_windows();
+      durl(site.base() + path);
+    }
+  }
   BiliDownloadTask task(const std::string& id) {
     auto t = bili_downloader().tasks->find(id);
     if (!t) throw std::runtime_error("no task " + id);
@@ -246,13 +256,7 @@ TEST_F(DownloadTest, AnEmptyStoredCookieGoesEmptyToTheSiteButNotWithTheStream) {
 TEST_F(DownloadTest, PolledTrailRisesToCompletedAndMergingOnlyOnDash) {
   for (bool on_dash : {false, true}) {
     std::string id = on_dash ? "trail-dash" : "trail-single";
-    if (on_dash) {
-      dash_windows();
-      dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/slow.mp4"}])");
-    } else {
-      single_file_windows();
-      durl(site.base() + "/stream/slow.mp4");
-    }
+    play_on(on_dash, "/stream/slow.mp4");
     start_bili_download(id, "BV1xx411c7mD", 64);
     std::vector<std::pair<Kind, double>> trail;
     wait_until([&] {
@@ -493,13 +497,7 @@ TEST_F(DownloadTest, OnAFullDiskTheBarStaysAtWhatTheDiskTook) {
   site.set("/stream/big.mp4", big);
   for (bool on_dash : {false, true}) {
     std::string id = on_dash ? "full-dash" : "full-single";
-    if (on_dash) {
-      dash_windows();
-      dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/big.mp4"}])");
-    } else {
-      single_file_windows();
-      durl(site.base() + "/stream/big.mp4");
-    }
+    play_on(on_dash, "/stream/big.mp4");
     start_bili_download(id, "BV1xx411c7mD", 64);
     runtime::wait_idle();
     auto t = task(id);

@@ -8,17 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig } = require('../../lib/home');
+const { PARTICLE, homeWithConfig } = require('../../lib/home');
 const { until } = require('../../lib/until');
-
-const PARTICLE = {
-  version: '1.0.0',
-  theme: 'dark',
-  wallpaper_type: 'particle',
-  wallpaper_url: null,
-  components: [],
-  background: { type_: 'color', value: '#000000' },
-};
 
 const STORED_PAGE = `<!doctype html><html><head><meta charset="utf-8"></head><body>
 <script src="velmora://localhost/vendor/three/z%0A[FORGED]%1b[2J.js"></script></body></html>`;
