@@ -1,8 +1,7 @@
 #include "bili_download/download_task.h"
 
-#include <atomic>
-
 #include "bili_download/file_name.h"
+#include "bili_download/partial_files.h"
 #include "bili_download/play_address.h"
 #include "bili_download/quality.h"
 #include "bili_download/remux.h"
@@ -22,13 +21,6 @@ namespace fs = std::filesystem;
 using Kind = BiliDownloadStatus::Kind;
 
 const char* yes_no(bool b) { return b ? "true" : "false"; }
-
-// Unique per process, so that two runs writing the same output name never share
-// a transfer file.
-std::string transfer_suffix() {
-  static std::atomic<std::uint64_t> counter{0};
-  return "." + std::to_string(++counter) + ".part";
-}
 
 std::string path_text(const fs::path& path) { return utf8_repaired(path.string()); }
 
@@ -117,8 +109,7 @@ Status body(const DownloadJob& job, Files& files) {
     files.work_claim = *claim;
     target = *work / "video.m4s";
   } else {
-    files.transfer = files.output;
-    files.transfer->concat(transfer_suffix());
+    files.transfer = transfer_file(files.output);
     target = *files.transfer;
   }
   // Only a non-empty cookie goes with the stream.
@@ -155,7 +146,7 @@ std::optional<fs::path> task_work_folder(const fs::path& downloads_dir, const st
   if (task_id.empty() || task_id == "." || task_id == ".." ||
       task_id.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
     return std::nullopt;
-  fs::path temp = (downloads_dir / "temp").lexically_normal();
+  fs::path temp = work_folders_dir(downloads_dir).lexically_normal();
   fs::path work = (temp / task_id).lexically_normal();
   if (work.parent_path() != temp || work.filename() != fs::path(task_id)) return std::nullopt;
   return work;

@@ -1,5 +1,6 @@
 #include "bili_download/stream_transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,15 +38,57 @@ std::uint64_t announced_size(const TaskRef& ref, const std::string& url,
   return n ? static_cast<std::uint64_t>(*n) : 0;
 }
 
-// The chunks arrive 16 KiB at a time; gathered into writes this large, the file
-// costs one system call per 16 chunks instead of two per chunk. Much larger writes
-// copy from a buffer that has left the cache, and cost more than they save.
-constexpr std::size_t kWriteBufferBytes = 256 * 1024;
+// The target, written in blocks: the chunks arrive 16 KiB at a time, and gathered
+// into writes this large the file costs one system call per 16 chunks instead of
+// two per chunk (much larger writes copy from a buffer that has left the cache, and
+// cost more than they save). written() counts what the file has taken, so that the
+// bar shows what is on disk, never what a buffer still holds.
+class TargetFile {
+ public:
+  static constexpr std::size_t kBlockBytes = 256 * 1024;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
+  // A new file, not the old one truncated: an earlier run of the same task that
+  // has not yet noticed its stop goes on writing into its own, unlinked file.
+  Status open(const std::filesystem::path& target) {
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    file_.reset(std::fopen(target.c_str(), "wb"));
+    if (!file_) return err("创建文件失败: " + std::string(std::strerror(errno)));
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);  // the block is the buffer
+    block_.reserve(kBlockBytes);
+    return {};
   }
+  Status add(std::string_view chunk) {
+    block_.append(chunk);
+    return block_.size() >= kBlockBytes ? write_block() : Status{};
+  }
+  // Writes what is left and closes the file, so that every byte is on disk.
+  Status finish() {
+    if (auto w = write_block(); !w) return w;
+    errno = 0;
+    if (std::fclose(file_.release()) != 0) return err("写入文件失败: " + std::string(std::strerror(errno)));
+    return {};
+  }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  Status write_block() {
+    errno = 0;
+    std::size_t n = std::fwrite(block_.data(), 1, block_.size(), file_.get());
+    written_ += n;
+    bool whole = n == block_.size();
+    block_.clear();
+    if (whole) return {};
+    return err("写入文件失败: " + std::string(errno ? std::strerror(errno) : "failed to write whole buffer"));
+  }
+  struct Closer {
+    void operator()(std::FILE* f) const {
+      if (f) std::fclose(f);
+    }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::string block_;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace
@@ -58,14 +101,19 @@ Status download_stream(const TaskRef& ref, const std::string& url,
   log::line("[文件大小] 视频: " + std::to_string(probed / 1048576) + " MB");
   log::line("[下载视频] 开始...");
 
-  // Declared before the file, which writes what it holds of it when it is closed.
-  auto write_buffer = std::make_unique_for_overwrite<char[]>(kWriteBufferBytes);
-  std::unique_ptr<std::FILE, FileCloser> file;
-  std::string file_error;
+  TargetFile file;
+  std::optional<std::string> file_error;
   std::optional<long> refused_status;
-  std::uint64_t total = 0, downloaded = 0;
+  std::uint64_t total = 0, received = 0;
   double last = 0.0;
   auto start = std::chrono::steady_clock::now();
+  auto speed = [&] {
+    return speed_text(received, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  // The share of the file on disk; -1.0 while the size is not known.
+  auto share = [&] {
+    return total > 0 ? static_cast<double>(file.written()) / static_cast<double>(total) * 100.0 : -1.0;
+  };
 
   // The target is created once the answer has passed its status check, so that
   // an error page never lands in it.
@@ -75,16 +123,10 @@ Status download_stream(const TaskRef& ref, const std::string& url,
     http::Response announced;
     announced.headers = headers;
     total = static_cast<std::uint64_t>(announced.content_length().value_or(0));
-    // A new file, not the old one truncated: an earlier run of the same task that
-    // has not yet noticed its stop goes on writing into its own, unlinked file.
-    std::error_code ignored;
-    std::filesystem::remove(target, ignored);
-    file.reset(std::fopen(target.c_str(), "wb"));
-    if (!file) {
-      file_error = "创建文件失败: " + std::string(std::strerror(errno));
+    if (auto opened = file.open(target); !opened) {
+      file_error = opened.error();
       return false;
     }
-    std::setvbuf(file.get(), write_buffer.get(), _IOFBF, kWriteBufferBytes);
     start = std::chrono::steady_clock::now();
     return true;
   };
@@ -105,22 +147,20 @@ Status download_stream(const TaskRef& ref, const std::string& url,
   get.request.on_body = [&](std::string_view chunk) {
     if (ref.run->stopped()) return false;
     if (chunk.empty()) return true;
-    if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) {
-      file_error = "写入文件失败: " + std::string(std::strerror(errno));
+    received += chunk.size();
+    if (auto added = file.add(chunk); !added) {
+      file_error = added.error();
       return false;
     }
-    downloaded += chunk.size();
-    auto now = std::chrono::steady_clock::now();
-    auto speed = [&] { return speed_text(downloaded, std::chrono::duration<double>(now - start).count()); };
     if (total > 0) {
-      double p = static_cast<double>(downloaded) / static_cast<double>(total) * 100.0;
+      double p = share();
       if (p >= 99.0 || p - last >= 0.5) {
         report_progress(ref, p, speed());
         last = p;
       }
     } else {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-      if (ms % 100 < 20) report_progress(ref, -1.0, size_text(downloaded) + " " + speed());
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      if (ms % 100 < 20) report_progress(ref, -1.0, size_text(file.written()) + " " + speed());
     }
     return true;
   };
@@ -128,12 +168,21 @@ Status download_stream(const TaskRef& ref, const std::string& url,
   auto r = site_send(std::move(get));
   if (ref.run->stopped()) return err(kCancelledText);
   if (refused_status) return err("下载请求失败: HTTP " + http::status_text(*refused_status));
-  if (!file_error.empty()) return err(file_error);
+  if (!file_error && r) {
+    if (auto finished = file.finish(); !finished) file_error = finished.error();
+  }
+  if (file_error) {
+    // A full disk: the bar stays at what the file holds, not at what had come.
+    double p = share();
+    std::string text = p < 0 ? size_text(file.written()) + " " + speed() : speed();
+    ref.write([&](BiliDownloadTask& t) {
+      t.progress = std::min(p, 99.0);
+      t.speed = text;
+    });
+    return err(*file_error);
+  }
   if (!r) {
     return err((answered ? "下载数据错误: " : "下载请求失败: ") + r.error());
-  }
-  if (std::fflush(file.get()) != 0 || std::fclose(file.release()) != 0) {
-    return err("写入文件失败: " + std::string(std::strerror(errno)));
   }
   report_progress(ref, 100.0, "完成");
   return {};

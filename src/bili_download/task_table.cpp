@@ -1,5 +1,6 @@
 #include "bili_download/task_table.h"
 
+#include "bili_download/partial_files.h"
 #include "platform/known_folder.h"
 
 namespace velmora::bili_download {
@@ -101,6 +102,7 @@ BiliDownloader create_bili_downloader() {
   d.downloads_dir = known_folder::velmora_dir() / "downloads";
   std::error_code ignored;
   std::filesystem::create_directories(d.downloads_dir, ignored);
+  remove_leftovers(d.downloads_dir);
   d.tasks = std::make_shared<TaskTable>();
   return d;
 }

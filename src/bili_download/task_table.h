@@ -68,7 +68,8 @@ struct BiliDownloader {
   std::shared_ptr<TaskTable> tasks;
 };
 
-// "<data>/Velmora/downloads", created with its parents (a failure is ignored),
+// "<data>/Velmora/downloads", created with its parents (a failure is ignored) and
+// cleared of what unfinished downloads of an earlier start left (remove_leftovers),
 // and an empty table.
 BiliDownloader create_bili_downloader();
 // The one manager of the process, created on first use.

@@ -12,7 +12,6 @@
 #include "platform/json_text.h"
 #include "platform/known_folder.h"
 #include "platform/log.h"
-#include "platform/utf8.h"
 
 namespace velmora::endpoints {
 namespace {
@@ -137,8 +136,7 @@ const Table& loaded() {
   try {
     *overrides = read_overrides(known_folder::velmora_dir() / "endpoints.json");
   } catch (const Invalid& e) {
-    // The reasons quote the file's own text, which need not be well-formed.
-    log::line("[设置] endpoints.json 无效，已忽略: " + escape_for_log(e.what()));
+    log::line(std::string("[设置] endpoints.json 无效，已忽略: ") + e.what());
   }
   return *overrides;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -47,11 +48,18 @@ struct Transfer {
   bool too_large = false;
   bool redirecting = false;
   bool head_only = false;
+  std::uint64_t body_bytes = 0;  // of the answer that counts (not a redirect's)
+  bool stalled = false;
+  // Bytes of the bodies both ways at the last look, and when they last grew (or a
+  // line of the answer's head came).
+  curl_off_t moved = 0;
+  std::chrono::steady_clock::time_point last_moved = std::chrono::steady_clock::now();
   CURL* curl = nullptr;
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  t->last_moved = std::chrono::steady_clock::now();
   std::string_view line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     t->response->headers.clear();  // a new hop or an interim answer starts over
@@ -89,11 +97,21 @@ bool start_body(Transfer* t) {
   return true;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* t = static_cast<Transfer*>(user);
   if (t->request->keep_going && !t->request->keep_going()) {
     t->aborted = true;
     return 1;
+  }
+  if (t->request->stall_timeout_ms > 0) {
+    auto now = std::chrono::steady_clock::now();
+    if (received + sent != t->moved) {
+      t->moved = received + sent;
+      t->last_moved = now;
+    } else if (now - t->last_moved >= std::chrono::milliseconds(t->request->stall_timeout_ms)) {
+      t->stalled = true;
+      return 1;
+    }
   }
   return 0;
 }
@@ -104,16 +122,18 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   if (!start_body(t)) return 0;
   if (t->redirecting) return n;
   std::string_view chunk(data, n);
+  // Buffered or streamed, not one byte past the limit reaches the reader.
+  if (t->request->max_body_bytes && t->body_bytes + n > *t->request->max_body_bytes) {
+    t->too_large = true;
+    return 0;
+  }
+  t->body_bytes += n;
   if (t->request->on_body) {
     if (!t->request->on_body(chunk)) {
       t->aborted = true;
       return 0;
     }
     return n;
-  }
-  if (t->request->max_body_bytes && t->response->body.size() + n > *t->request->max_body_bytes) {
-    t->too_large = true;
-    return 0;
   }
   t->response->body.append(chunk);
   return n;
@@ -150,7 +170,7 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   if (req.on_body) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kStreamReadBytes);
-  if (req.keep_going) {
+  if (req.keep_going || req.stall_timeout_ms > 0) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -191,6 +211,7 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_OK) start_body(&t);  // an empty body still reports its status
   if (t.aborted) return err("aborted");
+  if (t.stalled) return err(stalled_text(req.stall_timeout_ms));
   if (t.too_large) return err(body_too_large(*req.max_body_bytes));
   if (rc != CURLE_OK) {
     std::string text = curl_easy_strerror(rc);
@@ -204,6 +225,11 @@ Result<Response> one_hop(const Request& req, const std::string& method, const st
 }
 
 }  // namespace
+
+std::string stalled_text(long stall_timeout_ms) {
+  return "nothing received for " + (stall_timeout_ms % 1000 == 0 ? std::to_string(stall_timeout_ms / 1000) + " s"
+                                                                 : std::to_string(stall_timeout_ms) + " ms");
+}
 
 std::string body_too_large(std::size_t limit) {
   return "body larger than " + std::to_string(limit) + " bytes";

@@ -26,9 +26,13 @@ struct Request {
   // Zero: no limit.
   long connect_timeout_ms = 0;
   long timeout_ms = 0;
-  // Abort when fewer than low_speed_bytes per second arrive for low_speed_seconds.
+  // Abort when fewer than low_speed_bytes per second arrive for low_speed_seconds
+  // (libcurl's rule, its rate taken over the last few seconds).
   long low_speed_bytes = 0;
   long low_speed_seconds = 0;
+  // Abort when not a byte has moved either way (nor a line of the answer's head)
+  // for this long (stalled_text): no limit on a slow transfer, one on a stopped one.
+  long stall_timeout_ms = 0;
   // Protocols libcurl may use, e.g. "https" or "http,https".
   std::string protocols = "http,https";
   // The CA bundle to trust; absent: the "ca_bundle" setting, so that no request
@@ -45,8 +49,9 @@ struct Request {
   // Asked about once a second and between chunks, also while the server sends
   // nothing; false aborts the transfer ("aborted"), so a stalled answer can be stopped.
   std::function<bool()> keep_going;
-  // Caps the buffered body: a larger one fails the request (body_too_large), refused
-  // by its Content-Length before any of it is read, else as the limit passes.
+  // Caps the body, buffered or streamed: a larger one fails the request
+  // (body_too_large), refused by its Content-Length before any of it is read, else
+  // as the limit passes, before a byte beyond it reaches on_body.
   std::optional<std::size_t> max_body_bytes;
 };
 
@@ -63,11 +68,13 @@ struct Response {
 // The error text is libcurl's description ("Couldn't connect to server", …), or
 // "aborted" when a streaming callback stopped the transfer, or "too many redirects",
 // "redirect refused: <url>" (the address as url::for_log shows it: a signed query
-// stays out of the text), body_too_large(limit).
+// stays out of the text), body_too_large(limit), stalled_text(stall_timeout_ms).
 Result<Response> send(const Request& request);
 
 // "body larger than <limit> bytes": the refusal of an answer over max_body_bytes.
 std::string body_too_large(std::size_t limit);
+// "nothing received for <n> s" (or "<n> ms"): the end of a transfer over stall_timeout_ms.
+std::string stalled_text(long stall_timeout_ms);
 
 // Percent-encoding of one URI component (unreserved characters kept).
 std::string encode_component(std::string_view text);

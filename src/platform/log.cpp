@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace velmora::log {
 namespace {
 std::mutex& mutex() {
@@ -15,13 +17,13 @@ Sink& sink() {
   return s;
 }
 void write(bool is_error, std::string_view text) {
+  std::string whole = escape_for_log(text);
   std::lock_guard lock(mutex());
   if (sink()) {
-    sink()(is_error, text);
+    sink()(is_error, whole);
     return;
   }
   std::FILE* out = is_error ? stderr : stdout;
-  std::string whole(text);
   whole.push_back('\n');
   std::fwrite(whole.data(), 1, whole.size(), out);
   std::fflush(out);

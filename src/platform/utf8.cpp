@@ -53,24 +53,31 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
 
 std::string escape_for_log(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
+  auto hex = [&](std::string& out, std::uint32_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+  };
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
     std::uint32_t cp = 0;
     std::size_t n = utf8_sequence_length(bytes, &cp);
-    bool control = n != 0 && (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F));
-    if (n != 0 && !control) {
-      out.append(bytes.substr(0, n));
-    } else {
-      // A control character is escaped byte by byte like an invalid byte.
-      std::size_t count = n == 0 ? 1 : n;
-      for (std::size_t i = 0; i < count; ++i) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        out += "\\x";
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
+    if (n == 0) {
+      out += "\\x";
+      hex(out, static_cast<unsigned char>(bytes[0]), 2);
+      n = 1;
+    } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+      switch (cp) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          out += "\\u";
+          hex(out, cp, 4);
       }
-      n = count;
+    } else {
+      out.append(bytes.substr(0, n));
     }
     bytes.remove_prefix(n);
   }

@@ -19,8 +19,12 @@ bool is_valid_utf8(std::string_view bytes);
 // byte that starts no character counts as one of its own).
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
-// The text as a log line may carry it: well-formed characters as they are, every
-// byte that starts none and every control character (C0, DEL, C1) as \xNN.
+// The text as one log line carries it, so that no text can start a line of its own
+// or send a terminal its codes: well-formed characters as they are, except the
+// control characters (C0 with NUL, DEL, C1 with NEL) and the line and paragraph
+// separators, written \n, \r, \t, \v, \f or \u followed by four hex digits
+// (\u0000, \u001b, \u0085, \u2028); a byte that starts no character as \xNN.
+// Backslashes stay as they are: paths keep their look.
 std::string escape_for_log(std::string_view bytes);
 
 // Unicode's White_Space property.

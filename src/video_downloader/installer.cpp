@@ -22,7 +22,6 @@
 namespace velmora::video_downloader {
 namespace {
 
-constexpr long kDownloadTimeoutMs = 120000;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 std::string one_decimal(double value) {
@@ -132,7 +131,8 @@ std::vector<std::string> ytdlp_download_sources() {
 }
 
 Status download_from_source(const std::string& url, const std::filesystem::path& target,
-                            ReleaseReference& reference, const ProgressReporter& report) {
+                            ReleaseReference& reference, const ProgressReporter& report,
+                            const TransferPace& pace, std::uint64_t max_bytes) {
   report(10, "连接服务器...");
   std::optional<std::string> failure;  // set by the callbacks; ends the transfer
   bool head_seen = false;
@@ -140,7 +140,8 @@ Status download_from_source(const std::string& url, const std::filesystem::path&
   std::uint64_t total = 0, written = 0;
   std::chrono::steady_clock::time_point start;
 
-  http::Request request = release_request(url, kDownloadTimeoutMs);
+  http::Request request = release_request(url, pace);
+  request.max_body_bytes = max_bytes;
   request.on_response = [&](long status, const http::Headers& headers) {
     head_seen = true;
     if (status < 200 || status > 299) {
@@ -179,6 +180,11 @@ Status download_from_source(const std::string& url, const std::filesystem::path&
   };
   auto response = http::send(request);
   if (failure) return err(*failure);
+  if (!response && response.error() == http::body_too_large(max_bytes)) {
+    std::string limit = one_decimal(static_cast<double>(max_bytes) / kMiB) + " MB";
+    // Refused by its length, the answer never reached the file.
+    return err(head_seen ? "下载数据错误: 已超过大小上限 " + limit : "下载失败: 文件大于大小上限 " + limit);
+  }
   if (!response) {
     return err((head_seen ? "下载数据错误: " : "下载请求失败: ") + response.error());
   }

@@ -2,6 +2,7 @@
 // host, with progress reported through "ytdlp-download-progress".
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -30,10 +31,18 @@ ToolVersion query_tool_version(const std::filesystem::path& tool);
 // the tool, then the release URL itself.
 std::vector<std::string> ytdlp_download_sources();
 
+// What one download of the tool may bring: the page states the tool's size as
+// about 10 MB; the release grows, but a host sending over six times that is not
+// sending the tool, and an endless answer must not fill the disk.
+inline constexpr std::uint64_t kMaxToolBytes = 64ull * 1024 * 1024;
+
 // One transfer into a temporary file beside target, verified and only then moved
-// onto target (and made executable). Nothing is left at target on failure.
+// onto target (and made executable). Nothing is left at target on failure, nor of
+// the temporary file. An answer over max_bytes is refused by its length, or
+// stopped as it passes the limit; a transfer that stalls is given up (pace).
 Status download_from_source(const std::string& url, const std::filesystem::path& target,
-                            ReleaseReference& reference, const ProgressReporter& report);
+                            ReleaseReference& reference, const ProgressReporter& report,
+                            const TransferPace& pace = {}, std::uint64_t max_bytes = kMaxToolBytes);
 
 // Installs the tool at installed_tool_path(); one installation at a time.
 Status install_ytdlp(const ProgressReporter& report);

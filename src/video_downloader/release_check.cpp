@@ -18,7 +18,6 @@ namespace velmora::video_downloader {
 namespace {
 
 constexpr std::size_t kMaxReferenceBytes = 1 << 20;
-constexpr long kReferenceTimeoutMs = 120000;
 
 // A private folder for gpgv's files, removed with its owner.
 class ScratchDir {
@@ -53,8 +52,8 @@ bool write_file(const std::filesystem::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-Result<std::string> fetch(const std::string& url) {
-  http::Request request = release_request(url, kReferenceTimeoutMs);
+Result<std::string> fetch(const std::string& url, const TransferPace& pace) {
+  http::Request request = release_request(url, pace);
   request.max_body_bytes = kMaxReferenceBytes;
   auto response = http::send(request);
   if (!response) return err(response.error());
@@ -78,11 +77,12 @@ std::string release_asset_url(std::string_view asset) {
          std::string(asset);
 }
 
-http::Request release_request(std::string url, long timeout_ms) {
+http::Request release_request(std::string url, const TransferPace& pace) {
   http::Request request;
   request.url = std::move(url);
   request.headers = {{"User-Agent", "Velmora/1.0"}};
-  request.timeout_ms = timeout_ms;
+  request.connect_timeout_ms = pace.connect_timeout_ms;
+  request.stall_timeout_ms = pace.stall_seconds * 1000;
   request.max_redirects = 10;
   request.protocols = endpoints::get("http_protocols");
   return request;
@@ -202,9 +202,9 @@ Result<std::string> file_sha256(const std::filesystem::path& path) {
 }
 
 Result<std::string> ReleaseReference::fetch_checked_sums() {
-  auto sums = fetch(release_asset_url("SHA2-256SUMS"));
+  auto sums = fetch(release_asset_url("SHA2-256SUMS"), pace_);
   if (!sums) return err("无法获取 SHA2-256SUMS: " + sums.error());
-  auto signature = fetch(release_asset_url("SHA2-256SUMS.sig"));
+  auto signature = fetch(release_asset_url("SHA2-256SUMS.sig"), pace_);
   if (!signature) return err("无法获取 SHA2-256SUMS.sig: " + signature.error());
   auto key = signing_key();
   if (!key) return err(key.error());

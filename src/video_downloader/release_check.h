@@ -29,23 +29,34 @@ std::optional<std::string> listed_digest(std::string_view sums, std::string_view
 // Lower-case hex SHA-256 of a file.
 Result<std::string> file_sha256(const std::filesystem::path& path);
 
+// How a transfer from a release host or a mirror may go: a slow line is no fault,
+// so nothing limits the whole time, but a transfer that stops is one. It fails once
+// not a byte has come for stall_seconds (waiting for the answer's head included),
+// or when the connection takes longer than connect_timeout_ms.
+struct TransferPace {
+  long stall_seconds = 120;
+  long connect_timeout_ms = 30000;
+};
+
 // The checksum list of one installation: fetched and its signature checked on the
 // first use, kept for the later sources of the same installation.
 class ReleaseReference {
  public:
+  explicit ReleaseReference(TransferPace pace = {}) : pace_(pace) {}
   // Error texts begin with "校验失败: ".
   Status verify(const std::filesystem::path& file, std::string_view file_name);
 
  private:
   Result<std::string> fetch_checked_sums();
+  TransferPace pace_;
   std::optional<std::string> sums_;
 };
 
 // "<release host>/yt-dlp/yt-dlp/releases/latest/download/<asset>".
 std::string release_asset_url(std::string_view asset);
 
-// A GET of a release address: the program's own user agent, the time-out, up to
-// 10 redirects, the "http_protocols" setting and the CA bundle.
-http::Request release_request(std::string url, long timeout_ms);
+// A GET of a release address: the program's own user agent, the pace, up to 10
+// redirects, the "http_protocols" setting and the CA bundle.
+http::Request release_request(std::string url, const TransferPace& pace);
 
 }  // namespace velmora::video_downloader

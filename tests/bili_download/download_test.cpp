@@ -3,10 +3,13 @@
 // progress the page polls, the cookie rule, cancelling and removing.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -64,6 +67,9 @@ Media& media() {
   return *m;
 }
 
+// 50 % less one write block of 256 KiB in 8 MiB.
+constexpr double kStalledShare = 46.875;
+
 // A stand-in ffmpeg: answers the probe, and for the remux runs the given shell text.
 fs::path fake_ffmpeg(const std::string& name, const std::string& remux_body) {
   fs::path script = media().dir / name;
@@ -94,7 +100,8 @@ class DownloadTest : public ::testing::Test {
     a.chunk_size = 64 * 1024;
     a.chunk_delay = std::chrono::milliseconds(20);
     site.set("/stream/slow.mp4", a);
-    // Two halves with a long silence between them: the stream is stalled.
+    // Two halves with a long silence between them: the stream is stalled, its bar at
+    // what is on disk (kStalledShare: the first half, but for a write block still held).
     a.chunk_size = a.body.size() / 2;
     a.chunk_delay = std::chrono::seconds(30);
     site.set("/stream/stalled.mp4", a);
@@ -123,6 +130,16 @@ class DownloadTest : public ::testing::Test {
     site.set_json("/x/player/playurl",
                   R"({"code":0,"data":{"quality":80,"dash":{"video":)" + video_list +
                       R"(,"audio":[{"id":30280,"baseUrl":"/a.m4s"}]}}})");
+  }
+  // The site's stream at path, as a DASH video stream on 24H2 and later, else as one file.
+  void play_on(bool on_dash, const std::string& path) {
+    if (on_dash) {
+      dash_windows();
+      dash(R"([{"id":64,"baseUrl":")" + site.base() + path + R"("}])");
+    } else {
+      single_file_windows();
+      durl(site.base() + path);
+    }
   }
   BiliDownloadTask task(const std::string& id) {
     auto t = bili_downloader().tasks->find(id);
@@ -239,13 +256,7 @@ TEST_F(DownloadTest, AnEmptyStoredCookieGoesEmptyToTheSiteButNotWithTheStream) {
 TEST_F(DownloadTest, PolledTrailRisesToCompletedAndMergingOnlyOnDash) {
   for (bool on_dash : {false, true}) {
     std::string id = on_dash ? "trail-dash" : "trail-single";
-    if (on_dash) {
-      dash_windows();
-      dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/slow.mp4"}])");
-    } else {
-      single_file_windows();
-      durl(site.base() + "/stream/slow.mp4");
-    }
+    play_on(on_dash, "/stream/slow.mp4");
     start_bili_download(id, "BV1xx411c7mD", 64);
     std::vector<std::pair<Kind, double>> trail;
     wait_until([&] {
@@ -430,20 +441,25 @@ TEST_F(DownloadTest, ALargeStreamLandsByteForByte) {
 }
 
 // The file is written in large blocks, not chunk by chunk: a disk that fills up
-// shows at one of those writes or at the last one, and fails the download either way.
-TEST_F(DownloadTest, AFileThatCannotGrowFailsTheDownload) {
-  Answer big;
-  big.content_type = "video/mp4";
-  big.body = std::string(4 * 1024 * 1024, 'b');
-  site.set("/stream/big.mp4", big);
+// shows at one of those writes or at the last one, and fails the download either way,
+// its bar at what the file took, not at what had come (a stream that fits in one block
+// had come whole and showed 99 %).
+TEST_F(DownloadTest, AFileThatCannotGrowFailsTheDownloadWithItsBarAtWhatWasWritten) {
   struct Case {
+    std::size_t size;
     rlim_t limit;  // bytes the file may hold
+    double progress;
     const char* what;
   } cases[] = {
-      {1024 * 1024, "full in the middle"},
-      {big.body.size() - 1, "full at the last byte"},
+      {4 * 1024 * 1024, 1024 * 1024, 25.0, "full in the middle"},
+      {4 * 1024 * 1024, 4 * 1024 * 1024 - 1, 99.0, "full at the last byte"},
+      {200 * 1024, 100 * 1024, 50.0, "a stream within one block"},
   };
   for (const auto& c : cases) {
+    Answer big;
+    big.content_type = "video/mp4";
+    big.body = std::string(c.size, 'b');
+    site.set("/stream/big.mp4", big);
     durl(site.base() + "/stream/big.mp4");
     // A limit on the size of the files this process writes stands in for a full disk:
     // past it, a write fails (EFBIG) as it would with no space left.
@@ -460,7 +476,36 @@ TEST_F(DownloadTest, AFileThatCannotGrowFailsTheDownload) {
     auto t = task("f1");
     ASSERT_EQ(t.status.kind, Kind::Error) << c.what;
     EXPECT_EQ(t.error->rfind("写入文件失败: ", 0), 0u) << c.what << ": " << *t.error;
-    EXPECT_NE(t.progress, 100.0) << c.what;
+    EXPECT_EQ(t.progress, c.progress) << c.what;
+    EXPECT_TRUE(files_in(downloads).empty()) << c.what;
+  }
+}
+
+// A filesystem that is really full: a tmpfs of 2 MiB over the downloads folder, where
+// mounting is allowed (it needs root).
+TEST_F(DownloadTest, OnAFullDiskTheBarStaysAtWhatTheDiskTook) {
+  if (mount("tmpfs", downloads.c_str(), "tmpfs", 0, "size=2m") != 0) {
+    GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{downloads};
+  Answer big;
+  big.content_type = "video/mp4";
+  big.body = std::string(4 * 1024 * 1024, 'b');
+  site.set("/stream/big.mp4", big);
+  for (bool on_dash : {false, true}) {
+    std::string id = on_dash ? "full-dash" : "full-single";
+    play_on(on_dash, "/stream/big.mp4");
+    start_bili_download(id, "BV1xx411c7mD", 64);
+    runtime::wait_idle();
+    auto t = task(id);
+    ASSERT_EQ(t.status.kind, Kind::Error) << id;
+    EXPECT_EQ(*t.error, "写入文件失败: No space left on device") << id;
+    // 2 MiB of 4, less what the filesystem keeps for itself.
+    EXPECT_LE(t.progress, 50.0) << id;
+    EXPECT_GE(t.progress, 40.0) << id;
   }
 }
 
@@ -511,7 +556,7 @@ TEST_F(DownloadTest, CancelStopsAStalledStreamWithoutWaitingForItsNextChunk) {
   durl(site.base() + "/stream/stalled.mp4");
   start_bili_download("s1", "BV1xx411c7mD", 64);
   // Cancelled once the first half is in, while the stream is silent.
-  ASSERT_TRUE(wait_until([&] { return task("s1").progress >= 49.5; }));
+  ASSERT_TRUE(wait_until([&] { return task("s1").progress >= kStalledShare; }));
   cancel_bili_download("s1");
   runtime::wait_idle();
   // The second half, 30 s after the first, never went out.
@@ -643,7 +688,7 @@ TEST_F(DownloadTest, StartingTheSameIdAgainOnDashNeverRemovesTheNewRunsFolder) {
   dash_windows();
   dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/stalled.mp4"}])");
   start_bili_download("dash-same", "BVfirst", 64);
-  ASSERT_TRUE(wait_until([&] { return task("dash-same").progress >= 49.5; }));
+  ASSERT_TRUE(wait_until([&] { return task("dash-same").progress >= kStalledShare; }));
   dash(R"([{"id":64,"baseUrl":")" + site.base() + R"(/stream/slow.mp4"}])");
   start_bili_download("dash-same", "BVsecond", 64);
   runtime::wait_idle();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/log.h"
+#include "support/log_capture.h"
+
 using velmora::fw::console_line;
 
 TEST(ConsoleLines, OnlyOurOwnScriptsAreHeard) {
@@ -19,22 +22,16 @@ TEST(ConsoleLines, OnlyOurOwnScriptsAreHeard) {
   for (const char* source : others) EXPECT_FALSE(console_line(source, "x")) << source;
   for (const char* source : {"velmora://localhost/control/index.html", "VELMORA://localhost/shared/page.js",
                              "velmora://localhost/custom/player.html?source=cache&key=1"}) {
-    EXPECT_EQ(console_line(source, "获取配置失败: x"), "获取配置失败: x") << source;
+    EXPECT_EQ(console_line(source, "获取配置失败: x"), "js: 获取配置失败: x") << source;
   }
 }
 
-TEST(ConsoleLines, EveryLineBreakIsWrittenOut) {
-  const std::string own = "velmora://localhost/wallpaper/index.html";
-  struct Case {
-    std::string message, line;
-  };
-  const Case cases[] = {
-      {"x\n[VIDEO_BROWSER] 窗口已关闭(Destroyed)", "x\\n[VIDEO_BROWSER] 窗口已关闭(Destroyed)"},
-      {"a\r\nb\rc", "a\\r\\nb\\rc"},
-      {"v\vf\f", "v\\vf\\f"},
-      {"sep\xE2\x80\xA8par\xE2\x80\xA9nel\xC2\x85", "sep\\u2028par\\u2029nel\\u0085"},
-      {"C:\\Users\\a.mp4 — 中文 \t tab", "C:\\Users\\a.mp4 — 中文 \t tab"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(console_line(own, c.message), c.line) << c.message;
+// The whole message, NUL and all, reaches the log's writer, which makes one line of it.
+TEST(ConsoleLines, AMessageOfOursIsOneLineOfTheLog) {
+  velmora::test::LogCapture log;
+  const std::string message("a\r\nb\x1B[31m\0c\xE2\x80\xA8[BILIBILI] x\xFF", 27);
+  auto line = console_line("velmora://localhost/wallpaper/index.html", message);
+  ASSERT_TRUE(line);
+  velmora::log::error_line(*line);
+  EXPECT_EQ(log.error_lines(), std::vector<std::string>{"js: a\\r\\nb\\u001b[31m\\u0000c\\u2028[BILIBILI] x\\xff"});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -137,7 +138,7 @@ TEST_F(HttpTest, StreamedBodiesReachTheirReader) {
   EXPECT_EQ(stopped.error(), "aborted");
 }
 
-// A body over its limit never fills the memory: one that announces its length is
+// A body over its limit never fills the memory or the disk: one that announces its length is
 // refused before any of it is read, one that does not as the limit passes, and
 // either way the transfer stops there (the server's loopback buffers hold a few MiB).
 TEST_F(HttpTest, AnAnswerOverItsLimitIsRefusedBeforeItIsRead) {
@@ -157,7 +158,27 @@ TEST_F(HttpTest, AnAnswerOverItsLimitIsRefusedBeforeItIsRead) {
     EXPECT_EQ(r.error(), "body larger than 1048576 bytes");
     EXPECT_LT(flooded->sent.load(), kStopsWithin) << "of " << 2 * test::kGiB;
   }
-  // Streamed to its reader, the same answer has no limit of its own here.
+  // Streamed to a reader (a download to disk), the limit holds the same way, and
+  // not a byte past it reaches the reader.
+  for (const char* path : {"/flood", "/flood-length"}) {
+    SCOPED_TRACE(path);
+    flooded->sent = 0;
+    std::uint64_t got = 0;
+    http::Request limited{.url = site.base() + path, .max_body_bytes = 1024 * 1024};
+    limited.on_body = [&](std::string_view chunk) {
+      got += chunk.size();
+      return true;
+    };
+    auto r = http::send(limited);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "body larger than 1048576 bytes");
+    EXPECT_LE(got, 1024u * 1024);
+    if (std::string(path) == "/flood-length") {
+      EXPECT_EQ(got, 0u);  // refused by its length
+    }
+    EXPECT_LT(flooded->sent.load(), kStopsWithin) << "of " << 2 * test::kGiB;
+  }
+  // Without a limit the reader alone decides.
   std::uint64_t streamed = 0;
   http::Request reader{.url = site.base() + "/flood"};
   reader.on_body = [&](std::string_view chunk) {
@@ -182,6 +203,20 @@ TEST_F(HttpTest, AStalledAnswerStopsWhenAskedToAndNotBefore) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "aborted");
   EXPECT_EQ(body, "x");
+
+  // Or by itself, once nothing has come for the stall limit.
+  body.clear();
+  http::Request limited{.url = site.base() + "/stall", .stall_timeout_ms = 500};
+  limited.on_body = [&](std::string_view chunk) {
+    body.append(chunk);
+    return true;
+  };
+  auto began = std::chrono::steady_clock::now();
+  auto stalled = http::send(limited);
+  ASSERT_FALSE(stalled.ok());
+  EXPECT_EQ(stalled.error(), "nothing received for 500 ms");
+  EXPECT_EQ(body, "x");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
 TEST_F(HttpTest, ProtocolsAreLimited) {

@@ -49,19 +49,6 @@ TEST(Utf8, SequenceLengthAcceptsOnlyWellFormedCharacters) {
   EXPECT_FALSE(is_valid_utf8("abc\xE4\xB8"));
 }
 
-TEST(Utf8, EscapeForLogKeepsCharactersAndEscapesTheRest) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a中\xF0\x9F\x98\x80 z", "a中\xF0\x9F\x98\x80 z"},
-      {"a\xFF" "b", "a\\xffb"},
-      {"\x1B[31mred\n", "\\x1b[31mred\\x0a"},  // a terminal escape, a line break
-      {"\x7F\xC2\x85", "\\x7f\\xc2\\x85"},   // DEL and the C1 NEL
-      {"abc\xE4\xB8", "abc\\xe4\\xb8"},         // cut short
-  };
-  for (const auto& [bytes, escaped] : cases) {
-    EXPECT_EQ(escape_for_log(bytes), escaped) << testing::PrintToString(bytes);
-  }
-}
-
 TEST(HttpStatus, TheCodeIsFollowedByItsStandardPhrase) {
   EXPECT_EQ(http::status_text(404), "404 Not Found");
   EXPECT_EQ(http::status_text(200), "200 OK");

@@ -187,7 +187,7 @@ TEST_F(DownloadRun, TitleRunFailingGivesTheUnknownTitle) {
   EXPECT_EQ(done->title, "未知视频");
   EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
   EXPECT_EQ(done->file_path, (downloads / "未知视频.mp4").string());
-  EXPECT_TRUE(log.contains("[警告] 获取标题失败: ERROR: no title\n"));
+  EXPECT_TRUE(log.contains("[警告] 获取标题失败: ERROR: no title\\n"));
 }
 
 // A title of nothing but white space would make a hidden ".mp4" that no record points at.

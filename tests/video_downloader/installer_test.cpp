@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "support/fake_server.h"
@@ -43,6 +46,44 @@ Handler serve_chunked(std::string bytes) {
 Handler not_found() {
   return [](const httplib::Request&, httplib::Response& res) { res.status = 404; };
 }
+
+// A host that never stops sending, with a Content-Length of 2 GiB or none; sent counts
+// what it got onto the connection.
+Handler endless(std::shared_ptr<std::atomic<std::uint64_t>> sent, bool announce_length) {
+  return [sent, announce_length](const httplib::Request&, httplib::Response& res) {
+    auto block = std::make_shared<std::string>(256 * 1024, 'z');
+    auto write = [sent, block](httplib::DataSink& sink) {
+      if (!sink.write(block->data(), block->size())) return false;
+      *sent += block->size();
+      return true;
+    };
+    if (announce_length) {
+      res.set_content_provider(std::size_t{2} << 30, "application/octet-stream",
+                               [write](size_t, size_t, httplib::DataSink& sink) { return write(sink); });
+    } else {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [write](size_t, httplib::DataSink& sink) { return write(sink); });
+    }
+  };
+}
+
+// Holds a stalled answer until the test is over.
+struct Hold {
+  std::mutex mutex;
+  std::condition_variable over;
+  bool released = false;
+  void wait() {
+    std::unique_lock lock(mutex);
+    over.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+  }
+  ~Hold() {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    over.notify_all();
+  }
+};
 
 // A release host and three mirrors on 127.0.0.1, the tool they serve being a fake
 // tool whose checksum list is signed with the test's own key.
@@ -234,6 +275,97 @@ TEST_F(Installer, TransferCutOffMidwayLeavesNoPartialFile) {
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(log.contains("[yt-dlp] 下载源 1 失败: 下载数据错误: ")) << answer.error();
   EXPECT_TRUE(installed_files().empty());
+}
+
+// A host that sends more than the tool can be is stopped at the limit, whether it
+// announces its length or not, and nothing of what it sent stays on disk.
+TEST_F(Installer, AnAnswerLargerThanTheToolIsStoppedAtTheLimit) {
+  test::LogCapture log;
+  auto unannounced = std::make_shared<std::atomic<std::uint64_t>>(0);
+  auto announced = std::make_shared<std::atomic<std::uint64_t>>(0);
+  auto released = std::make_shared<std::atomic<std::uint64_t>>(0);
+  mirror[0] = endless(unannounced, false);
+  mirror[1] = endless(announced, true);
+  release_tool = endless(released, false);
+  auto answer = download_ytdlp(reporter());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "所有下载源都失败: 下载数据错误: 已超过大小上限 64.0 MB");
+  EXPECT_TRUE(log.contains("[yt-dlp] 下载源 1 失败: 下载数据错误: 已超过大小上限 64.0 MB"));
+  EXPECT_TRUE(log.contains("[yt-dlp] 下载源 2 失败: 下载失败: 文件大于大小上限 64.0 MB"));
+  EXPECT_TRUE(installed_files().empty());
+  // What the connection's buffers hold beyond the limit, and no more.
+  constexpr std::uint64_t kSlack = 16ull * 1024 * 1024;
+  EXPECT_GE(unannounced->load(), kMaxToolBytes);
+  EXPECT_LT(unannounced->load(), kMaxToolBytes + kSlack);
+  EXPECT_LT(announced->load(), kSlack);
+  EXPECT_LT(released->load(), kMaxToolBytes + kSlack);
+  // A tool of exactly the limit still installs.
+  tool_bytes += std::string(kMaxToolBytes - tool_bytes.size(), '#');
+  sums = test::sha256_hex(tool_bytes) + "  yt-dlp\n";
+  release_tool = serve(tool_bytes);
+  auto exact = download_ytdlp(reporter());
+  ASSERT_TRUE(exact.ok()) << exact.error();
+  EXPECT_EQ(std::filesystem::file_size(installed_tool_path()), kMaxToolBytes);
+}
+
+// The transfer has no limit on its whole time, only on a stall: a line of 15 bytes a
+// second takes three times the stall limit and completes; an answer that stops coming,
+// before its head or in its body, fails soon after the limit with nothing left behind.
+TEST_F(Installer, ASlowTransferCompletesAndAStalledOneFails) {
+  const TransferPace pace{.stall_seconds = 1, .connect_timeout_ms = 5000};
+  const std::string trickled(45, 't');
+  sums = test::sha256_hex(trickled) + "  yt-dlp\n";
+  Hold hold;
+  mirror[0] = [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+      if (offset >= trickled.size()) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return sink.write(trickled.data() + offset, 3);
+    });
+  };
+  mirror[1] = [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(trickled.size(), "application/octet-stream",
+                             [&](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) {
+                                 hold.wait();
+                                 return false;
+                               }
+                               return sink.write(trickled.data(), 10);
+                             });
+  };
+  mirror[2] = [&](const httplib::Request&, httplib::Response& res) {
+    hold.wait();
+    res.set_content(trickled, "application/octet-stream");
+  };
+  auto target = installed_tool_path();
+  std::filesystem::create_directories(target.parent_path());
+  ReleaseReference reference(pace);
+
+  auto began = std::chrono::steady_clock::now();
+  auto slow = download_from_source(mirrors.base() + "/m1/trickle", target, reference, reporter(), pace);
+  ASSERT_TRUE(slow.ok()) << slow.error();
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+  EXPECT_EQ(test::read_file(target), trickled);
+  std::filesystem::remove(target);
+
+  struct Case {
+    const char* path;
+    const char* error;
+  } stalls[] = {{"/m2/stalled-body", "下载数据错误: "}, {"/m3/stalled-head", "下载请求失败: "}};
+  for (const auto& c : stalls) {
+    SCOPED_TRACE(c.path);
+    began = std::chrono::steady_clock::now();
+    auto stalled = download_from_source(mirrors.base() + c.path, target, reference, reporter(), pace);
+    auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_FALSE(stalled.ok());
+    EXPECT_EQ(stalled.error().rfind(c.error, 0), 0u) << stalled.error();
+    EXPECT_EQ(stalled.error().substr(std::string(c.error).size()), "nothing received for 1 s");
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_TRUE(installed_files().empty());
+  }
 }
 
 TEST_F(Installer, ChecksumListNotSignedByTheTrustedKeyFailsEverySource) {

@@ -1,6 +1,7 @@
 // A window's page and its bridge object on the page's web channel.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QWebEnginePage>
@@ -10,6 +11,7 @@
 
 #include "framework/console_lines.h"
 #include "framework/qt/dialogs.h"
+#include "platform/log.h"
 
 namespace velmora::fw::qt {
 
@@ -61,14 +63,24 @@ class WebPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
     return filter_(url, type == NavigationTypeTyped, main_frame);
   }
-  // Only our own scripts' messages reach the program's output, each on one line, as
-  // the engine writes them ("js: …"; warnings and errors unless its logging rules
-  // say otherwise). Others' never do: an outside page could write what reads like
-  // the program's own lines.
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+  // Only our own scripts' messages reach the program's output, each on one line, in
+  // the engine's form ("js: …"; warnings and errors unless its logging rules say
+  // otherwise) but through the log's writer: the engine's own would end a line at a
+  // NUL and pass terminal codes. Others' never do: an outside page could write what
+  // reads like the program's own lines.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
                                 const QString& source) override {
-    if (auto shown = console_line(source.toStdString(), message.toStdString()))
-      QWebEnginePage::javaScriptConsoleMessage(level, QString::fromStdString(*shown), line, source);
+    if (!heard(level)) return;
+    if (auto shown = console_line(source.toStdString(), message.toStdString())) log::error_line(*shown);
+  }
+  static bool heard(JavaScriptConsoleMessageLevel level) {
+    static const QLoggingCategory category("js", QtWarningMsg);
+    switch (level) {
+      case InfoMessageLevel: return category.isInfoEnabled();
+      case WarningMessageLevel: return category.isWarningEnabled();
+      case ErrorMessageLevel: return category.isCriticalEnabled();
+    }
+    return false;
   }
   void javaScriptAlert(const QUrl&, const QString& message) override { script_alert(window_widget(), message); }
   bool javaScriptConfirm(const QUrl&, const QString& message) override {

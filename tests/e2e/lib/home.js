@@ -21,6 +21,13 @@ const SHOWS_CONTROL = Object.freeze({
   particle_config: null,
 });
 
+// A record with a particle scene as wallpaper: its display shows the stored page, when
+// there is one, in its sandboxed frame.
+const PARTICLE = Object.freeze({
+  version: '1.0.0', theme: 'dark', wallpaper_type: 'particle', wallpaper_url: null, components: [],
+  background: { type_: 'color', value: '#000000' },
+});
+
 // A temporary home whose program shows its control window at start.
 function homeShowingControl(prefix) {
   return homeWithConfig(prefix, SHOWS_CONTROL);
@@ -35,4 +42,4 @@ function readConfig(home) {
   }
 }
 
-module.exports = { SHOWS_CONTROL, homeWithConfig, homeShowingControl, readConfig };
+module.exports = { PARTICLE, SHOWS_CONTROL, homeWithConfig, homeShowingControl, readConfig };

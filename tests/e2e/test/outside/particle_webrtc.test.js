@@ -8,18 +8,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig } = require('../../lib/home');
+const { PARTICLE, homeWithConfig } = require('../../lib/home');
 const { until } = require('../../lib/until');
 const { startStunServer, probePage, complete, GONE } = require('../../../pages/support/webrtc-probe');
-
-const PARTICLE = {
-  version: '1.0.0',
-  theme: 'dark',
-  wallpaper_type: 'particle',
-  wallpaper_url: null,
-  components: [],
-  background: { type_: 'color', value: '#000000' },
-};
 
 test('a stored particle page gets no WebRTC, however it reaches for it', async () => {
   const stun = await startStunServer();
