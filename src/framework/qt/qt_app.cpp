@@ -28,6 +28,7 @@
 #include "framework/qt/schemes.h"
 #include "framework/qt/web_page.h"
 #include "framework/urls.h"
+#include "framework/window_fit.h"
 
 namespace velmora::fw::qt {
 namespace {
@@ -57,18 +58,15 @@ void report_primary_screen() {
   hooks.screen_changed(screen->geometry().width(), screen->geometry().height());
 }
 
-void watch_primary_screen() {
-  report_primary_screen();
-  auto watch = [](QScreen* screen) {
-    if (!screen) return;
-    QObject::connect(screen, &QScreen::geometryChanged, qApp, [] { report_primary_screen(); });
-  };
-  watch(QGuiApplication::primaryScreen());
-  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, [watch](QScreen* screen) {
-    watch(screen);
-    report_primary_screen();
-  });
+// What the window manager draws around the window, once it has said.
+FrameMargins frame_of(QWidget& host) {
+  QWindow* window = host.windowHandle();
+  if (!window) return {};
+  QMargins m = window->frameMargins();
+  return FrameMargins{m.left(), m.top(), m.right(), m.bottom()};
 }
+
+Area area_of(const QRect& r) { return Area{r.x(), r.y(), r.width(), r.height()}; }
 
 // close: what the close-window item does (absent: the menu has none, as the tray's).
 void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const std::string&)>& chosen,
@@ -315,7 +313,8 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   profile_->scripts()->insert(opaque_frames_script());
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
-  watch_primary_screen();
+  report_primary_screen();
+  screen_watch_ = std::make_unique<PrimaryScreenWatch>([this] { primary_screen_changed(); });
   x11_watch_ = std::make_unique<X11WindowWatch>([this](WId id) { native_window_gone(id); });
   qApp->installNativeEventFilter(x11_watch_.get());
   // Posted, never waited for: the desktop tells us under its lock. Once the loop
@@ -409,8 +408,10 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
       page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard,
                                      is_own_origin(url.toString(QUrl::FullyEncoded).toStdString()));
     });
-    QObject::connect(e->page, &QWebEnginePage::renderProcessTerminated, e->page, [this, id] {
-      if (Entry* w = entry(id)) window_event(*w, WindowEventKind::PageGone, nullptr);
+    QObject::connect(e->page, &QWebEnginePage::renderProcessTerminated, e->page, [this, id] { page_gone(id); });
+    QObject::connect(e->page, &QWebEnginePage::loadFinished, e->page, [this, id](bool ok) {
+      Entry* w = entry(id);
+      if (w && ok) w->reloading = false;
     });
     QObject::connect(e->page, &QWebEnginePage::newWindowRequested, e->page,
                      [this, id](QWebEngineNewWindowRequest& request) {
@@ -450,25 +451,7 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
         }
       });
     }
-    // Inner sizes are the page's: a menu bar comes on top of them.
-    int bar = config.menu ? e->host->menuBar()->sizeHint().height() : 0;
-    if (config.min_inner_size) {
-      e->host->setMinimumSize(static_cast<int>(config.min_inner_size->width),
-                              static_cast<int>(config.min_inner_size->height) + bar);
-    }
-    if (config.inner_size) {
-      e->host->resize(static_cast<int>(config.inner_size->width),
-                      static_cast<int>(config.inner_size->height) + bar);
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      // Never first shown at a size of Qt's choosing and then grown.
-      e->host->setGeometry(screen->geometry());
-    }
-    if (config.center) {
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        e->host->move(area.center() - e->host->rect().center());
-      }
-    }
+    size_window(*e);
     if (config.devtools) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
       QObject::connect(shortcut, &QShortcut::activated, e->host, [this, id] {
@@ -532,7 +515,56 @@ void QtApp::set_menu(Entry& e, const std::optional<Menu>& menu, std::function<vo
   fill_menu(bar, *menu, chosen, [this, id] { close_window(id); });
 }
 
+void QtApp::size_window(Entry& e) {
+  const WindowConfig& config = e.config;
+  // Inner sizes are the page's: a menu bar comes on top of them.
+  int bar = config.menu ? e.host->menuBar()->sizeHint().height() : 0;
+  Size minimum;
+  if (config.min_inner_size) minimum = Size{config.min_inner_size->width, config.min_inner_size->height + bar};
+  Size wanted = config.inner_size ? Size{config.inner_size->width, config.inner_size->height + bar} : minimum;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  // No screen (yet): the sizes asked for, as they are.
+  Area free = screen ? area_of(screen->availableGeometry()) : Area{0, 0, 1 << 16, 1 << 16};
+  FrameMargins frame = frame_of(*e.host);
+  FittedSize fit = fit_size(wanted, minimum, free, frame);
+  if (config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
+  if (!config.inner_size) {
+    // Never first shown at a size of Qt's choosing and then grown.
+    if (screen) e.host->setGeometry(screen->geometry());
+    return;
+  }
+  e.host->resize(fit.width, fit.height);
+  if (!screen) return;
+  int outer_width = fit.width + frame.left + frame.right;
+  int outer_height = fit.height + frame.top + frame.bottom;
+  QPoint at = e.host->pos();
+  Position corner = place_in(free, outer_width, outer_height, config.center, Position{at.x(), at.y()});
+  e.host->move(corner.x, corner.y);
+}
+
+void QtApp::page_gone(std::uint64_t id) {
+  Entry* e = entry(id);
+  if (!e) return;
+  window_event(*e, WindowEventKind::PageGone, nullptr);
+  e = entry(id);  // a handler may have closed the window
+  if (!e || !e->config.reload_on_page_gone) return;
+  // Ended again before it had loaded: a page that cannot stay up is not loaded
+  // over and over, only once more when the user shows the window again.
+  if (e->reloading) {
+    e->reload_on_show = true;
+    return;
+  }
+  reload_page(*e);
+}
+
+void QtApp::reload_page(Entry& e) {
+  e.reloading = true;
+  e.reload_on_show = false;
+  e.page->triggerAction(QWebEnginePage::Reload);
+}
+
 void QtApp::show_window(Entry& e) {
+  if (e.reload_on_show) reload_page(e);
   if (e.config.fullscreen) {
     e.host->showFullScreen();
   } else {
@@ -579,9 +611,10 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
     apply_input(*e);
   }
   if (change.position) {
+    e->desktop_position = QPoint(change.position->x, change.position->y);
     QPoint origin;
     if (QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
-    e->host->move(origin + QPoint(change.position->x, change.position->y));
+    e->host->move(origin + *e->desktop_position);
   }
   if (change.size) {
     e->host->resize(static_cast<int>(change.size->width), static_cast<int>(change.size->height));
@@ -596,6 +629,24 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
     }
   }
   if (e->beneath && e->host->isVisible()) e->host->lower();
+}
+
+void QtApp::primary_screen_changed() {
+  report_primary_screen();
+  // The desktop's places are taken from the primary screen's corner, which may
+  // have moved (another screen became primary, the screens were arranged anew):
+  // the windows it placed go along before anyone resizes them.
+  QPoint origin;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
+  for (auto& [id, e] : windows_)
+    if (e->desktop_position) e->host->move(origin + *e->desktop_position);
+  // A copy: a listener may add another.
+  auto listeners = screen_listeners_;
+  for (const auto& listener : listeners) listener();
+}
+
+void QtApp::add_screen_listener(std::function<void()> listener) {
+  gate_->run([&] { screen_listeners_.push_back(std::move(listener)); });
 }
 
 void QtApp::set_beneath(Entry& e, bool beneath) {
