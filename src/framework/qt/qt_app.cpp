@@ -560,7 +560,13 @@ void QtApp::page_gone(std::uint64_t id) {
 void QtApp::reload_page(Entry& e) {
   e.reloading = true;
   e.reload_on_show = false;
-  e.page->triggerAction(QWebEnginePage::Reload);
+  // The engine gives the profile's scripts (the page API among them) to no process
+  // it starts again for a page whose process died: the page carries them itself
+  // from then on. Each of them runs once in a document, wherever it came from.
+  if (e.page->scripts().isEmpty()) {
+    for (const QWebEngineScript& script : profile_->scripts()->toList()) e.page->scripts().insert(script);
+  }
+  e.page->load(e.page->url());
 }
 
 void QtApp::show_window(Entry& e) {
