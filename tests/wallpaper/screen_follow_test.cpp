@@ -13,13 +13,6 @@ namespace {
 
 class ScreenFollow : public test::WallpaperTest {
  protected:
-  // As setup starts it: the follow, the attach 500 ms later, then the monitor.
-  std::shared_ptr<fw::Window> start_attached() {
-    auto window = wallpaper();
-    std::thread(wallpaper::setup_attach_thread, std::ref(app()), window).detach();
-    EXPECT_TRUE(wait_for_line("[定时检查] 启动壁纸窗口监控任务"));
-    return window;
-  }
   int count(const std::string& fragment) {
     int n = 0;
     for (const auto& line : seen_)
@@ -53,7 +46,7 @@ class ScreenFollowOnEachPlace : public ScreenFollow, public ::testing::WithParam
 // where the attach (or the interactive mode) put it among the desktop's windows.
 TEST_P(ScreenFollowOnEachPlace, TheWindowCoversTheScreenAfterEachChangeAndKeepsItsPlace) {
   desktop_on(GetParam().build);
-  auto window = start_attached();
+  auto window = start_guarded();
   HWND w = hwnd_of(*window);
   if (GetParam().interactive) {
     ASSERT_TRUE(call("enable_wallpaper_interaction").ok);
@@ -73,7 +66,8 @@ TEST_P(ScreenFollowOnEachPlace, TheWindowCoversTheScreenAfterEachChangeAndKeepsI
     // Only the rectangle changed: the parent, the order, the styles stay.
     EXPECT_EQ(now.parent, parent);
     EXPECT_EQ(sim::describe_tree(), tree) << size;
-    // And the real window is told to take it.
+    // And the real window is told to take it (handed to the loop before the line).
+    app().drain();
     auto changed = app().window("wallpaper")->desktop_changes;
     EXPECT_EQ(changed.back(), "size(" + size + ")");
   }
@@ -89,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(, ScreenFollowOnEachPlace,
 // Changes in quick succession follow each other on threads of their own: however
 // they interleave, the window ends at the size the screen has last.
 TEST_F(ScreenFollow, ChangesInQuickSuccessionEndAtTheLastSize) {
-  auto window = start_attached();
+  auto window = start_guarded();
   HWND w = hwnd_of(*window);
   app().change_screen(1280, 720);
   app().change_screen(800, 600);
@@ -101,7 +95,7 @@ TEST_F(ScreenFollow, ChangesInQuickSuccessionEndAtTheLastSize) {
 
 // During a rebuild there is no window to follow: the new one's attach sizes it.
 TEST_F(ScreenFollow, WithoutAWallpaperWindowTheChangeIsOnlyLogged) {
-  auto window = start_attached();
+  auto window = start_guarded();
   ASSERT_TRUE(window->destroy().ok());
   app().change_screen(1366, 768);
   EXPECT_TRUE(wait_for_line("[屏幕变化] 未找到壁纸窗口！"));
