@@ -381,65 +381,7 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     if (config.title) e->host->setWindowTitle(q(*config.title));
 
     e->view = new QWebEngineView(e->host);
-    e->page = new WebPage(
-        profile_,
-        [this, id](const QUrl& url, bool by_program, bool main_frame) {
-          Entry* w = entry(id);
-          if (!w) return false;
-          std::string to = url.toString(QUrl::FullyEncoded).toStdString();
-          std::string from = w->page->url().toString(QUrl::FullyEncoded).toStdString();
-          if (!by_program && !page_may_navigate(from, to)) return false;
-          if (main_frame && w->config.on_navigation &&
-              w->config.on_navigation(to) == Navigation::Deny) {
-            return false;
-          }
-          return true;
-        },
-        e->view);
-    if (config.transparent) {
-      e->page->setBackgroundColor(Qt::transparent);
-      e->view->setAttribute(Qt::WA_TranslucentBackground);
-    }
-    // Our own pages may write to the clipboard (the particle editor's copy button);
-    // outside pages shown in a window never may. Frames of other origins inside our
-    // pages get no share of it: the engine's permission policy keeps the right to
-    // the page's own origin.
-    QObject::connect(e->page, &QWebEnginePage::urlChanged, e->page, [page = e->page](const QUrl& url) {
-      page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard,
-                                     is_own_origin(url.toString(QUrl::FullyEncoded).toStdString()));
-    });
-    QObject::connect(e->page, &QWebEnginePage::renderProcessTerminated, e->page, [this, id] { page_gone(id); });
-    QObject::connect(e->page, &QWebEnginePage::loadFinished, e->page, [this, id](bool ok) {
-      Entry* w = entry(id);
-      if (w && ok) w->reloading = false;
-    });
-    QObject::connect(e->page, &QWebEnginePage::newWindowRequested, e->page,
-                     [this, id](QWebEngineNewWindowRequest& request) {
-                       Entry* w = entry(id);
-                       if (w && w->config.on_new_window) {
-                         w->config.on_new_window(
-                             request.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
-                       }
-                     });
-    // A window built on an outside address gets no bridge at all: no transport
-    // reaches its pages, whatever they later become.
-    if (is_own_origin(page_url(config.url))) {
-      e->bridge = new PageBridge(
-          [this, id](const QString& call_id, const QString& name, const QString& args) {
-            page_call(id, call_id, name, args);
-          },
-          [this, id] {
-            Entry* w = entry(id);
-            return w && shows_our_page(*w);
-          },
-          e->page);
-      QObject::connect(e->page, &QWebEnginePage::loadStarted, e->bridge,
-                       [bridge = e->bridge] { bridge->forget_parts(); });
-      auto* channel = new QWebChannel(e->page);
-      channel->registerObject(QStringLiteral("velmora"), e->bridge);
-      e->page->setWebChannel(channel, QWebEngineScript::MainWorld);
-    }
-    e->view->setPage(e->page);
+    make_page(*e);
     e->host->setCentralWidget(e->view);
 
     if (config.menu) {
@@ -483,6 +425,70 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
   if (!ran) return err("the event loop has ended");
   if (!error.empty()) return err(error);
   return built;
+}
+
+// The window's page, its handlers and, in a window built on a page of ours, its
+// bridge; shown in the window's view.
+void QtApp::make_page(Entry& e) {
+  e.page = new WebPage(
+      profile_,
+      [this, id = e.id](const QUrl& url, bool by_program, bool main_frame) {
+        Entry* w = entry(id);
+        if (!w) return false;
+        std::string to = url.toString(QUrl::FullyEncoded).toStdString();
+        std::string from = w->page->url().toString(QUrl::FullyEncoded).toStdString();
+        if (!by_program && !page_may_navigate(from, to)) return false;
+        if (main_frame && w->config.on_navigation &&
+            w->config.on_navigation(to) == Navigation::Deny) {
+          return false;
+        }
+        return true;
+      },
+      e.view);
+  if (e.config.transparent) {
+    e.page->setBackgroundColor(Qt::transparent);
+    e.view->setAttribute(Qt::WA_TranslucentBackground);
+  }
+  // Our own pages may write to the clipboard (the particle editor's copy button);
+  // outside pages shown in a window never may. Frames of other origins inside our
+  // pages get no share of it: the engine's permission policy keeps the right to
+  // the page's own origin.
+  QObject::connect(e.page, &QWebEnginePage::urlChanged, e.page, [page = e.page](const QUrl& url) {
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard,
+                                   is_own_origin(url.toString(QUrl::FullyEncoded).toStdString()));
+  });
+  QObject::connect(e.page, &QWebEnginePage::renderProcessTerminated, e.page, [this, id = e.id] { page_gone(id); });
+  QObject::connect(e.page, &QWebEnginePage::loadFinished, e.page, [this, id = e.id](bool ok) {
+    Entry* w = entry(id);
+    if (w && ok) w->reloading = false;
+  });
+  QObject::connect(e.page, &QWebEnginePage::newWindowRequested, e.page,
+                   [this, id = e.id](QWebEngineNewWindowRequest& request) {
+                     Entry* w = entry(id);
+                     if (w && w->config.on_new_window) {
+                       w->config.on_new_window(
+                           request.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
+                     }
+                   });
+  // A window built on an outside address gets no bridge at all: no transport
+  // reaches its pages, whatever they later become.
+  if (is_own_origin(page_url(e.config.url))) {
+    e.bridge = new PageBridge(
+        [this, id = e.id](const QString& call_id, const QString& name, const QString& args) {
+          page_call(id, call_id, name, args);
+        },
+        [this, id = e.id] {
+          Entry* w = entry(id);
+          return w && shows_our_page(*w);
+        },
+        e.page);
+    QObject::connect(e.page, &QWebEnginePage::loadStarted, e.bridge,
+                     [bridge = e.bridge] { bridge->forget_parts(); });
+    auto* channel = new QWebChannel(e.page);
+    channel->registerObject(QStringLiteral("velmora"), e.bridge);
+    e.page->setWebChannel(channel, QWebEngineScript::MainWorld);
+  }
+  e.view->setPage(e.page);
 }
 
 void QtApp::navigate(Entry& e, const std::string& url) {
@@ -560,13 +566,18 @@ void QtApp::page_gone(std::uint64_t id) {
 void QtApp::reload_page(Entry& e) {
   e.reloading = true;
   e.reload_on_show = false;
-  // The engine gives the profile's scripts (the page API among them) to no process
-  // it starts again for a page whose process died: the page carries them itself
-  // from then on. Each of them runs once in a document, wherever it came from.
-  if (e.page->scripts().isEmpty()) {
-    for (const QWebEngineScript& script : profile_->scripts()->toList()) e.page->scripts().insert(script);
-  }
-  e.page->load(e.page->url());
+  // A new page, not the dead one loaded again: the engine gives the profile's
+  // scripts (the page API among them) to no process it starts again for a page
+  // whose process died, so that page would come back without them.
+  QUrl shown = e.page->url();
+  WebPage* dead = e.page;
+  // Still in its own signal: it goes once that is over, and is no longer heard.
+  QObject::disconnect(dead, nullptr, dead, nullptr);
+  dead->setParent(nullptr);  // the view would delete a page it owns at once
+  make_page(e);
+  if (e.devtools) e.page->setDevToolsPage(e.devtools->page());
+  dead->deleteLater();
+  e.page->load(shown.isEmpty() ? QUrl(q(page_url(e.config.url))) : shown);
 }
 
 void QtApp::show_window(Entry& e) {

@@ -113,6 +113,7 @@ class QtApp : public App {
   void follow_desktop(const NativeWindowChange& change);
   void primary_screen_changed();
   void size_window(Entry& e);
+  void make_page(Entry& e);
   void page_gone(std::uint64_t id);
   void reload_page(Entry& e);
   void set_beneath(Entry& e, bool beneath);

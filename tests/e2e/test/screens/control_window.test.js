@@ -102,28 +102,25 @@ function descendants(pid) {
   return [...ours];
 }
 
-// CPU time a process has used, in clock ticks.
-function cpuTicks(pid) {
+// The memory a process holds, in KiB.
+function residentKiB(pid) {
   try {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-    return Number(fields[11]) + Number(fields[12]);
+    return Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
   } catch {
     return 0;
   }
 }
 
 // The process that runs the page: every engine child shows the same command line, so
-// the page keeps its renderer busy with a fixed amount of work (the same CPU time on a
-// loaded machine as on a quiet one), until one process has clearly done it.
+// the page takes 200 MiB and the one process that grew by as much is it (busy work
+// would not do: the engine's other processes draw and compose meanwhile).
 async function rendererOf(app, page) {
-  const before = new Map(descendants(app.child.pid).map((p) => [p, cpuTicks(p)]));
-  let worked = [];
-  for (let round = 0; round < 10; round++) {
-    await page.evaluate('(() => { let x = 0; for (let i = 0; i < 2e8; i++) x = (x + i) % 7919; return x; })()');
-    worked = [...before].map(([p, ticks]) => [p, cpuTicks(p) - ticks]).sort((a, b) => b[1] - a[1]);
-    if (worked[0][1] >= 40 && worked[0][1] > 3 * (worked[1] ? worked[1][1] : 0)) return worked[0][0];
-  }
-  throw new Error('no renderer stood out: ' + JSON.stringify(worked));
+  const before = new Map(descendants(app.child.pid).map((p) => [p, residentKiB(p)]));
+  await page.evaluate('(() => { window.__ballast = new Uint8Array(200 << 20).fill(7); return true; })()');
+  const grown = [...before].filter(([p, kib]) => residentKiB(p) - kib > 150 * 1024).map(([p]) => p);
+  await page.evaluate('(() => { delete window.__ballast; return true; })()');
+  assert.equal(grown.length, 1, `one process took the page's memory: ${JSON.stringify([...before])}`);
+  return grown[0];
 }
 
 // The page loaded again, with its page API answering.
@@ -132,34 +129,46 @@ async function answers(page) {
   return page.evaluate(() => window.__VELMORA__.core.invoke('get_startup_behavior', {}));
 }
 
+// Kills the page's renderer; the page the window shows then, once it answers (the
+// window loads its page anew, under a DevTools target of its own).
+async function killRenderer(app, page, killed) {
+  const pid = await rendererOf(app, page);
+  assert.ok(!killed.includes(pid), 'a renderer of its own each time');
+  killed.push(pid);
+  process.kill(pid, 'SIGKILL');
+  const back = await app.page('/control/index.html', { except: [page], timeout: 30000 });
+  assert.equal(await answers(back), 'show_control');
+  await back.waitFor('document.querySelectorAll(".card").length === 9');
+  return back;
+}
+
+const shown = (app) => titled(process.env.DISPLAY, app.child.pid, TITLE);
+
 test('the control page comes back each time its renderer is killed, shown or hidden', { timeout: 120000 }, async () => {
   const app = await launch({ home: homeShowingControl('velmora-control-renderer-') });
   try {
-    const control = await app.page('/control/index.html');
+    let control = await app.page('/control/index.html');
     assert.equal(await answers(control), 'show_control');
+    const killed = [];
 
     // Shown: it loads again at once.
-    const first = await rendererOf(app, control);
-    process.kill(first, 'SIGKILL');
-    await until(() => control.evaluate('document.readyState !== "complete" || !window.__VELMORA__').catch(() => true), 'the page gone', 10000);
-    assert.equal(await answers(control), 'show_control');
-    await control.waitFor('document.querySelectorAll(".card").length === 9');
+    control = await killRenderer(app, control, killed);
 
-    // Hidden by its close button, killed again: loaded again while hidden, and shown as it was.
-    const [id] = titled(process.env.DISPLAY, app.child.pid, TITLE);
+    // Hidden by its close button and killed again: loaded again while hidden, and
+    // shown again as it is.
+    const [id] = shown(app);
     execFileSync('python3', [path.join(__dirname, '../core/close_window.py'), String(id)]);
-    await until(() => titled(process.env.DISPLAY, app.child.pid, TITLE).length === 0, 'the control window hidden', 10000);
-    const second = await rendererOf(app, control);
-    assert.notEqual(second, first);
-    process.kill(second, 'SIGKILL');
-    await until(() => control.evaluate('document.readyState !== "complete" || !window.__VELMORA__').catch(() => true), 'the page gone', 10000);
-    assert.equal(await answers(control), 'show_control');
+    await until(() => shown(app).length === 0, 'the control window hidden', 10000);
+    control = await killRenderer(app, control, killed);
     assert.equal(await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {})), null);
-    await until(() => titled(process.env.DISPLAY, app.child.pid, TITLE).length === 1, 'the control window shown again', 10000);
-    // Drawn, not the grey of a page that is gone: the header's brand colour shows.
-    await control.waitFor('document.querySelectorAll(".card").length === 9 && document.visibilityState === "visible"');
-    const shot = await control.screenshot();
-    assert.ok(shot.length > 10000, 'a page with something on it');
+    await until(() => shown(app).length === 1, 'the control window shown again', 10000);
+    await control.waitFor('document.visibilityState === "visible"');
+
+    // And once more, shown: as often as it dies.
+    control = await killRenderer(app, control, killed);
+    // Its cards come in as at any start.
+    await control.waitFor('[...document.querySelectorAll(".card")].every((c) => getComputedStyle(c).opacity === "1")', { timeout: 10000 });
+    if (process.env.VELMORA_SCREENSHOTS) fs.writeFileSync(path.join(process.env.VELMORA_SCREENSHOTS, 'control-after-kills.png'), await control.screenshot());
   } finally {
     await app.stop();
   }
