@@ -8,13 +8,7 @@ namespace {
 
 int whole(double logical) { return static_cast<int>(std::lround(std::max(0.0, logical))); }
 
-// The coordinate of one side: centred, or the least move that keeps [start, start+length)
-// inside [from, from+room); a window longer than the room starts where the room does.
-int along(int from, int room, int length, bool center, int at) {
-  if (length >= room) return from;
-  if (center) return from + (room - length) / 2;
-  return std::clamp(at, from, from + room - length);
-}
+int centred(int from, int room, int length) { return length >= room ? from : from + (room - length) / 2; }
 
 }  // namespace
 
@@ -29,9 +23,8 @@ FittedSize fit_size(Size wanted, Size minimum, Area area, FrameMargins frame) {
   return out;
 }
 
-Position place_in(Area area, int outer_width, int outer_height, bool center, Position at) {
-  return Position{along(area.x, area.width, outer_width, center, at.x),
-                  along(area.y, area.height, outer_height, center, at.y)};
+Position centre_in(Area area, int outer_width, int outer_height) {
+  return Position{centred(area.x, area.width, outer_width), centred(area.y, area.height, outer_height)};
 }
 
 }  // namespace velmora::fw

@@ -27,8 +27,8 @@ struct FittedSize {
 // no minimum has 0.
 FittedSize fit_size(Size wanted, Size minimum, Area area, FrameMargins frame);
 
-// The top-left corner of the frame: centred in the area, or else moved as little as
-// it takes to lie inside it.
-Position place_in(Area area, int outer_width, int outer_height, bool center, Position at);
+// The top-left corner of a frame of that size centred in the area (at the area's own
+// corner on a side that the frame fills).
+Position centre_in(Area area, int outer_width, int outer_height);
 
 }  // namespace velmora::fw

@@ -41,7 +41,7 @@ TEST(WindowFit, TheSettingsWindowOnTheScreensUsersHave) {
     EXPECT_EQ(fit.min_height, s.size.min_height);
     int outer_width = fit.width + s.frame.left + s.frame.right;
     int outer_height = fit.height + s.frame.top + s.frame.bottom;
-    Position corner = place_in(s.free, outer_width, outer_height, true, {});
+    Position corner = centre_in(s.free, outer_width, outer_height);
     EXPECT_EQ(corner.x, s.corner.x);
     EXPECT_EQ(corner.y, s.corner.y);
     // The whole frame lies in the free area.
@@ -49,25 +49,6 @@ TEST(WindowFit, TheSettingsWindowOnTheScreensUsersHave) {
     EXPECT_GE(corner.y, s.free.y);
     EXPECT_LE(corner.x + outer_width, s.free.x + s.free.width);
     EXPECT_LE(corner.y + outer_height, s.free.y + s.free.height);
-  }
-}
-
-// A window that is not centred keeps its place where it fits and moves only as far
-// as it takes to come inside.
-TEST(WindowFit, AnUncentredWindowMovesOnlyAsFarAsItMust) {
-  const Area free{0, 0, 1366, 768};
-  const struct {
-    Position at, expected;
-  } cases[] = {
-      {{100, 50}, {100, 50}},      // inside: untouched
-      {{-88, -100}, {0, 0}},       // above and left of the screen
-      {{1000, 700}, {366, 168}},   // hanging off the right and the bottom
-      {{200, 900}, {200, 168}},    // below the screen
-  };
-  for (const auto& c : cases) {
-    Position corner = place_in(free, 1000, 600, false, c.at);
-    EXPECT_EQ(corner.x, c.expected.x) << c.at.x << "," << c.at.y;
-    EXPECT_EQ(corner.y, c.expected.y) << c.at.x << "," << c.at.y;
   }
 }
 

@@ -540,11 +540,9 @@ void QtApp::size_window(Entry& e) {
     return;
   }
   e.host->resize(fit.width, fit.height);
-  if (!screen) return;
-  int outer_width = fit.width + frame.left + frame.right;
-  int outer_height = fit.height + frame.top + frame.bottom;
-  QPoint at = e.host->pos();
-  Position corner = place_in(free, outer_width, outer_height, config.center, Position{at.x(), at.y()});
+  // Elsewhere the window manager places the window, inside the free area.
+  if (!screen || !config.center) return;
+  Position corner = centre_in(free, fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom);
   e.host->move(corner.x, corner.y);
 }
 
