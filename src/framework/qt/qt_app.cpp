@@ -58,8 +58,10 @@ void report_primary_screen() {
   hooks.screen_changed(screen->geometry().width(), screen->geometry().height());
 }
 
-// What the window manager draws around the window, once it has said.
+// What the window manager draws around the window: known once the native window
+// exists on Windows, on X11 only once a window manager has framed it (none until then).
 FrameMargins frame_of(QWidget& host) {
+  host.winId();
   QWindow* window = host.windowHandle();
   if (!window) return {};
   QMargins m = window->frameMargins();
@@ -527,18 +529,19 @@ void QtApp::size_window(Entry& e) {
   int bar = config.menu ? e.host->menuBar()->sizeHint().height() : 0;
   Size minimum;
   if (config.min_inner_size) minimum = Size{config.min_inner_size->width, config.min_inner_size->height + bar};
-  Size wanted = config.inner_size ? Size{config.inner_size->width, config.inner_size->height + bar} : minimum;
   QScreen* screen = QGuiApplication::primaryScreen();
   // No screen (yet): the sizes asked for, as they are.
   Area free = screen ? area_of(screen->availableGeometry()) : Area{0, 0, 1 << 16, 1 << 16};
-  FrameMargins frame = frame_of(*e.host);
-  FittedSize fit = fit_size(wanted, minimum, free, frame);
-  if (config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
   if (!config.inner_size) {
+    FittedSize fit = fit_size(minimum, minimum, free, {});
+    if (config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
     // Never first shown at a size of Qt's choosing and then grown.
     if (screen) e.host->setGeometry(screen->geometry());
     return;
   }
+  FrameMargins frame = frame_of(*e.host);
+  FittedSize fit = fit_size(Size{config.inner_size->width, config.inner_size->height + bar}, minimum, free, frame);
+  if (config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
   e.host->resize(fit.width, fit.height);
   // Elsewhere the window manager places the window, inside the free area.
   if (!screen || !config.center) return;
