@@ -91,6 +91,8 @@ struct WindowConfig {
   std::string url;
   std::optional<std::string> title;
   // None: the window covers the primary screen from the moment it is first shown.
+  // A size (or minimum) larger than the screen's free area (the screen less its
+  // panels) is cut down to that area, so that no window opens beyond the screen.
   std::optional<Size> inner_size;
   std::optional<Size> min_inner_size;
   bool center = false;
@@ -100,6 +102,10 @@ struct WindowConfig {
   bool fullscreen = false;
   bool skip_taskbar = false;
   bool devtools = false;
+  // The page loads again when the process that ran it ends (a crash, a kill),
+  // instead of leaving the window empty; a page that ends again before it has
+  // loaded comes back when the window is next shown.
+  bool reload_on_page_gone = false;
   // Runs on the event-loop thread before every main-frame navigation.
   std::function<Navigation(const std::string& url)> on_navigation;
   // A page asked for a new window (window.open, target=_blank); the handler
@@ -111,7 +117,8 @@ struct WindowConfig {
 };
 
 // PageGone: the process that ran the window's page ended (crashed, killed); the
-// window stays, showing nothing, until it is closed or navigated.
+// window stays, showing nothing, until it is closed or navigated (or, with
+// reload_on_page_gone, until its page has loaded again).
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Resized, Moved, PageGone };
 
 struct WindowEvent {
@@ -264,6 +271,10 @@ class App {
   // mouse is on them.
   virtual std::vector<Monitor> monitors() = 0;
   virtual Result<Position> cursor_position() = 0;
+  // Called on the event-loop thread each time the primary screen changes its size
+  // or place, or another screen becomes the primary one; the desktop's screen
+  // metrics tell the new size by then. Callable from any thread.
+  virtual void add_screen_listener(std::function<void()> listener) = 0;
 
   // Asks the loop to exit; the run-event handler sees ExitRequested with the code.
   virtual void exit(int code) = 0;

@@ -37,6 +37,9 @@ fw::WindowConfig control_window_config() {
   config.min_inner_size = fw::Size{800, 600};
   config.center = true;
   config.visible = false;
+  // The settings are the user's way back in: a dead page must not leave the
+  // window grey until the program is restarted.
+  config.reload_on_page_gone = true;
   return config;
 }
 

@@ -11,6 +11,7 @@
 #include "wallpaper/attach.h"
 #include "wallpaper/interaction.h"
 #include "wallpaper/saved_state.h"
+#include "wallpaper/screen_follow.h"
 #include "wallpaper/wallpaper_window.h"
 
 namespace velmora::wallpaper {
@@ -119,6 +120,7 @@ bool rebuild_if_lost(fw::App& app, const std::atomic<bool>& stop) {
 }  // namespace
 
 void setup_attach_thread(fw::App& app, std::shared_ptr<fw::Window> window) {
+  follow_screen_changes(app);
   clock::sleep_for(500ms);
   attach_wallpaper_window(*window);
   log::line("壁纸窗口设置完成");

@@ -13,7 +13,8 @@ namespace velmora::wallpaper {
 
 // Thread bodies; the caller starts each on a plain thread of its own and never
 // joins it. app must outlive the threads (it lives as long as the program).
-// 500 ms, attach, "壁纸窗口设置完成", then start_wallpaper_monitor.
+// From then on the window follows the screen (screen_follow.h); 500 ms, attach,
+// "壁纸窗口设置完成", then start_wallpaper_monitor.
 void setup_attach_thread(fw::App& app, std::shared_ptr<fw::Window> window);
 // 100 ms after the window was shown again, attach.
 void show_attach_thread(std::shared_ptr<fw::Window> window);

@@ -7,6 +7,7 @@ set(VELMORA_WALLPAPER_HOST_SOURCES
   guards.cpp
   interaction.cpp
   saved_state.cpp
+  screen_follow.cpp
   wallpaper_window.cpp
   windows_version.cpp
 )

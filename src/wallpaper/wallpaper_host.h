@@ -5,5 +5,6 @@
 #include "wallpaper/attach.h"
 #include "wallpaper/cleanup.h"
 #include "wallpaper/guards.h"
+#include "wallpaper/screen_follow.h"
 #include "wallpaper/wallpaper_window.h"
 #include "wallpaper/windows_version.h"

@@ -24,6 +24,7 @@ class BareApp : public fw::App {
   void emit_to(const std::string&, const std::string&, const std::string&) override {}
   std::vector<fw::Monitor> monitors() override { return {}; }
   Result<fw::Position> cursor_position() override { return err("no mouse in this test"); }
+  void add_screen_listener(std::function<void()>) override {}
   void exit(int) override {}
   void post(std::function<void()> fn) override { fn(); }
   void run_on_loop(std::function<void()> fn) override { fn(); }

@@ -70,6 +70,13 @@ std::shared_ptr<fw::Window> WallpaperTest::wallpaper() {
   return *built;
 }
 
+std::shared_ptr<fw::Window> WallpaperTest::start_guarded() {
+  auto window = wallpaper();
+  std::thread(wallpaper::setup_attach_thread, std::ref(app()), window).detach();
+  EXPECT_TRUE(wait_for_line("[定时检查] 启动壁纸窗口监控任务"));
+  return window;
+}
+
 fw::headless::CallOutcome WallpaperTest::call(const std::string& name, const std::string& args) {
   return app().call("control", name, args);
 }

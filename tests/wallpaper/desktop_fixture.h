@@ -32,6 +32,9 @@ class WallpaperTest : public ::testing::Test {
   fw::headless::HeadlessApp& app();
   // Builds and shows the `wallpaper` window as setup does.
   std::shared_ptr<fw::Window> wallpaper();
+  // The same, then setup's thread on it (the screen follow, 500 ms, the attach, the
+  // monitor), once the monitor runs.
+  std::shared_ptr<fw::Window> start_guarded();
   win32::HWND hwnd_of(fw::Window& window);
   // A page of the `control` window calls a command.
   fw::headless::CallOutcome call(const std::string& name, const std::string& args = "{}");

@@ -15,13 +15,6 @@ namespace {
 
 class Guards : public test::WallpaperTest {
  protected:
-  // Setup's thread: 500 ms, attach, then the monitor.
-  std::shared_ptr<fw::Window> start_guarded() {
-    auto window = wallpaper();
-    std::thread(wallpaper::setup_attach_thread, std::ref(app()), window).detach();
-    EXPECT_TRUE(wait_for_line("[定时检查] 启动壁纸窗口监控任务"));
-    return window;
-  }
   static bool in_wallpaper_workerw(HWND w) {
     auto i = sim::info(w);
     return i && i->parent && sim::info(i->parent)->class_name == L"WorkerW" && IsWindowVisible(w);

@@ -49,6 +49,7 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
   std::optional<int> exit_code;
   std::uint64_t next_handler = 1;
   std::uint64_t follower_key = 0;
+  std::vector<std::function<void()>> screen_listeners;  // on the loop thread only
 
   // Declared last: its thread stops first, before the state it works on goes.
   Loop loop;
@@ -719,7 +720,21 @@ Status HeadlessApp::page_gone(const std::string& label) {
     auto w = core_->find_live(label);
     if (!w) return err("window not found");
     core_->window_event(w, WindowEventKind::PageGone, nullptr);
+    if (w->record.config.reload_on_page_gone && !w->record.destroyed) core_->record(*w, "reload");
     return {};
+  });
+}
+
+void HeadlessApp::add_screen_listener(std::function<void()> listener) {
+  core_->loop.run([&] { core_->screen_listeners.push_back(std::move(listener)); });
+}
+
+void HeadlessApp::change_screen(int width, int height) {
+  core_->loop.run([&] {
+    const auto& hooks = native_window_hooks();
+    if (hooks.screen_changed) hooks.screen_changed(width, height);
+    auto listeners = core_->screen_listeners;
+    for (const auto& listener : listeners) listener();
   });
 }
 

@@ -108,6 +108,7 @@ class HeadlessApp : public App {
   void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
   std::vector<Monitor> monitors() override;
   Result<Position> cursor_position() override;
+  void add_screen_listener(std::function<void()> listener) override;
   Status remove_tray(const std::string& id) override;
   void exit(int code) override;
   void post(std::function<void()> fn) override;
@@ -148,8 +149,12 @@ class HeadlessApp : public App {
   // The user closes the window (close-requested runs first).
   Status user_close(const std::string& label);
   Status user_minimize(const std::string& label);
-  // The process of the window's page ends (a crash, a kill).
+  // The process of the window's page ends (a crash, a kill); a window built to
+  // reload then records "reload".
   Status page_gone(const std::string& label);
+  // The primary screen takes this size, as a display would: the desktop hears it
+  // (the screen hook) and then every screen listener, on the loop thread.
+  void change_screen(int width, int height);
   // A window menu item is chosen (the close-window item by its id closes the window).
   Status choose_window_menu(const std::string& label, const std::string& item_id);
   // The last window record with that label (the live one, else the last one gone).

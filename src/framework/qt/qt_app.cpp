@@ -28,6 +28,7 @@
 #include "framework/qt/schemes.h"
 #include "framework/qt/web_page.h"
 #include "framework/urls.h"
+#include "framework/window_fit.h"
 
 namespace velmora::fw::qt {
 namespace {
@@ -57,18 +58,17 @@ void report_primary_screen() {
   hooks.screen_changed(screen->geometry().width(), screen->geometry().height());
 }
 
-void watch_primary_screen() {
-  report_primary_screen();
-  auto watch = [](QScreen* screen) {
-    if (!screen) return;
-    QObject::connect(screen, &QScreen::geometryChanged, qApp, [] { report_primary_screen(); });
-  };
-  watch(QGuiApplication::primaryScreen());
-  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, [watch](QScreen* screen) {
-    watch(screen);
-    report_primary_screen();
-  });
+// What the window manager draws around the window: known once the native window
+// exists on Windows, on X11 only once a window manager has framed it (none until then).
+FrameMargins frame_of(QWidget& host) {
+  host.winId();
+  QWindow* window = host.windowHandle();
+  if (!window) return {};
+  QMargins m = window->frameMargins();
+  return FrameMargins{m.left(), m.top(), m.right(), m.bottom()};
 }
+
+Area area_of(const QRect& r) { return Area{r.x(), r.y(), r.width(), r.height()}; }
 
 // close: what the close-window item does (absent: the menu has none, as the tray's).
 void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const std::string&)>& chosen,
@@ -315,7 +315,8 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   profile_->scripts()->insert(opaque_frames_script());
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
-  watch_primary_screen();
+  report_primary_screen();
+  screen_watch_ = std::make_unique<PrimaryScreenWatch>([this] { primary_screen_changed(); });
   x11_watch_ = std::make_unique<X11WindowWatch>([this](WId id) { native_window_gone(id); });
   qApp->installNativeEventFilter(x11_watch_.get());
   // Posted, never waited for: the desktop tells us under its lock. Once the loop
@@ -382,63 +383,7 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     if (config.title) e->host->setWindowTitle(q(*config.title));
 
     e->view = new QWebEngineView(e->host);
-    e->page = new WebPage(
-        profile_,
-        [this, id](const QUrl& url, bool by_program, bool main_frame) {
-          Entry* w = entry(id);
-          if (!w) return false;
-          std::string to = url.toString(QUrl::FullyEncoded).toStdString();
-          std::string from = w->page->url().toString(QUrl::FullyEncoded).toStdString();
-          if (!by_program && !page_may_navigate(from, to)) return false;
-          if (main_frame && w->config.on_navigation &&
-              w->config.on_navigation(to) == Navigation::Deny) {
-            return false;
-          }
-          return true;
-        },
-        e->view);
-    if (config.transparent) {
-      e->page->setBackgroundColor(Qt::transparent);
-      e->view->setAttribute(Qt::WA_TranslucentBackground);
-    }
-    // Our own pages may write to the clipboard (the particle editor's copy button);
-    // outside pages shown in a window never may. Frames of other origins inside our
-    // pages get no share of it: the engine's permission policy keeps the right to
-    // the page's own origin.
-    QObject::connect(e->page, &QWebEnginePage::urlChanged, e->page, [page = e->page](const QUrl& url) {
-      page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard,
-                                     is_own_origin(url.toString(QUrl::FullyEncoded).toStdString()));
-    });
-    QObject::connect(e->page, &QWebEnginePage::renderProcessTerminated, e->page, [this, id] {
-      if (Entry* w = entry(id)) window_event(*w, WindowEventKind::PageGone, nullptr);
-    });
-    QObject::connect(e->page, &QWebEnginePage::newWindowRequested, e->page,
-                     [this, id](QWebEngineNewWindowRequest& request) {
-                       Entry* w = entry(id);
-                       if (w && w->config.on_new_window) {
-                         w->config.on_new_window(
-                             request.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
-                       }
-                     });
-    // A window built on an outside address gets no bridge at all: no transport
-    // reaches its pages, whatever they later become.
-    if (is_own_origin(page_url(config.url))) {
-      e->bridge = new PageBridge(
-          [this, id](const QString& call_id, const QString& name, const QString& args) {
-            page_call(id, call_id, name, args);
-          },
-          [this, id] {
-            Entry* w = entry(id);
-            return w && shows_our_page(*w);
-          },
-          e->page);
-      QObject::connect(e->page, &QWebEnginePage::loadStarted, e->bridge,
-                       [bridge = e->bridge] { bridge->forget_parts(); });
-      auto* channel = new QWebChannel(e->page);
-      channel->registerObject(QStringLiteral("velmora"), e->bridge);
-      e->page->setWebChannel(channel, QWebEngineScript::MainWorld);
-    }
-    e->view->setPage(e->page);
+    make_page(*e);
     e->host->setCentralWidget(e->view);
 
     if (config.menu) {
@@ -450,25 +395,7 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
         }
       });
     }
-    // Inner sizes are the page's: a menu bar comes on top of them.
-    int bar = config.menu ? e->host->menuBar()->sizeHint().height() : 0;
-    if (config.min_inner_size) {
-      e->host->setMinimumSize(static_cast<int>(config.min_inner_size->width),
-                              static_cast<int>(config.min_inner_size->height) + bar);
-    }
-    if (config.inner_size) {
-      e->host->resize(static_cast<int>(config.inner_size->width),
-                      static_cast<int>(config.inner_size->height) + bar);
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      // Never first shown at a size of Qt's choosing and then grown.
-      e->host->setGeometry(screen->geometry());
-    }
-    if (config.center) {
-      if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        e->host->move(area.center() - e->host->rect().center());
-      }
-    }
+    size_window(*e);
     if (config.devtools) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
       QObject::connect(shortcut, &QShortcut::activated, e->host, [this, id] {
@@ -502,6 +429,70 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
   return built;
 }
 
+// The window's page, its handlers and, in a window built on a page of ours, its
+// bridge; shown in the window's view.
+void QtApp::make_page(Entry& e) {
+  e.page = new WebPage(
+      profile_,
+      [this, id = e.id](const QUrl& url, bool by_program, bool main_frame) {
+        Entry* w = entry(id);
+        if (!w) return false;
+        std::string to = url.toString(QUrl::FullyEncoded).toStdString();
+        std::string from = w->page->url().toString(QUrl::FullyEncoded).toStdString();
+        if (!by_program && !page_may_navigate(from, to)) return false;
+        if (main_frame && w->config.on_navigation &&
+            w->config.on_navigation(to) == Navigation::Deny) {
+          return false;
+        }
+        return true;
+      },
+      e.view);
+  if (e.config.transparent) {
+    e.page->setBackgroundColor(Qt::transparent);
+    e.view->setAttribute(Qt::WA_TranslucentBackground);
+  }
+  // Our own pages may write to the clipboard (the particle editor's copy button);
+  // outside pages shown in a window never may. Frames of other origins inside our
+  // pages get no share of it: the engine's permission policy keeps the right to
+  // the page's own origin.
+  QObject::connect(e.page, &QWebEnginePage::urlChanged, e.page, [page = e.page](const QUrl& url) {
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard,
+                                   is_own_origin(url.toString(QUrl::FullyEncoded).toStdString()));
+  });
+  QObject::connect(e.page, &QWebEnginePage::renderProcessTerminated, e.page, [this, id = e.id] { page_gone(id); });
+  QObject::connect(e.page, &QWebEnginePage::loadFinished, e.page, [this, id = e.id](bool ok) {
+    Entry* w = entry(id);
+    if (w && ok) w->reloading = false;
+  });
+  QObject::connect(e.page, &QWebEnginePage::newWindowRequested, e.page,
+                   [this, id = e.id](QWebEngineNewWindowRequest& request) {
+                     Entry* w = entry(id);
+                     if (w && w->config.on_new_window) {
+                       w->config.on_new_window(
+                           request.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
+                     }
+                   });
+  // A window built on an outside address gets no bridge at all: no transport
+  // reaches its pages, whatever they later become.
+  if (is_own_origin(page_url(e.config.url))) {
+    e.bridge = new PageBridge(
+        [this, id = e.id](const QString& call_id, const QString& name, const QString& args) {
+          page_call(id, call_id, name, args);
+        },
+        [this, id = e.id] {
+          Entry* w = entry(id);
+          return w && shows_our_page(*w);
+        },
+        e.page);
+    QObject::connect(e.page, &QWebEnginePage::loadStarted, e.bridge,
+                     [bridge = e.bridge] { bridge->forget_parts(); });
+    auto* channel = new QWebChannel(e.page);
+    channel->registerObject(QStringLiteral("velmora"), e.bridge);
+    e.page->setWebChannel(channel, QWebEngineScript::MainWorld);
+  }
+  e.view->setPage(e.page);
+}
+
 void QtApp::navigate(Entry& e, const std::string& url) {
   e.page->load(QUrl(q(page_url(url))));
 }
@@ -532,7 +523,66 @@ void QtApp::set_menu(Entry& e, const std::optional<Menu>& menu, std::function<vo
   fill_menu(bar, *menu, chosen, [this, id] { close_window(id); });
 }
 
+void QtApp::size_window(Entry& e) {
+  const WindowConfig& config = e.config;
+  // Inner sizes are the page's: a menu bar comes on top of them.
+  int bar = config.menu ? e.host->menuBar()->sizeHint().height() : 0;
+  Size minimum;
+  if (config.min_inner_size) minimum = Size{config.min_inner_size->width, config.min_inner_size->height + bar};
+  QScreen* screen = QGuiApplication::primaryScreen();
+  // No screen (yet): the sizes asked for, as they are.
+  Area free = screen ? area_of(screen->availableGeometry()) : Area{0, 0, 1 << 16, 1 << 16};
+  if (!config.inner_size) {
+    FittedSize fit = fit_size(minimum, minimum, free, {});
+    if (config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
+    // Never first shown at a size of Qt's choosing and then grown.
+    if (screen) e.host->setGeometry(screen->geometry());
+    return;
+  }
+  FrameMargins frame = frame_of(*e.host);
+  FittedSize fit = fit_size(Size{config.inner_size->width, config.inner_size->height + bar}, minimum, free, frame);
+  if (config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
+  e.host->resize(fit.width, fit.height);
+  // Elsewhere the window manager places the window, inside the free area.
+  if (!screen || !config.center) return;
+  Position corner = centre_in(free, fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom);
+  e.host->move(corner.x, corner.y);
+}
+
+void QtApp::page_gone(std::uint64_t id) {
+  Entry* e = entry(id);
+  if (!e) return;
+  window_event(*e, WindowEventKind::PageGone, nullptr);
+  e = entry(id);  // a handler may have closed the window
+  if (!e || !e->config.reload_on_page_gone) return;
+  // Ended again before it had loaded: a page that cannot stay up is not loaded
+  // over and over, only once more when the user shows the window again.
+  if (e->reloading) {
+    e->reload_on_show = true;
+    return;
+  }
+  reload_page(*e);
+}
+
+void QtApp::reload_page(Entry& e) {
+  e.reloading = true;
+  e.reload_on_show = false;
+  // A new page, not the dead one loaded again: the engine gives the profile's
+  // scripts (the page API among them) to no process it starts again for a page
+  // whose process died, so that page would come back without them.
+  QUrl shown = e.page->url();
+  WebPage* dead = e.page;
+  // Still in its own signal: it goes once that is over, and is no longer heard.
+  QObject::disconnect(dead, nullptr, dead, nullptr);
+  dead->setParent(nullptr);  // the view would delete a page it owns at once
+  make_page(e);
+  if (e.devtools) e.page->setDevToolsPage(e.devtools->page());
+  dead->deleteLater();
+  e.page->load(shown.isEmpty() ? QUrl(q(page_url(e.config.url))) : shown);
+}
+
 void QtApp::show_window(Entry& e) {
+  if (e.reload_on_show) reload_page(e);
   if (e.config.fullscreen) {
     e.host->showFullScreen();
   } else {
@@ -579,9 +629,10 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
     apply_input(*e);
   }
   if (change.position) {
+    e->desktop_position = QPoint(change.position->x, change.position->y);
     QPoint origin;
     if (QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
-    e->host->move(origin + QPoint(change.position->x, change.position->y));
+    e->host->move(origin + *e->desktop_position);
   }
   if (change.size) {
     e->host->resize(static_cast<int>(change.size->width), static_cast<int>(change.size->height));
@@ -596,6 +647,24 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
     }
   }
   if (e->beneath && e->host->isVisible()) e->host->lower();
+}
+
+void QtApp::primary_screen_changed() {
+  report_primary_screen();
+  // The desktop's places are taken from the primary screen's corner, which may
+  // have moved (another screen became primary, the screens were arranged anew):
+  // the windows it placed go along before anyone resizes them.
+  QPoint origin;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
+  for (auto& [id, e] : windows_)
+    if (e->desktop_position) e->host->move(origin + *e->desktop_position);
+  // A copy: a listener may add another.
+  auto listeners = screen_listeners_;
+  for (const auto& listener : listeners) listener();
+}
+
+void QtApp::add_screen_listener(std::function<void()> listener) {
+  gate_->run([&] { screen_listeners_.push_back(std::move(listener)); });
 }
 
 void QtApp::set_beneath(Entry& e, bool beneath) {

@@ -4,11 +4,13 @@
 // through the loop gate.
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/app_spec.h"
@@ -17,6 +19,7 @@
 #include "framework/page_calls.h"
 #include "framework/qt/dialogs.h"
 #include "framework/qt/loop_gate.h"
+#include "framework/qt/screens.h"
 #include "framework/qt/x11_windows.h"
 
 class QMenu;
@@ -55,6 +58,7 @@ class QtApp : public App {
   void emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
   std::vector<Monitor> monitors() override;
   Result<Position> cursor_position() override;
+  void add_screen_listener(std::function<void()> listener) override;
   Status remove_tray(const std::string& id) override;
   void exit(int code) override;
   void post(std::function<void()> fn) override;
@@ -82,6 +86,13 @@ class QtApp : public App {
     bool beneath = false;
     // The mouse goes through it (the desktop's icons cover it, or it lets clicks through).
     bool transparent_for_input = false;
+    // Where the desktop placed it, from the primary screen's top-left corner: it
+    // moves with that corner.
+    std::optional<QPoint> desktop_position;
+    // Its page loads again after its process ended, and has not finished since.
+    bool reloading = false;
+    // Its page ended again before it had loaded: it loads when the window is shown.
+    bool reload_on_show = false;
     std::vector<std::function<void(const WindowEvent&)>> event_listeners;
   };
   // On the loop thread; nullptr once the window is gone.
@@ -100,6 +111,11 @@ class QtApp : public App {
   void page_call(std::uint64_t id, const QString& call_id, const QString& name, const QString& args);
   void finish_exit(int code);
   void follow_desktop(const NativeWindowChange& change);
+  void primary_screen_changed();
+  void size_window(Entry& e);
+  void make_page(Entry& e);
+  void page_gone(std::uint64_t id);
+  void reload_page(Entry& e);
   void set_beneath(Entry& e, bool beneath);
   void apply_input(Entry& e);
   void native_window_gone(WId id);
@@ -123,6 +139,8 @@ class QtApp : public App {
   int exit_code_ = 0;
   std::uint64_t follower_key_ = 0;
   std::unique_ptr<X11WindowWatch> x11_watch_;
+  std::unique_ptr<PrimaryScreenWatch> screen_watch_;
+  std::vector<std::function<void()>> screen_listeners_;
 };
 
 }  // namespace velmora::fw::qt

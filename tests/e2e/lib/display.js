@@ -9,10 +9,21 @@ const { spawn } = require('node:child_process');
 let ready = null;
 
 // Starts an X server of a screen of that size; resolves with its display name (":N").
-function startXvfb(width = 1920, height = 1080) {
+// upTo: { width, height } the largest size the screen may later take (lib/screen.js
+// changes it as a user's display settings would): the server's framebuffer is made
+// that large, then the screen set to the size asked for, and the server keeps its
+// modes when a client leaves (-noreset; by default it resets when the last one goes).
+async function startXvfb(width = 1920, height = 1080, { upTo } = {}) {
+  const framebuffer = upTo || { width, height };
+  const display = await startServer(framebuffer.width, framebuffer.height, upTo ? ['-noreset'] : []);
+  if (upTo) require('./screen').setScreenSize(display, width, height);
+  return display;
+}
+
+function startServer(width, height, extra) {
   return new Promise((resolve, reject) => {
     // -displayfd: the server takes a free display number itself and writes it there.
-    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', ...extra],
       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let number = '';
     let errors = '';
