@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libidn2-dev libssl-dev nlohmann-json3-dev libbrotli-dev libre2-dev libsecret-1-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
-  xdotool x11-utils xclip libxcb-shape0-dev
+  xdotool x11-utils x11-xserver-utils xclip libxcb-shape0-dev
   ffmpeg yt-dlp xdg-utils
   curl nginx mpv
   gpgv gnupg
