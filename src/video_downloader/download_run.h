@@ -28,10 +28,6 @@ std::optional<ProgressUpdate> parse_progress_line(std::string_view line);
 // folder and the title written as "%%" so the tool takes them literally.
 std::string output_template(const std::filesystem::path& downloads_dir, const std::string& safe_title);
 
-// The first entry of the folder whose stem is the safe title.
-std::optional<std::filesystem::path> find_downloaded_file(const std::filesystem::path& downloads_dir,
-                                                          const std::string& safe_title);
-
 struct RunRequest {
   std::string task_id;
   std::string url;
