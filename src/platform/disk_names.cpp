@@ -34,10 +34,12 @@ std::string without_control_characters(std::string_view text) {
 }
 
 std::string visible_stem(std::string_view stem, std::string_view fallback) {
+  bool uncovered = false;  // white space counts once a full stop before it went
   for (;;) {
     std::uint32_t cp = 0;
     std::size_t n = utf8_sequence_length(stem, &cp);
-    if (n == 0 || (cp != '.' && !is_unicode_white_space(cp))) break;
+    if (n == 0 || !(cp == '.' || (uncovered && is_unicode_white_space(cp)))) break;
+    uncovered = uncovered || cp == '.';
     stem.remove_prefix(n);
   }
   return std::string(stem.empty() ? fallback : stem);

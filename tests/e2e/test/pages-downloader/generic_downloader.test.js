@@ -157,11 +157,11 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
     site.hold();
     await start(page);
     const half = await taskTitled(page, 'clip', (t) => t.buttons[0] === '取消' && parseFloat(t.progress) > 0, 'the download under way');
-    assert.ok(fs.readdirSync(downloads).some((f) => f.startsWith('clip.')), 'the tool writes its partial file');
+    assert.ok(fs.existsSync(path.join(downloads, '.yt-dlp-partial', '1', 'video.mp4.part')), 'the tool writes its partial file');
     await page.click(`.task-item[data-id="${half.id}"] .task-cancel`);
     const cancelled = await taskTitled(page, 'clip', (t) => t.meta.endsWith('Cancelled'), 'the cancel');
     assert.deepEqual(cancelled.buttons, ['删除']);
-    await until(() => !fs.readdirSync(downloads).some((f) => f.startsWith('clip.')), 'the partial file removed');
+    await until(() => !fs.existsSync(path.join(downloads, '.yt-dlp-partial')), 'the partial file removed');
     site.release();
     for (const title of ['clip', 'Broken (1)']) {
       const ended = (await tasks(page)).find((t) => t.title === title);
