@@ -31,13 +31,7 @@ class DownloadRun : public ::testing::Test {
   }
   void TearDown() override { runtime::wait_idle(); }
 
-  std::optional<GenericDownloadTask> task(const std::string& id) {
-    auto table = generic_task_table();
-    std::shared_lock lock(table->lock);
-    auto it = table->entries.find(id);
-    if (it == table->entries.end()) return std::nullopt;
-    return it->second.task;
-  }
+  std::optional<GenericDownloadTask> task(const std::string& id) { return test::generic_task(id); }
   void lines(const std::vector<std::string>& all) {
     std::string text;
     for (const auto& l : all) text += l + "\n";

@@ -27,6 +27,14 @@ std::vector<Json> RecordingApp::payloads(const std::string& name) const {
   return out;
 }
 
+std::optional<video_downloader::GenericDownloadTask> generic_task(const std::string& id) {
+  auto table = video_downloader::generic_task_table();
+  std::shared_lock lock(table->lock);
+  auto it = table->entries.find(id);
+  if (it == table->entries.end()) return std::nullopt;
+  return it->second.task;
+}
+
 DownloaderPage::DownloaderPage() {
   video_downloader::add_video_downloader_commands(table_);
   spec_.invoke_handler = [this](fw::App& a, fw::InvokePtr call) { return table_.dispatch(a, call); };

@@ -13,6 +13,7 @@
 #include "support/emit_recorder.h"
 #include "support/files.h"
 #include "core/ipc/command_table.h"
+#include "video_downloader/task_table.h"
 
 namespace velmora::test {
 
@@ -26,6 +27,9 @@ class RecordingApp : public EmitRecorder {
   std::vector<Event> events() const;
   std::vector<Json> payloads(const std::string& name) const;
 };
+
+// A copy of the generic task of that id, if the table holds one.
+std::optional<video_downloader::GenericDownloadTask> generic_task(const std::string& id);
 
 // The downloader page's side of the program: the generic downloader's commands in the
 // command table of a headless program, called from the page's window.

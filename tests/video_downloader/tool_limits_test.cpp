@@ -37,13 +37,7 @@ class ToolLimits : public ::testing::Test {
     tool_times() = saved;
   }
 
-  std::optional<GenericDownloadTask> task(const std::string& id) {
-    auto table = generic_task_table();
-    std::shared_lock lock(table->lock);
-    auto it = table->entries.find(id);
-    if (it == table->entries.end()) return std::nullopt;
-    return it->second.task;
-  }
+  std::optional<GenericDownloadTask> task(const std::string& id) { return test::generic_task(id); }
   GenericDownloadTask finished(const std::string& id) {
     runtime::wait_idle();
     auto t = task(id);

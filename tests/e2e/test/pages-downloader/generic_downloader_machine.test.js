@@ -7,11 +7,11 @@
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { startHeldSite } = require('../../lib/held-site');
 const { until: waitUntil } = require('../../lib/until');
 
 // A loaded machine makes every round trip slow: waits are generous, none is a sleep.
@@ -19,45 +19,6 @@ const until = (cond, what, timeout = 120000) => waitUntil(cond, what, timeout);
 const wait = (surface, expression) => surface.waitFor(expression, { timeout: 120000 });
 
 const BODY = crypto.randomBytes(600 * 1024);
-const PIECE = 16 * 1024;
-
-// One file in pieces; while held, the body stops at its middle.
-function startSite() {
-  let hold = null;
-  const server = http.createServer(async (req, res) => {
-    if (req.url !== '/media/big.mp4') {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { 'Content-Type': 'video/mp4', 'Content-Length': BODY.length });
-    for (let at = 0; at < BODY.length && !res.destroyed; at += PIECE) {
-      if (hold && at >= BODY.length / 2) await hold.released;
-      res.write(BODY.subarray(at, at + PIECE));
-    }
-    res.end();
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      resolve({
-        url: `http://127.0.0.1:${server.address().port}/media/big.mp4`,
-        hold() {
-          let release;
-          hold = { released: new Promise((r) => { release = r; }) };
-          hold.release = release;
-        },
-        release() {
-          if (hold) hold.release();
-          hold = null;
-        },
-        close: () => new Promise((r) => {
-          if (hold) hold.release();
-          server.closeAllConnections();
-          server.close(r);
-        }),
-      });
-    });
-  });
-}
 
 // What /proc says of a process: its parent and whether it still runs (a zombie has ended).
 function processState(pid) {
@@ -121,7 +82,8 @@ async function download(page, url) {
 }
 
 test('the tool ignores the user\'s settings, says when it stalls, ends with a killed program, and leaves no name taken', async () => {
-  const site = await startSite();
+  const site = await startHeldSite({ '/media/big.mp4': { body: BODY } });
+  const url = site.base + '/media/big.mp4';
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-machine-'));
   const downloads = path.join(home, '.config', 'Velmora', 'downloads');
   // The user's own configuration of the tool: print the title, simulate, keep an archive.
@@ -136,7 +98,7 @@ test('the tool ignores the user\'s settings, says when it stalls, ends with a ki
 
     // Held at its middle: the speed says the download waits for data.
     site.hold();
-    await download(page, site.url);
+    await download(page, url);
     await until(async () => (await tasks(page)).some((t) => t.title === 'big' && t.speed === '等待数据...'), 'the stall shown');
     assert.ok(fs.existsSync(path.join(downloads, '.yt-dlp-partial', '1', 'video.mp4.part')), 'the tool writes in its own folder');
     assert.deepEqual(fs.readdirSync(downloads), ['.yt-dlp-partial']);
@@ -160,7 +122,7 @@ test('the tool ignores the user\'s settings, says when it stalls, ends with a ki
     page = await openDownloader(app);
     await wait(page, 'document.querySelector(".tool-status.ready") !== null');
     assert.ok(!fs.existsSync(path.join(downloads, '.yt-dlp-partial')), 'the leftover removed');
-    await download(page, site.url);
+    await download(page, url);
     const done = await until(async () => (await tasks(page)).find((t) => t.title === 'big' && t.meta.endsWith('已完成')), 'the download completed');
     assert.equal(done.progress, '100.0%');
     assert.deepEqual(fs.readdirSync(downloads), ['big.mp4']);
