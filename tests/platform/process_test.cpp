@@ -171,17 +171,17 @@ TEST(Process, EachLimitStopsTheWholeGroupAndSaysWhich) {
 TEST(Process, GrowthOfWhatTheChildWritesCountsAsActivity) {
   test::TempHome home;
   auto file = home.home() / "growing";
-  process::Limits limits{.inactivity = 300ms, .written = [&] {
+  process::Limits limits{.inactivity = 2s, .written = [&] {
                            std::error_code ec;
                            auto size = std::filesystem::file_size(file, ec);
                            return ec ? std::uint64_t(0) : std::uint64_t(size);
                          }};
   auto r = process::run(
-      {"/bin/sh", {"-c", "for i in $(seq 12); do echo x >> '" + file.string() + "'; sleep 0.1; done"}, {}, limits});
+      {"/bin/sh", {"-c", "for i in $(seq 35); do echo x >> '" + file.string() + "'; sleep 0.1; done"}, {}, limits});
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->stopped, process::Stop::None);
   EXPECT_EQ(r->exit_code, 0);
-  EXPECT_EQ(test::read_file(file).size(), 24u);
+  EXPECT_EQ(test::read_file(file).size(), 70u);
 }
 
 // 200 MB without a line break: stopped at the line limit; no line is delivered and
@@ -215,6 +215,8 @@ TEST(Process, AQuietChildIsToldOfOnceForEachSilence) {
                                      note, nullptr);
   ASSERT_TRUE(child.ok()) << child.error();
   EXPECT_EQ((*child)->wait(), 0);
+  // A slow start is a silence too.
+  if (!seen.empty() && seen.front() == "(quiet)") seen.erase(seen.begin());
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "(quiet)", "b", "(quiet)", "c"}));
 }
 

@@ -23,7 +23,6 @@
 #include "support/fake_server.h"
 #include "support/temp_home.h"
 #include "video_downloader/test_tools.h"
-#include "video_downloader/tool_args.h"
 #include "video_downloader/tool_lookup.h"
 
 using namespace velmora;
@@ -104,8 +103,6 @@ class RealTool : public ::testing::Test {
     // simulate instead of downloading, and skip whatever the archive holds.
     test::write_file(home.data() / "yt-dlp" / "config",
                      "--print title\n-s\n--download-archive " + (home.home() / "archive.txt").string() + "\n");
-    saved_times = video_downloader::tool_times();
-    video_downloader::tool_times().quiet = std::chrono::seconds(1);
 
     page.emplace();
   }
@@ -113,7 +110,6 @@ class RealTool : public ::testing::Test {
     gate.open();
     runtime::wait_idle();
     page.reset();
-    video_downloader::tool_times() = saved_times;
   }
 
   // A DASH presentation as video sites serve their higher qualities: the picture and
@@ -254,7 +250,6 @@ class RealTool : public ::testing::Test {
                                {"HTTP_PROXY", std::nullopt},  {"HTTPS_PROXY", std::nullopt},
                                {"all_proxy", std::nullopt},   {"ALL_PROXY", std::nullopt}};
   test::FakeServer server;
-  video_downloader::ToolTimes saved_times;
   Gate gate;
   std::string clip_a, clip_b, base;
   fs::path downloads;

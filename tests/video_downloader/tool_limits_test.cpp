@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 class ToolLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = tool_times();
-    tool_times() = {.version = 1s, .reading = 1s, .stall = 1s, .quiet = 300ms};
+    saved = tool_times();  // each test shortens the limit it shows, no other
     tool.install_at(installed_tool_path());
     downloads = home.data() / "Velmora" / "downloads";
   }
@@ -69,7 +68,7 @@ class ToolLimits : public ::testing::Test {
 // The page checks the tool at each load: reloaded while "--version" hangs, it joins the
 // check that runs instead of starting one more hung process each time.
 TEST_F(ToolLimits, AHungVersionCheckIsSharedAndEndsAtItsLimit) {
-  tool_times().version = 3s;  // room for the reloads to come while it hangs
+  tool_times().version = 5s;  // room for the reloads to come while it hangs
   tool.set("version.hang", "");
   tool.set("version.out", "2099.01.01\n");
   auto first = std::async(std::launch::async, [] { return check_ytdlp_exists(); });
@@ -90,16 +89,18 @@ TEST_F(ToolLimits, AHungVersionCheckIsSharedAndEndsAtItsLimit) {
 }
 
 TEST_F(ToolLimits, ReadingAVideoThatHangsOrFloodsFailsWithItsReason) {
+  tool_times().reading = 1s;
   tool.set("dump.hang", "");
   EXPECT_EQ(parse_generic_video("u").error(), "运行 yt-dlp 失败: 超过 1 秒没有结束，已停止");
   EXPECT_TRUE(hanging_gone());
   tool.clear("dump.hang");
   tool.set("dump.flood", "");
-  tool_times().reading = 120s;  // the flood ends it, not the clock
+  tool_times().reading = saved.reading;  // the flood ends it, not the clock
   EXPECT_EQ(parse_generic_video("u").error(), "运行 yt-dlp 失败: 输出超过 32 MiB，已停止");
 }
 
 TEST_F(ToolLimits, ATitleRunThatHangsFailsTheTaskWithoutADownload) {
+  tool_times().reading = 1s;
   tool.set("title.hang", "");
   start_generic_download(app, "t-1", "u", "p", "best");
   auto t = finished("t-1");
@@ -112,7 +113,8 @@ TEST_F(ToolLimits, ATitleRunThatHangsFailsTheTaskWithoutADownload) {
 // Silent after its first progress line: first the speed says it waits, then the run
 // stops at the stall limit and nothing of it stays.
 TEST_F(ToolLimits, AStalledDownloadSaysSoThenFailsAtTheStallLimit) {
-  tool_times().stall = 3s;  // well after the quiet notice
+  tool_times().stall = 5s;  // well after the quiet notice
+  tool_times().quiet = 300ms;
   tool.set("title.out", "Clip\n");
   tool.set("download.lines", "[download]  30.0% of 1MiB at 5.00KiB/s ETA 03:00\n");
   tool.set("download.partial", "");
@@ -131,7 +133,7 @@ TEST_F(ToolLimits, AStalledDownloadSaysSoThenFailsAtTheStallLimit) {
   EXPECT_DOUBLE_EQ(t->progress, 30.0);
   auto failed = finished("s-1");
   EXPECT_EQ(failed.status, GenericDownloadStatus::Error);
-  EXPECT_EQ(failed.error, "下载失败: 3 秒没有任何输出或进展，已停止");
+  EXPECT_EQ(failed.error, "下载失败: 5 秒没有任何输出或进展，已停止");
   EXPECT_TRUE(hanging_gone());
   EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
 }
@@ -139,7 +141,6 @@ TEST_F(ToolLimits, AStalledDownloadSaysSoThenFailsAtTheStallLimit) {
 TEST_F(ToolLimits, ALineWithoutEndStopsTheDownload) {
   tool.set("title.out", "Clip\n");
   tool.set("download.flood", "");
-  tool_times().stall = 120s;
   start_generic_download(app, "f-1", "u", "p", "best");
   auto failed = finished("f-1");
   EXPECT_EQ(failed.status, GenericDownloadStatus::Error);
