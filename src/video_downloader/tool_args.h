@@ -20,7 +20,9 @@ inline constexpr const char* kFirstVideoOnly[] = {"--playlist-items", "1"};
 
 // How long each kind of run may take (tests shorten them).
 struct ToolTimes {
-  std::chrono::milliseconds version{std::chrono::seconds(10)};   // "--version"
+  // "--version": the Windows build unpacks itself at every start, which a slow disk
+  // and a virus scanner can stretch to seconds.
+  std::chrono::milliseconds version{std::chrono::seconds(30)};
   std::chrono::milliseconds reading{std::chrono::seconds(120)};  // a video's description or title
   // A download that neither prints nor writes anything for so long is stuck.
   std::chrono::milliseconds stall{std::chrono::seconds(300)};
