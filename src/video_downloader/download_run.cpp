@@ -284,8 +284,8 @@ std::optional<ProgressUpdate> parse_progress_line(std::string_view line) {
   return update;
 }
 
-std::string output_template(const std::filesystem::path& downloads_dir, const std::string& safe_title) {
-  std::string literal = utf8_lossy((downloads_dir / safe_title).string());
+std::string output_template(const std::filesystem::path& folder, const std::string& stem) {
+  std::string literal = utf8_lossy((folder / stem).string());
   std::string out;
   for (char ch : literal) {
     if (ch == '%') out.push_back('%');
