@@ -1,9 +1,9 @@
 #include "bili_download/file_name.h"
 
-#include <cstring>
 #include <vector>
 
 #include "bili_download/utf8_text.h"
+#include "platform/disk_names.h"
 #include "platform/utf8.h"
 
 namespace velmora::bili_download {
@@ -24,16 +24,18 @@ struct Char {
 
 }  // namespace
 
-std::string sanitize_file_name(std::string_view title, std::size_t max_bytes) {
+std::string sanitize_file_name(std::string_view raw_title, std::size_t max_bytes) {
+  // A title's control characters would make a name that breaks every line showing it.
+  const std::string clean = disk_names::without_control_characters(raw_title);
+  std::string_view title = clean;
   // Characters of the title with the forbidden ones replaced, at most 100 of them.
   std::string replaced;
   std::size_t count = 0;
   for (std::size_t i = 0; i < title.size() && count < 100; ++count) {
     std::size_t n = utf8_char_length(title, i);
     unsigned char c = static_cast<unsigned char>(title[i]);
-    // Control characters go too: Windows refuses them in names, and a name with a
-    // line break or an escape byte would break every line that shows it.
-    bool forbidden = n == 1 && (c < 0x20 || c == 0x7F || std::strchr("<>:\"/\\|?*", c));
+    bool forbidden =
+        n == 1 && std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
     if (forbidden) {
       replaced += '_';
     } else if (n == 1 && c >= 0x80) {

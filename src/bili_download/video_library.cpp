@@ -157,8 +157,9 @@ Status open_video_folder(const std::string& file_path, const fs::path& folder) {
   if (file_path.empty() || given == given.root_path()) return err("无法获取文件夹路径");
   auto file = file_inside_downloads(file_path, folder);
   if (!file) return err("打开文件夹失败: " + file.error());
-  auto child = process::Child::spawn({endpoints::get("file_opener"), {file->parent_path().string()}},
-                                     [](const std::string&) {}, [](const std::string&) {});
+  process::Command opener_command{endpoints::get("file_opener"), {file->parent_path().string()}};
+  opener_command.outlives_program = true;  // the folder window stays when the program ends
+  auto child = process::Child::spawn(opener_command, [](const std::string&) {}, [](const std::string&) {});
   if (!child) return err("打开文件夹失败: " + child.error());
   // The opener is not waited for by the command; a worker reaps it.
   std::shared_ptr<process::Child> opener = std::move(child).value();

@@ -1,7 +1,14 @@
 // Child processes: captured output, line-streamed output, exit codes, waiting, stopping.
 // Programs are started directly (no shell); arguments reach them as they are.
+//
+// A child ends with the program, however the program ends: a small guardian process
+// stands between the two, leads the child's process group and ends that group when
+// the program's end of a pipe closes (the kernel closes it at any exit, SIGKILL
+// included). The guardian passes the child's exit status on, a signal as a signal.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,17 +20,44 @@
 
 namespace velmora::process {
 
+// What a run may take. Zero means no limit. At a limit the child's whole process
+// group is killed and the run reports which limit it met.
+struct Limits {
+  std::chrono::milliseconds deadline{0};    // the whole run
+  std::chrono::milliseconds inactivity{0};  // no output and no change of `written`
+  // Sampled while the child is quiet: what it has written so far (bytes of its
+  // files); a change counts as activity.
+  std::function<std::uint64_t()> written;
+  std::size_t max_output = 0;  // bytes of each stream
+  std::size_t max_line = 0;    // bytes of one line (line-streamed output)
+  // Not a limit: called once when no output came for `quiet`, again after the next
+  // output has come and gone quiet.
+  std::chrono::milliseconds quiet{0};
+  std::function<void()> on_quiet;
+};
+
+enum class Stop { None, Deadline, Inactivity, OutputLimit, LineLimit };
+
+// Why a run was stopped, as the error texts say it: "超过 10 秒没有结束，已停止".
+std::string stop_text(Stop stop, const Limits& limits);
+
 struct Command {
   std::filesystem::path program;  // absolute, or a bare name looked up on PATH
   std::vector<std::string> args;
   std::optional<std::filesystem::path> cwd;
+  Limits limits;
+  // A launcher of the user's own programs (a file manager): started without a
+  // guardian, so what it opens stays when the program ends.
+  bool outlives_program = false;
 };
 
 struct Output {
   int exit_code = -1;  // -1 when the child ended by a signal
+  int signal = 0;      // the signal that ended it, 0 when it exited
+  Stop stopped = Stop::None;
   std::string out;
   std::string err;
-  bool success() const { return exit_code == 0; }
+  bool success() const { return stopped == Stop::None && exit_code == 0; }
 };
 
 // Runs to the end with both streams captured. Error text when it cannot be started.
@@ -39,13 +73,13 @@ class Child {
   ~Child();
   int wait();  // the exit code once both streams are drained (-1 on a signal)
   void kill(); // stops the child (and what it started in its process group)
-  int pid() const { return pid_; }
+  // Which limit ended the run, once wait() has returned.
+  Stop stopped() const;
 
  private:
   Child() = default;
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  int pid_ = -1;
 };
 
 // The full path of a program found on PATH, if any.

@@ -9,11 +9,13 @@
 #include "platform/json.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
+#include "video_downloader/metadata.h"
 #include "video_downloader/output_names.h"
 #include "video_downloader/text.h"
 #include "video_downloader/tool_errors.h"
 #include "video_downloader/tool_args.h"
 #include "video_downloader/tool_lookup.h"
+#include "video_downloader/work_folder.h"
 
 namespace velmora::video_downloader {
 namespace {
@@ -75,9 +77,19 @@ std::optional<ProgressUpdate> unknown_size_progress(std::string_view text) {
   return update;
 }
 
-std::string debug_text(const std::optional<std::filesystem::path>& file) {
-  return file ? "Some(" + json::describe_text(utf8_lossy(file->string())) + ")" : "None";
+std::string debug_text(const std::filesystem::path& file) {
+  return "Some(" + json::describe_text(utf8_lossy(file.string())) + ")";
 }
+
+// The tool writes into the run's work folder under this fixed name: no outside
+// text reaches its output template, whose syntax would read "%", "$NAME" or "~"
+// in a title as its own.
+constexpr const char* kWorkStem = "video";
+// The speed a task shows while no progress line comes.
+constexpr const char* kWaitingText = "等待数据...";
+// What is kept of the download run's error output: its end, where the tool's
+// reason stands.
+constexpr std::size_t kErrorTail = std::size_t(64) << 10;
 
 class Run {
  public:
@@ -90,10 +102,12 @@ class Run {
 
     std::string title_out, title_err;
     std::mutex collected;
+    auto title_command = tool_command(tool,
+                                      {"--print", "title", "--no-playlist", kFirstVideoOnly[0], kFirstVideoOnly[1],
+                                       "--no-warnings", "--user-agent", std::string(BROWSER_USER_AGENT)},
+                                      r_.url, reading_limits(kShortOutputLimit));
     auto title_run = r_.control->spawn(
-        {tool, {"--print", "title", "--no-playlist", kFirstVideoOnly[0], kFirstVideoOnly[1],
-                "--no-warnings", "--user-agent", std::string(BROWSER_USER_AGENT), kEndOfOptions,
-                r_.url}},
+        title_command,
         [&](const std::string& line) {
           std::lock_guard lock(collected);
           title_out += line + "\n";
@@ -104,8 +118,11 @@ class Run {
         });
     if (!title_run) return stopped() ? end_stopped() : fail("获取视频信息失败: " + title_run.error());
     int title_code = (*title_run)->wait();
+    auto title_stop = (*title_run)->stopped();
     r_.control->release();
     if (stopped()) return end_stopped();
+    if (title_stop != process::Stop::None)
+      return fail("获取视频信息失败: " + process::stop_text(title_stop, title_command.limits));
     std::string title;
     if (title_code != 0) {
       log::line("[警告] 获取标题失败: " + utf8_lossy(title_err));
@@ -122,15 +139,33 @@ class Run {
     std::error_code ignored;
     std::filesystem::create_directories(r_.downloads_dir, ignored);
     auto name = OutputName::claim(r_.downloads_dir, sanitize_title(title));
-    std::string output = output_template(r_.downloads_dir, name.stem());
+    auto work = WorkFolder::create(r_.downloads_dir);
+    if (!work) return fail("启动下载失败: " + work.error());
+    std::string output = output_template(work->path(), kWorkStem);
     log::line("[下载路径] " + output);
+
+    auto ffmpeg = find_ffmpeg();
+    std::vector<std::string> args = {"--format", format_selector(r_.format_id, ffmpeg.has_value()),
+                                     "--output", output, "--newline", "--no-playlist",
+                                     kFirstVideoOnly[0], kFirstVideoOnly[1], "--no-warnings", "--progress",
+                                     "--user-agent", std::string(BROWSER_USER_AGENT),
+                                     "--add-headers", kAcceptLanguageHeader};
+    if (ffmpeg) {
+      args.push_back("--ffmpeg-location");
+      args.push_back(ffmpeg->string());
+    }
+    process::Limits limits;
+    limits.inactivity = tool_times().stall;
+    limits.written = [folder = &*work] { return folder->written(); };
+    limits.max_line = kLineLimit;
+    limits.quiet = tool_times().quiet;
+    limits.on_quiet = [this] { on_quiet(); };
+    auto download_command = tool_command(tool, std::move(args), r_.url, std::move(limits));
+
     bool reading = true;  // a line that is not UTF-8 ends what is read of the output
     std::string tool_errors;
     auto download = r_.control->spawn(
-        {tool, {"--format", r_.format_id, "--output", output, "--newline", "--no-playlist",
-                kFirstVideoOnly[0], kFirstVideoOnly[1], "--no-warnings", "--progress", "--user-agent",
-                std::string(BROWSER_USER_AGENT), "--add-headers", kAcceptLanguageHeader,
-                kEndOfOptions, r_.url}},
+        download_command,
         [&](const std::string& line) {
           if (!reading || !is_valid_utf8(line)) {
             reading = false;
@@ -142,49 +177,60 @@ class Run {
           log::error_line(utf8_lossy(line));
           std::lock_guard lock(collected);
           tool_errors += line + "\n";
+          if (tool_errors.size() > 2 * kErrorTail) tool_errors.erase(0, tool_errors.size() - kErrorTail);
         });
     if (!download) return stopped() ? end_stopped() : fail("启动下载失败: " + download.error());
     int code = (*download)->wait();
+    auto download_stop = (*download)->stopped();
     r_.control->release();
-    // What a download that did not finish wrote is of no use to anybody.
-    if (stopped()) {
-      name.remove_written();
-      return end_stopped();
-    }
+    // What a download that did not finish wrote goes with its work folder.
+    if (stopped()) return end_stopped();
+    if (download_stop != process::Stop::None)
+      return fail("下载失败: " + process::stop_text(download_stop, download_command.limits));
     if (code != 0) {
-      name.remove_written();
       std::lock_guard lock(collected);  // the streams are drained: only for form
       return fail(download_failure_text(tool_errors));
     }
 
-    auto found = find_downloaded_file(r_.downloads_dir, name.stem());
-    std::optional<std::string> found_text;
-    if (found) found_text = utf8_lossy(found->string());
-    write([&](GenericDownloadTask& t) {
+    // An exit code of 0 is no file: only a file in the downloads folder completes.
+    auto finished = work->finished_file(kWorkStem);
+    if (!finished) return fail("下载失败: yt-dlp 没有写出视频文件");
+    auto placed = name.place(*finished);
+    if (!placed) return fail("下载失败: 保存文件失败: " + placed.error());
+    std::string file_text = utf8_lossy(placed->string());
+    bool written = write([&](GenericDownloadTask& t) {
       t.status = GenericDownloadStatus::Completed;
       t.progress = 100.0;
       t.speed = "完成";
-      t.file_path = found_text;
+      t.file_path = file_text;
     });
-    log::line("[下载完成] 任务 " + r_.task_id + " 完成，文件: " + debug_text(found));
+    if (!written) {
+      // Stopped (or taken off the list) as the file came: it goes as if unfinished.
+      std::filesystem::remove(*placed, ignored);
+      return end_stopped();
+    }
+    log::line("[下载完成] 任务 " + r_.task_id + " 完成，文件: " + debug_text(*placed));
     app_.emit("generic-download-completed", json::quote(r_.task_id));
   }
 
  private:
   // Under the table's write lock; skipped once the entry is gone, replaced or
-  // stopped.
-  void write(const std::function<void(GenericDownloadTask&)>& change) {
+  // stopped. Whether it was written.
+  bool write(const std::function<void(GenericDownloadTask&)>& change) {
     std::unique_lock lock(r_.tasks->lock);
     auto it = r_.tasks->entries.find(r_.task_id);
-    if (it == r_.tasks->entries.end() || it->second.control != r_.control || r_.control->stopped()) return;
+    if (it == r_.tasks->entries.end() || it->second.control != r_.control || r_.control->stopped()) return false;
     change(it->second.task);
+    return true;
   }
 
   bool stopped() const { return r_.control->stopped(); }
 
   void on_line(const std::string& line) {
     log::line("[yt-dlp] " + line);
-    if (auto update = parse_progress_line(line)) {
+    auto update = parse_progress_line(line);
+    last_line_was_progress_ = update.has_value();
+    if (update) {
       write([&](GenericDownloadTask& t) {
         t.progress = update->progress;
         if (update->speed) t.speed = *update->speed;
@@ -192,6 +238,14 @@ class Run {
     }
     app_.emit("generic-download-progress",
               json::write_json(Json::array({r_.task_id, line})));
+  }
+
+  // The data stopped coming: the last speed would no longer be true. (After the
+  // transfer, while the tool merges or moves its file, the last line is none of
+  // progress and the speed stays.)
+  void on_quiet() {
+    if (!last_line_was_progress_) return;
+    write([](GenericDownloadTask& t) { t.speed = kWaitingText; });
   }
 
   void fail(const std::string& text) {
@@ -207,6 +261,7 @@ class Run {
 
   fw::App& app_;
   RunRequest r_;
+  bool last_line_was_progress_ = false;  // only the reader of the download's output touches it
 };
 
 }  // namespace
@@ -229,26 +284,14 @@ std::optional<ProgressUpdate> parse_progress_line(std::string_view line) {
   return update;
 }
 
-std::string output_template(const std::filesystem::path& downloads_dir, const std::string& safe_title) {
-  std::string literal = utf8_lossy((downloads_dir / safe_title).string());
+std::string output_template(const std::filesystem::path& folder, const std::string& stem) {
+  std::string literal = utf8_lossy((folder / stem).string());
   std::string out;
   for (char ch : literal) {
     if (ch == '%') out.push_back('%');
     out.push_back(ch);
   }
   return out + ".%(ext)s";
-}
-
-std::optional<std::filesystem::path> find_downloaded_file(const std::filesystem::path& downloads_dir,
-                                                          const std::string& safe_title) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(downloads_dir, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    auto stem = it->path().stem();
-    if (stem.empty()) continue;
-    if (utf8_lossy(stem.string()) == safe_title) return it->path();
-  }
-  return std::nullopt;
 }
 
 void run_generic_download(fw::App& app, const RunRequest& request) { Run(app, request).go(); }

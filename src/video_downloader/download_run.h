@@ -1,5 +1,6 @@
-// One download task: the tool asked for the title, then run into the downloads
-// folder with every output line reported as an event and read for progress.
+// One download task: the tool asked for the title, then run into a work folder of
+// the task's own with every output line reported as an event and read for
+// progress; the finished file is then moved into the downloads folder.
 #pragma once
 
 #include <filesystem>
@@ -24,13 +25,9 @@ struct ProgressUpdate {
 // of unknown length gives -1 and the size so far with the speed.
 std::optional<ProgressUpdate> parse_progress_line(std::string_view line);
 
-// The tool's output template: <folder>/<safe title>.%(ext)s, with "%" in the
-// folder and the title written as "%%" so the tool takes them literally.
-std::string output_template(const std::filesystem::path& downloads_dir, const std::string& safe_title);
-
-// The first entry of the folder whose stem is the safe title.
-std::optional<std::filesystem::path> find_downloaded_file(const std::filesystem::path& downloads_dir,
-                                                          const std::string& safe_title);
+// The tool's output template: <folder>/<stem>.%(ext)s, with "%" in the folder and
+// the stem written as "%%" so the tool takes them literally.
+std::string output_template(const std::filesystem::path& folder, const std::string& stem);
 
 struct RunRequest {
   std::string task_id;

@@ -18,6 +18,7 @@
 #include "video_downloader/release_check.h"
 #include "video_downloader/text.h"
 #include "video_downloader/tool_lookup.h"
+#include "video_downloader/tool_version.h"
 
 namespace velmora::video_downloader {
 namespace {
@@ -116,7 +117,7 @@ ProgressReporter progress_reporter(fw::App& app) {
 }
 
 ToolVersion query_tool_version(const std::filesystem::path& tool) {
-  auto run = process::run({tool, {"--version"}});
+  auto run = run_tool_version(tool);
   if (!run) return {ToolVersion::Outcome::NotStarted, run.error()};
   if (!run->success()) return {ToolVersion::Outcome::Failed, {}};
   return {ToolVersion::Outcome::Version, trim_unicode(utf8_lossy(run->out))};

@@ -85,16 +85,28 @@ Json video_info_json(const std::string& url, const Json& description) {
   return info;
 }
 
+std::string format_selector(const std::string& format_id, bool can_merge) {
+  if (!can_merge) return format_id;
+  for (const auto& option : format_options()) {
+    if (option.format_id != format_id) continue;
+    // "best[height<=?720]" -> "best[height<=?720]/bestvideo[height<=?720]+bestaudio"
+    return format_id + "/bestvideo" + format_id.substr(std::string_view("best").size()) + "+bestaudio";
+  }
+  return format_id;
+}
+
 Result<std::string> parse_generic_video(const std::string& url) {
   create_video_downloader();
   log::line("[解析视频] URL: " + url);
-  process::Command command{find_ytdlp(),
-                           {"--dump-json", "--no-playlist", kFirstVideoOnly[0], kFirstVideoOnly[1],
-                            "--no-warnings", "--user-agent",
-                            std::string(BROWSER_USER_AGENT), "--add-headers", kAcceptLanguageHeader,
-                            kEndOfOptions, url}};
+  auto command = tool_command(find_ytdlp(),
+                              {"--dump-json", "--no-playlist", kFirstVideoOnly[0], kFirstVideoOnly[1],
+                               "--no-warnings", "--user-agent", std::string(BROWSER_USER_AGENT),
+                               "--add-headers", kAcceptLanguageHeader},
+                              url, reading_limits(kDescriptionLimit));
   auto run = process::run(command);
   if (!run) return err("运行 yt-dlp 失败: " + run.error());
+  if (run->stopped != process::Stop::None)
+    return err("运行 yt-dlp 失败: " + process::stop_text(run->stopped, command.limits));
   if (!run->success()) return err(map_ytdlp_error(run->err));
   std::string text = utf8_lossy(run->out);
   if (trim_unicode(text).empty()) return err("无法获取视频信息，请检查链接是否有效。");

@@ -17,6 +17,11 @@ namespace velmora::video_downloader {
 // (direct links) selectable.
 const std::vector<FormatOption>& format_options();
 Json format_option_json(const FormatOption& option);
+// The selector handed to the tool for a format id. Where the tool can merge (ffmpeg
+// at hand), each offered choice falls back to the best video and audio streams
+// merged under the same height cap, for sites that serve the two apart (DASH); the
+// choice itself still comes first.
+std::string format_selector(const std::string& format_id, bool can_merge);
 
 // "MM:SS" (minutes not folded into hours) of a positive JSON number of seconds;
 // none for anything else.

@@ -4,8 +4,8 @@
 #include <set>
 #include <system_error>
 #include <utility>
-#include <vector>
 
+#include "platform/disk_names.h"
 #include "video_downloader/text.h"
 
 namespace velmora::video_downloader {
@@ -23,7 +23,7 @@ Held& held() {
   return h;
 }
 
-bool written_under(const std::string& entry, const std::string& stem) {
+bool named_under(const std::string& entry, const std::string& stem) {
   return entry == stem || (entry.size() > stem.size() && entry.compare(0, stem.size(), stem) == 0 &&
                            entry[stem.size()] == '.');
 }
@@ -32,49 +32,54 @@ bool on_disk(const fs::path& folder, const std::string& stem) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec))
-    if (written_under(utf8_lossy(it->path().filename().string()), stem)) return true;
+    if (named_under(utf8_lossy(it->path().filename().string()), stem)) return true;
   return false;
+}
+
+// Under held().mutex: the first free stem of base, which is then held.
+std::string take_free(const fs::path& folder, const std::string& base) {
+  auto& h = held();
+  for (int n = 1;; ++n) {
+    std::string stem = n == 1 ? base : base + " (" + std::to_string(n) + ")";
+    if (h.names.count({folder, stem}) || on_disk(folder, stem)) continue;
+    h.names.insert({folder, stem});
+    return stem;
+  }
 }
 
 }  // namespace
 
 OutputName OutputName::claim(const fs::path& folder, const std::string& safe_title) {
-  const std::string base = safe_title.empty() ? "未知视频" : safe_title;
-  auto& h = held();
-  std::lock_guard lock(h.mutex);
-  for (int n = 1;; ++n) {
-    std::string stem = n == 1 ? base : base + " (" + std::to_string(n) + ")";
-    if (h.names.count({folder, stem}) || on_disk(folder, stem)) continue;
-    h.names.insert({folder, stem});
-    return OutputName(folder, std::move(stem));
-  }
+  std::string base = disk_names::visible_stem(safe_title, "未知视频");
+  std::lock_guard lock(held().mutex);
+  std::string stem = take_free(folder, base);
+  return OutputName(folder, std::move(base), std::move(stem));
 }
 
-OutputName::OutputName(fs::path folder, std::string stem) : folder_(std::move(folder)), stem_(std::move(stem)) {}
+OutputName::OutputName(fs::path folder, std::string base, std::string stem)
+    : folder_(std::move(folder)), base_(std::move(base)), stem_(std::move(stem)) {}
 
 OutputName::OutputName(OutputName&& other) noexcept
-    : folder_(std::move(other.folder_)), stem_(std::move(other.stem_)) {
+    : folder_(std::move(other.folder_)), base_(std::move(other.base_)), stem_(std::move(other.stem_)) {
   other.stem_.clear();
 }
 
 OutputName::~OutputName() {
   if (stem_.empty()) return;
-  auto& h = held();
-  std::lock_guard lock(h.mutex);
-  h.names.erase({folder_, stem_});
+  std::lock_guard lock(held().mutex);
+  held().names.erase({folder_, stem_});
 }
 
-void OutputName::remove_written() const {
-  std::error_code ec;
-  fs::directory_iterator it(folder_, ec), end;
-  std::vector<fs::path> written;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string name = utf8_lossy(it->path().filename().string());
-    if (name != stem_ && written_under(name, stem_)) written.push_back(it->path());
-  }
-  for (const auto& path : written) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
+Result<fs::path> OutputName::place(const fs::path& file) {
+  const std::string extension = file.extension().string();
+  for (;;) {
+    fs::path target = folder_ / (stem_ + extension);
+    auto moved = disk_names::move_without_replacing(file, target);
+    if (!moved) return Error{moved.error()};
+    if (*moved) return target;
+    std::lock_guard lock(held().mutex);
+    held().names.erase({folder_, stem_});
+    stem_ = take_free(folder_, base_);
   }
 }
 

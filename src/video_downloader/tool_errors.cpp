@@ -67,7 +67,32 @@ std::string error_line(std::string_view text) {
   return lines.empty() ? std::string() : std::string(lines.front());
 }
 
+bool is_advice(std::string_view sentence) {
+  for (std::string_view opening : {"please report this issue", "Please report this issue",
+                                   "Confirm you are on the latest version"})
+    if (sentence.substr(0, opening.size()) == opening) return true;
+  // A hint to pass the tool one of its own options ("Use --list-formats ...",
+  // "... provide the path using --ffmpeg-location", "... using  yt-dlp -U").
+  for (std::size_t at = sentence.find("--"); at != std::string_view::npos; at = sentence.find("--", at + 2))
+    if ((at == 0 || sentence[at - 1] == ' ') && at + 2 < sentence.size() &&
+        ((sentence[at + 2] >= 'a' && sentence[at + 2] <= 'z') || (sentence[at + 2] >= 'A' && sentence[at + 2] <= 'Z')))
+      return true;
+  return sentence.find("yt-dlp -U") != std::string_view::npos;
+}
+
 }  // namespace
+
+std::string without_advice(std::string_view line) {
+  // A sentence begins after ". ", "; ", "! " or "? " (and the blanks that follow).
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    if (std::string_view(".;!?").find(line[i]) == std::string_view::npos || line[i + 1] != ' ') continue;
+    std::size_t start = line.find_first_not_of(' ', i + 1);
+    if (start == std::string_view::npos || !is_advice(line.substr(start))) continue;
+    std::string_view reason = line.substr(0, line[i] == ';' ? i : i + 1);
+    return std::string(reason);
+  }
+  return std::string(line);
+}
 
 std::optional<std::string> ytdlp_error_sentence(std::string_view text) {
   for (const auto& row : error_rows())
@@ -82,13 +107,13 @@ std::optional<std::string> ytdlp_error_sentence(std::string_view text) {
 std::string map_ytdlp_error(std::string_view stderr_bytes) {
   std::string text = utf8_lossy(stderr_bytes);
   if (auto sentence = ytdlp_error_sentence(text)) return *sentence;
-  return "解析失败: " + (text.empty() ? std::string("未知错误") : first_line(text));
+  return "解析失败: " + (text.empty() ? std::string("未知错误") : without_advice(first_line(text)));
 }
 
 std::string download_failure_text(std::string_view stderr_bytes) {
   std::string text = trim_unicode(utf8_lossy(stderr_bytes));
   if (text.empty()) return "下载失败";
-  return "下载失败: " + ytdlp_error_sentence(text).value_or(error_line(text));
+  return "下载失败: " + ytdlp_error_sentence(text).value_or(without_advice(error_line(text)));
 }
 
 }  // namespace velmora::video_downloader

@@ -13,12 +13,17 @@ namespace velmora::video_downloader {
 // with exact letter case.
 std::optional<std::string> ytdlp_error_sentence(std::string_view text);
 
+// The tool's reason without the advice it appends (to report the issue on its
+// project's page, to update itself, to pass one of its options), which a user of
+// this program cannot act on: the line up to the first such sentence.
+std::string without_advice(std::string_view line);
+
 // The metadata run's failure: the sentence, else "解析失败: " and the first line
-// of the output ("未知错误" when there is none).
+// of the output without its advice ("未知错误" when there is none).
 std::string map_ytdlp_error(std::string_view stderr_bytes);
 
 // The download run's failure: "下载失败", then ": " and the sentence or else the
-// tool's first error line, when its error output holds one.
+// tool's error line without its advice, when its error output holds one.
 std::string download_failure_text(std::string_view stderr_bytes);
 
 }  // namespace velmora::video_downloader

@@ -2,10 +2,13 @@
 
 #include <system_error>
 
+#include "platform/disk_names.h"
+#include "platform/endpoints.h"
 #include "platform/known_folder.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
 #include "video_downloader/text.h"
+#include "video_downloader/work_folder.h"
 
 namespace velmora::video_downloader {
 namespace {
@@ -20,6 +23,7 @@ VideoDownloader create_video_downloader() {
   downloader.downloads_dir = known_folder::velmora_dir() / "downloads";
   std::error_code ignored;
   std::filesystem::create_directories(downloader.downloads_dir, ignored);
+  sweep_partial_downloads(downloader.downloads_dir);
   downloader.ytdlp_path = find_ytdlp();
   downloader.tasks = generic_task_table();
   return downloader;
@@ -48,8 +52,16 @@ std::filesystem::path find_ytdlp() {
   return tool_file_name();
 }
 
+std::optional<std::filesystem::path> find_ffmpeg() {
+  std::filesystem::path ffmpeg = endpoints::get("ffmpeg");
+  if (!ffmpeg.has_parent_path()) return process::find_on_path(ffmpeg.string());
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(ffmpeg, ec)) return ffmpeg;
+  return std::nullopt;
+}
+
 std::string sanitize_title(std::string_view title) {
-  std::string out = first_code_points(title, 100);
+  std::string out = first_code_points(disk_names::without_control_characters(title), 100);
   for (char& ch : out) {
     switch (ch) {
       case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,8 @@ struct VideoDownloader {
   std::shared_ptr<TaskTable> tasks;
 };
 
-// Makes sure the downloads folder exists (a failure is left to later file work).
+// Makes sure the downloads folder exists (a failure is left to later file work);
+// the first use after a start clears what a killed program's downloads left.
 VideoDownloader create_video_downloader();
 
 // "yt-dlp.exe" on Windows, "yt-dlp" elsewhere.
@@ -28,9 +30,12 @@ std::filesystem::path installed_tool_path();
 // exists. Never the working folder: a file dropped there must not run as the tool.
 std::filesystem::path find_ytdlp();
 
-// A file-name stem: the first 100 characters, the nine characters file systems
-// refuse replaced by "_", cut to 200 bytes between two characters, white space
-// trimmed.
+// The ffmpeg the tool merges and remuxes with, when there is one.
+std::optional<std::filesystem::path> find_ffmpeg();
+
+// A file-name stem: control characters gone (those that part words become a
+// blank), then the first 100 characters, the nine characters file systems refuse
+// replaced by "_", cut to 200 bytes between two characters, white space trimmed.
 std::string sanitize_title(std::string_view title);
 
 }  // namespace velmora::video_downloader

@@ -29,8 +29,8 @@ TEST(SanitizeFileName, ReplacesTrimsAndFallsBack) {
       {"...", "video"},
       {"", "video"},
       {" \u3000\u00a0", "video"},  // Unicode white space
-      {" \t ", "_"},                 // a tab is a control character, replaced first
-      {"a\nb\x7f" "c\x01", "a_b_c_"},  // control characters are forbidden too
+      {" \t ", "video"},                 // a tab parts words: a blank
+      {"a\nb\x7f" "c\x01\u009b", "a bc"},  // control characters go (C0, DEL, C1)
       {repeat("字", 40), repeat("字", 40)},
       {repeat("a", 98) + "  x", repeat("a", 98)},  // cut to 100 characters, then trimmed
   };

@@ -10,7 +10,9 @@
 #include "support/temp_home.h"
 #include "video_downloader/task_commands.h"
 #include "video_downloader/test_tools.h"
+#include "video_downloader/output_names.h"
 #include "video_downloader/tool_lookup.h"
+#include "video_downloader/work_folder.h"
 
 using namespace velmora;
 using namespace velmora::video_downloader;
@@ -29,13 +31,7 @@ class DownloadRun : public ::testing::Test {
   }
   void TearDown() override { runtime::wait_idle(); }
 
-  std::optional<GenericDownloadTask> task(const std::string& id) {
-    auto table = generic_task_table();
-    std::shared_lock lock(table->lock);
-    auto it = table->entries.find(id);
-    if (it == table->entries.end()) return std::nullopt;
-    return it->second.task;
-  }
+  std::optional<GenericDownloadTask> task(const std::string& id) { return test::generic_task(id); }
   void lines(const std::vector<std::string>& all) {
     std::string text;
     for (const auto& l : all) text += l + "\n";
@@ -100,16 +96,40 @@ TEST(OutputTemplate, PercentSignsAreTakenLiterally) {
   EXPECT_EQ(output_template("/d", ""), "/d/.%(ext)s");
 }
 
-TEST(FindDownloadedFile, ComparesTheStemOnly) {
+TEST(OutputName, AHiddenOrEmptyTitleGetsAVisibleNameAndNoFileIsReplaced) {
   test::TempHome home;
   auto dir = home.home() / "d";
-  test::write_file(dir / "Clip.f137.mp4", "");
-  test::write_file(dir / ".mp4", "");
-  EXPECT_EQ(find_downloaded_file(dir, "Clip"), std::nullopt);
-  EXPECT_EQ(find_downloaded_file(dir, ""), std::nullopt);
-  std::filesystem::create_directories(dir / "Clip");
-  EXPECT_EQ(find_downloaded_file(dir, "Clip"), dir / "Clip");
-  EXPECT_EQ(find_downloaded_file(home.home() / "missing", "Clip"), std::nullopt);
+  struct Case {
+    std::string title, stem;
+  } cases[] = {{".", "未知视频"}, {"..", "未知视频"}, {"", "未知视频"}, {". .hidden", "hidden"}, {"a.b.", "a.b."}};
+  for (const auto& c : cases) EXPECT_EQ(OutputName::claim(dir, c.title).stem(), c.stem) << c.title;
+  // A file of that name came while the download ran: the next free name, nothing lost.
+  auto name = OutputName::claim(dir, "Clip");
+  test::write_file(dir / "Clip.mp4", "another's");
+  test::write_file(home.home() / "done.mp4", "mine");
+  auto placed = name.place(home.home() / "done.mp4");
+  ASSERT_TRUE(placed.ok()) << placed.error();
+  EXPECT_EQ(*placed, dir / "Clip (2).mp4");
+  EXPECT_EQ(test::read_file(dir / "Clip.mp4"), "another's");
+  EXPECT_EQ(test::read_file(dir / "Clip (2).mp4"), "mine");
+}
+
+TEST(WorkFolder, TheFinishedFileIsTheStemWithOneExtension) {
+  test::TempHome home;
+  auto downloads = home.home() / "d";
+  auto work = WorkFolder::create(downloads);
+  ASSERT_TRUE(work.ok()) << work.error();
+  auto dir = work->path();
+  EXPECT_EQ(dir.parent_path(), downloads / ".yt-dlp-partial");
+  for (const char* partial : {"video.mp4.part", "video.f137.mp4", "video.temp.mp4", "video.mp4.ytdl", "videos.mp4"})
+    test::write_file(dir / partial, "12345");
+  std::filesystem::create_directories(dir / "video.mkv");
+  EXPECT_EQ(work->finished_file("video"), std::nullopt);
+  EXPECT_EQ(work->written(), 25u);
+  test::write_file(dir / "video.webm", "done");
+  EXPECT_EQ(work->finished_file("video"), dir / "video.webm");
+  { auto gone = std::move(*work); }
+  EXPECT_FALSE(std::filesystem::exists(downloads / ".yt-dlp-partial"));
 }
 
 TEST_F(DownloadRun, RunsTitleThenDownloadWritingProgressAndEveryLineAsAnEvent) {
@@ -150,13 +170,15 @@ TEST_F(DownloadRun, RunsTitleThenDownloadWritingProgressAndEveryLineAsAnEvent) {
 
   auto calls = tool.calls();
   ASSERT_EQ(calls.size(), 2u);
-  std::vector<std::string> title_args = {"--print", "title", "--no-playlist", "--playlist-items", "1",
+  std::vector<std::string> title_args = {"--ignore-config", "--print", "title", "--no-playlist", "--playlist-items", "1",
                                          "--no-warnings", "--user-agent", kUa, "--",
                                          "-https://v.example/a.mp4"};
   EXPECT_EQ(calls[0], title_args);
-  std::string output = (downloads / "My_ Video 100%%").string() + ".%(ext)s";
+  // The tool writes into a folder of the run's own, under a name that holds nothing of
+  // the title.
+  std::string output = (downloads / ".yt-dlp-partial" / "1" / "video").string() + ".%(ext)s";
   std::vector<std::string> download_args = {
-      "--format", "best[height<=?720]", "--output", output, "--newline", "--no-playlist",
+      "--ignore-config", "--format", "best[height<=?720]", "--output", output, "--newline", "--no-playlist",
       "--playlist-items", "1", "--no-warnings", "--progress", "--user-agent", kUa, "--add-headers",
       "Accept-Language:zh-CN,zh;q=0.9,en;q=0.8", "--", "-https://v.example/a.mp4"};
   EXPECT_EQ(calls[1], download_args);
@@ -268,7 +290,6 @@ TEST_F(DownloadRun, TwoVideosOfOneTitleGetAFileEach) {
   EXPECT_EQ(second->file_path, (downloads / "Clip (2).mp4").string());
   EXPECT_EQ(test::read_file(downloads / "Clip.mp4"), "https://a.example/clip");
   EXPECT_EQ(test::read_file(downloads / "Clip (2).mp4"), "https://b.example/clip");
-  EXPECT_EQ(tool.calls().back()[3], (downloads / "Clip (2)").string() + ".%(ext)s");
 }
 
 TEST_F(DownloadRun, ADownloadsFolderRemovedMeanwhileIsMadeAgain) {
@@ -290,6 +311,7 @@ TEST_F(DownloadRun, ABodyOfUnknownLengthShowsItsSizeAndSpeed) {
   tool.set("title.out", "T\n");
   lines({"[download]    1.00KiB at  Unknown B/s (00:00:00)", "[download]    1.91MiB at  190.12KiB/s (00:00:10)",
          "@wait", "[download] 100% of    2.00MiB in 00:00:11 at 186.00KiB/s"});
+  tool.set("download.create", "");
   start_generic_download(app, "chunked-1", "u", "p", "best");
   ASSERT_TRUE(tool.wait_paused());
   for (int waited = 0; progress_events().size() < 2 && waited < 5000; waited += 5)
@@ -306,6 +328,7 @@ TEST_F(DownloadRun, ABodyOfUnknownLengthShowsItsSizeAndSpeed) {
 TEST_F(DownloadRun, ALineThatIsNotUtf8EndsWhatIsRead) {
   tool.set("title.out", "T\n");
   lines({"[download]  10.0% of 1MiB at 1KiB/s x", "bad \xFF line", "[download]  90.0% of 1MiB at 9KiB/s x"});
+  tool.set("download.create", "");
   start_generic_download(app, "run-6", "u", "p", "best");
   runtime::wait_idle();
   auto done = task("run-6");

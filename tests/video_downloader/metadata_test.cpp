@@ -49,7 +49,7 @@ TEST_F(Metadata, AnswersTheVideoInformationWithTheFourChoices) {
   auto calls = tool.calls();
   ASSERT_EQ(calls.size(), 1u);
   std::vector<std::string> expected = {
-      "--dump-json", "--no-playlist", "--playlist-items", "1", "--no-warnings", "--user-agent",
+      "--ignore-config", "--dump-json", "--no-playlist", "--playlist-items", "1", "--no-warnings", "--user-agent",
       "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/120.0.0.0 Safari/537.36",
       "--add-headers", "Accept-Language:zh-CN,zh;q=0.9,en;q=0.8", "--", url};
@@ -144,6 +144,20 @@ TEST(MapYtdlpError, TheToolsPhrasesThenWholeWordsCaseExactly) {
       {"\nsecond", "解析失败: "},
       {"", "解析失败: 未知错误"},
       {"bad \xFF byte", "解析失败: bad \xEF\xBF\xBD byte"},
+      // The tool's reason stays, its advice goes: nothing a user of this program can do.
+      {"ERROR: [generic] None: Unable to download webpage: HTTP Error 500: Internal Server Error (caused by "
+       "<HTTPError 500: 'Internal Server Error'>); please report this issue on  "
+       "https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. Confirm you are "
+       "on the latest version using  yt-dlp -U",
+       "解析失败: ERROR: [generic] None: Unable to download webpage: HTTP Error 500: Internal Server Error (caused "
+       "by <HTTPError 500: 'Internal Server Error'>)"},
+      {"ERROR: [generic] m: Requested format is not available. Use --list-formats for a list of available formats",
+       "解析失败: ERROR: [generic] m: Requested format is not available."},
+      {"ERROR: Postprocessing: ffmpeg not found. Please install or provide the path using --ffmpeg-location",
+       "解析失败: ERROR: Postprocessing: ffmpeg not found."},
+      {"ERROR: x: An extractor error has occurred. Please report this issue on  https://github.com/yt-dlp/yt-dlp/issues",
+       "解析失败: ERROR: x: An extractor error has occurred."},
+      {"ERROR: a. b -- c; d! e?", "解析失败: ERROR: a. b -- c; d! e?"},
   };
   for (const auto& c : cases) EXPECT_EQ(map_ytdlp_error(c.err), c.message) << c.err;
 }
@@ -158,6 +172,10 @@ TEST(DownloadFailureText, TheRowsSentenceElseTheToolsErrorLine) {
                                   "Giving up after 10 retries\n"),
             "下载失败: ERROR: [download] Got error: HTTP Error 500: Internal Server Error. Giving up after 10 retries");
   EXPECT_EQ(download_failure_text("something odd\nmore\n"), "下载失败: something odd");
+  EXPECT_EQ(download_failure_text("ERROR: Postprocessing: Conversion failed!; please report this issue on  "
+                                  "https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue "
+                                  "template. Confirm you are on the latest version using  yt-dlp -U\n"),
+            "下载失败: ERROR: Postprocessing: Conversion failed!");
 }
 
 TEST(DurationText, MinutesAndSecondsWithoutHours) {

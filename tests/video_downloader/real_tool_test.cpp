@@ -1,9 +1,10 @@
 // Debian's yt-dlp, found the way the program finds it, driven through the downloader
 // page's commands against a site on 127.0.0.1: direct files, pages with one and two
-// videos, a body of unknown length, error answers, a refused connection, a body cut
-// off, two videos of one title and a cancel. The tool runs with a home, cache and
-// configuration of its own and no proxy, so nothing of the user's changes what it does
-// and nothing leaves the machine.
+// videos, a body of unknown length, a stall, error answers, a refused connection, a
+// body cut off, two videos of one title, a cancel, a DASH page of separate video and
+// audio, and hostile titles. The tool runs with a home and cache of its own and no
+// proxy, so nothing leaves the machine; that home holds a user configuration that
+// would make every run report what never happened (the program must ignore it).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -90,6 +91,7 @@ class RealTool : public ::testing::Test {
     ASSERT_EQ(video_downloader::find_ytdlp(), fs::path("/usr/bin/yt-dlp")) << "Debian's yt-dlp is needed";
     clip_a = make_clip(home.home(), "testsrc");
     clip_b = make_clip(home.home(), "smptebars");
+    make_dash(home.home() / "dash");
     ASSERT_GT(clip_a.size(), 50000u);
     ASSERT_GT(clip_b.size(), 50000u);
     ASSERT_NE(clip_a, clip_b);
@@ -97,6 +99,10 @@ class RealTool : public ::testing::Test {
     server.start();
     base = server.base();
     downloads = home.data() / "Velmora" / "downloads";
+    // A user's own settings for the tool: print the title instead of the description,
+    // simulate instead of downloading, and skip whatever the archive holds.
+    test::write_file(home.data() / "yt-dlp" / "config",
+                     "--print title\n-s\n--download-archive " + (home.home() / "archive.txt").string() + "\n");
 
     page.emplace();
   }
@@ -104,6 +110,20 @@ class RealTool : public ::testing::Test {
     gate.open();
     runtime::wait_idle();
     page.reset();
+  }
+
+  // A DASH presentation as video sites serve their higher qualities: the picture and
+  // the sound in separate representations, no file holding both.
+  void make_dash(const fs::path& dir) {
+    fs::create_directories(dir);
+    auto made = process::run({"/usr/bin/ffmpeg",
+                              {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                               "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
+                               "-t", "3", "-map", "0:v", "-map", "1:a", "-c:v", "mpeg4", "-c:a", "aac",
+                               "-f", "dash", "-seg_duration", "1", "-adaptation_sets",
+                               "id=0,streams=v id=1,streams=a", (dir / "show.mpd").string()}});
+    ASSERT_TRUE(made && made->success()) << (made ? made->err : made.error());
+    ASSERT_TRUE(server.server().set_mount_point("/dash", dir.string()));
   }
 
   // A file of known length in pieces, held at its middle while the gate is closed.
@@ -157,6 +177,9 @@ class RealTool : public ::testing::Test {
     serve_page("/pages/two.html", "Two page", {"/media/a.mp4", "/media/b.mp4"});
     for (const char* code : {"403", "404", "500"})
       serve_page(std::string("/pages/video-") + code + ".html", "Broken", {std::string("/status/") + code + ".mp4"});
+    serve_page("/pages/forged.html", "T&#10;[定时检查] FORGED&#27;[31mRED&#27;[0m&#1;", {"/media/a.mp4"});
+    serve_page("/pages/dot.html", ".", {"/media/a.mp4"});
+    serve_page("/pages/dotdot.html", "..", {"/media/a.mp4"});
     serve_page("/pages/refused.html", "Refused",
                {"http://127.0.0.1:" + std::to_string(refused_port()) + "/x.mp4"});
   }
@@ -254,6 +277,9 @@ TEST_F(RealTool, ADirectFile) {
   Json mid = start_held("direct", base + "/media/a.mp4", half_done);
   EXPECT_EQ(mid["title"], "a");
   EXPECT_TRUE(std::regex_match(mid["speed"].get<std::string>(), std::regex(R"([0-9.]+[KMG]?i?B/s)"))) << mid;
+  // Held at its middle, no data comes: the speed says so instead of its last figure.
+  Json stalled = until_listed("direct", [](const Json& t) { return t["speed"] == "等待数据..."; });
+  EXPECT_EQ(stalled["status"], "Downloading");
   gate.open();
   Json done = finished("direct");
   EXPECT_EQ(done["status"], "Completed") << done;
@@ -311,13 +337,10 @@ TEST_F(RealTool, AChunkedBodyOfUnknownLength) {
 TEST_F(RealTool, ErrorAnswersAndARefusedConnectionWhenReading) {
   EXPECT_EQ(parse_failure(base + "/status/403"), kAccessDenied);
   EXPECT_EQ(parse_failure(base + "/status/404"), kNotFound);
-  // No row fits: the tool's own line, whole (its hint to report an issue included).
-  std::string server_error = parse_failure(base + "/status/500");
-  EXPECT_EQ(server_error.rfind("解析失败: ERROR: [generic] None: Unable to download webpage: HTTP Error 500: "
-                               "Internal Server Error (caused by <HTTPError 500: 'Internal Server Error'>)",
-                               0),
-            0u)
-      << server_error;
+  // No row fits: the tool's own reason, without its hint to report an issue.
+  EXPECT_EQ(parse_failure(base + "/status/500"),
+            "解析失败: ERROR: [generic] None: Unable to download webpage: HTTP Error 500: Internal Server Error "
+            "(caused by <HTTPError 500: 'Internal Server Error'>)");
   std::string refused = "http://127.0.0.1:" + std::to_string(refused_port()) + "/x.mp4";
   EXPECT_EQ(parse_failure(refused),
             "解析失败: ERROR: [generic] None: Unable to download webpage: <urlopen error [Errno 111] "
@@ -392,7 +415,10 @@ TEST_F(RealTool, TwoVideosOfOneTitleGetAFileEach) {
 TEST_F(RealTool, ACancelInTheMiddle) {
   Json mid = start_held("cancel", base + "/media/b.mp4", half_done);
   EXPECT_EQ(mid["title"], "b");
-  ASSERT_FALSE(left_in_downloads().empty()) << "the tool writes its partial file";
+  // The tool writes its partial file in the task's own folder, under no name of the
+  // downloads folder.
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{".yt-dlp-partial"});
+  ASSERT_TRUE(fs::exists(downloads / ".yt-dlp-partial" / "1" / "video.mp4.part"));
   auto out = call("cancel_generic_download", {{"taskId", "cancel"}});
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(out.text, "null");
@@ -402,4 +428,79 @@ TEST_F(RealTool, ACancelInTheMiddle) {
   EXPECT_LT(cancelled["progress"].get<double>(), 99.0);
   EXPECT_EQ(completions("cancel"), 0u);
   EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
+}
+
+// Without the program's "--ignore-config" the user's settings would rule: the title
+// printed, nothing written, the archive consulted.
+TEST_F(RealTool, TheUsersOwnSettingsChangeNothing) {
+  fs::create_directories(downloads);
+  auto by_hand = process::run({"/usr/bin/yt-dlp", {"--", base + "/media/a.mp4"}, downloads});
+  ASSERT_TRUE(by_hand && by_hand->success()) << (by_hand ? by_hand->err : by_hand.error());
+  EXPECT_EQ(by_hand->out, "a\n");
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(parse(base + "/media/a.mp4")["title"], "a");
+    std::string id = "mine-" + std::to_string(round);
+    start(id, base + "/media/a.mp4");
+    Json done = finished(id);
+    EXPECT_EQ(done["status"], "Completed") << done;
+  }
+  EXPECT_TRUE(same_bytes(downloads / "a.mp4", clip_a));
+  EXPECT_TRUE(same_bytes(downloads / "a (2).mp4", clip_a));
+  EXPECT_EQ(left_in_downloads(), (std::set<std::string>{"a.mp4", "a (2).mp4"}));
+  EXPECT_FALSE(fs::exists(home.home() / "archive.txt"));
+}
+
+// Video and audio apart: each quality falls back to the two merged into one file by
+// ffmpeg. Without ffmpeg the quality is what it was and such a page cannot be had.
+TEST_F(RealTool, ADashPageIsMergedIntoOneFileWithBothStreams) {
+  std::string url = base + "/dash/show.mpd";
+  EXPECT_EQ(parse(url)["title"], "show");
+  for (const char* quality : {"best", "best[height<=?720]"}) {
+    auto out = call("start_generic_download",
+                    {{"taskId", quality}, {"url", url}, {"platform", "generic"}, {"formatId", quality}});
+    ASSERT_TRUE(out.ok) << out.text;
+    Json done = finished(quality);
+    ASSERT_EQ(done["status"], "Completed") << done;
+    fs::path file = done["file_path"].get<std::string>();
+    EXPECT_EQ(file.parent_path(), downloads);
+    auto streams = process::run({"/usr/bin/ffprobe",
+                                 {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                  file.string()}});
+    ASSERT_TRUE(streams && streams->success());
+    EXPECT_EQ(streams->out, "video\naudio\n") << quality;
+    fs::remove(file);
+  }
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
+
+  home.set_endpoints(R"({"ffmpeg": "/nonexistent/ffmpeg"})");
+  start("no-ffmpeg", url);
+  Json failed = finished("no-ffmpeg");
+  EXPECT_EQ(failed["status"], "Error");
+  EXPECT_EQ(failed["error"], "下载失败: ERROR: [generic] show: Requested format is not available.");
+  EXPECT_EQ(left_in_downloads(), std::set<std::string>{});
+}
+
+// A page's title brings control characters (a line break, terminal escapes) or would
+// make a hidden name: the files on disk get visible names without them.
+TEST_F(RealTool, HostileTitlesGiveVisibleNamesWithoutControlCharacters) {
+  struct Case {
+    std::string page, title, file;
+  } cases[] = {
+      {"/pages/forged.html", "T\n[定时检查] FORGED\x1b[31mRED\x1b[0m\x01 (1)", "T [定时检查] FORGED[31mRED[0m (1).mp4"},
+      {"/pages/dot.html", ". (1)", "(1).mp4"},
+      {"/pages/dotdot.html", ".. (1)", "(1) (2).mp4"},
+  };
+  std::set<std::string> files;
+  for (const auto& c : cases) {
+    start(c.page, base + c.page);
+    Json done = finished(c.page);
+    EXPECT_EQ(done["status"], "Completed") << done;
+    EXPECT_EQ(done["title"], c.title);  // shown as the text it is
+    EXPECT_EQ(done["file_path"], (downloads / c.file).string());
+    EXPECT_TRUE(same_bytes(downloads / c.file, clip_a)) << c.file;
+    files.insert(c.file);
+  }
+  EXPECT_EQ(left_in_downloads(), files);
 }

@@ -69,6 +69,13 @@ TEST(SanitizeTitle, Cases) {
       {space_at_100, std::string(99, 'b')},
       {"\u3000全角空格\u3000", "全角空格"},
       {"con.", "con."},
+      // Control characters go, those between words as a blank: no name on disk carries a
+      // line break or a terminal's escape.
+      {"T\n[定时检查] FORGED\x1b[31mRED\x1b[0m\x01", "T [定时检查] FORGED[31mRED[0m"},
+      {"a\tb\u0085c\u009b\x7f" "d", "a b cd"},
+      {"\r\n", ""},
+      // Dots are the name's business (OutputName), not the title's.
+      {"..", ".."},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_title(c.title), c.expected) << c.title;
 }

@@ -27,6 +27,14 @@ std::vector<Json> RecordingApp::payloads(const std::string& name) const {
   return out;
 }
 
+std::optional<video_downloader::GenericDownloadTask> generic_task(const std::string& id) {
+  auto table = video_downloader::generic_task_table();
+  std::shared_lock lock(table->lock);
+  auto it = table->entries.find(id);
+  if (it == table->entries.end()) return std::nullopt;
+  return it->second.task;
+}
+
 DownloaderPage::DownloaderPage() {
   video_downloader::add_video_downloader_commands(table_);
   spec_.invoke_handler = [this](fw::App& a, fw::InvokePtr call) { return table_.dispatch(a, call); };
@@ -86,13 +94,16 @@ std::string FakeTool::script() const {
          "PATH=/usr/bin:/bin\n"
          "S='" + s + "'\n"
          "printf '%s\\0' \"$@\" > \"$S/calls/$(date +%s%N)-$$\"\n"
+         "[ \"$1\" = --ignore-config ] && shift\n"
          "code() { cat \"$S/$1.code\" 2>/dev/null || echo 0; }\n"
          "pause() { : > \"$S/paused\"; while [ ! -f \"$S/go\" ]; do sleep 0.02; done; }\n"
+         "hang() { [ -f \"$S/$1.hang\" ] && { sleep 3600 & echo $! > \"$S/hanging\"; wait; }; }\n"
          "case \"$1\" in\n"
-         "  --version) cat \"$S/version.out\" 2>/dev/null; exit $(code version);;\n"
-         "  --dump-json) cat \"$S/dump.out\" 2>/dev/null; cat \"$S/dump.err\" >&2 2>/dev/null;"
-         " exit $(code dump);;\n"
-         "  --print) [ -f \"$S/title.wait\" ] && pause; cat \"$S/title.out\" 2>/dev/null;"
+         "  --version) hang version; cat \"$S/version.out\" 2>/dev/null; exit $(code version);;\n"
+         "  --dump-json) hang dump;\n"
+         "    [ -f \"$S/dump.flood\" ] && { printf '['; yes '1,' | tr -d '\\n' | head -c 500000000; }\n"
+         "    cat \"$S/dump.out\" 2>/dev/null; cat \"$S/dump.err\" >&2 2>/dev/null; exit $(code dump);;\n"
+         "  --print) [ -f \"$S/title.wait\" ] && pause; hang title; cat \"$S/title.out\" 2>/dev/null;"
          " cat \"$S/title.err\" >&2 2>/dev/null; exit $(code title);;\n"
          "  --format)\n"
          "    out=''; prev=''\n"
@@ -104,6 +115,8 @@ std::string FakeTool::script() const {
          "        if [ \"$line\" = '@wait' ]; then pause; else printf '%s\\n' \"$line\"; fi\n"
          "      done < \"$S/download.lines\"\n"
          "    fi\n"
+         "    [ -f \"$S/download.flood\" ] && head -c 200000000 /dev/zero | tr '\\0' x\n"
+         "    hang download\n"
          "    cat \"$S/download.err\" >&2 2>/dev/null\n"
          "    if [ -f \"$S/download.create\" ]; then\n"
          "      if [ -e \"$f\" ]; then echo \"[download] $f has already been downloaded\";\n"
@@ -146,9 +159,9 @@ std::vector<std::vector<std::string>> FakeTool::calls() const {
   return out;
 }
 
-bool FakeTool::wait_paused(int timeout_ms) const {
+bool FakeTool::wait_for(const std::string& file, int timeout_ms) const {
   for (int waited = 0; waited < timeout_ms; waited += 10) {
-    if (std::filesystem::exists(state_ / "paused")) return true;
+    if (std::filesystem::exists(state_ / file)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

@@ -13,6 +13,7 @@
 #include "support/emit_recorder.h"
 #include "support/files.h"
 #include "core/ipc/command_table.h"
+#include "video_downloader/task_table.h"
 
 namespace velmora::test {
 
@@ -26,6 +27,9 @@ class RecordingApp : public EmitRecorder {
   std::vector<Event> events() const;
   std::vector<Json> payloads(const std::string& name) const;
 };
+
+// A copy of the generic task of that id, if the table holds one.
+std::optional<video_downloader::GenericDownloadTask> generic_task(const std::string& id);
 
 // The downloader page's side of the program: the generic downloader's commands in the
 // command table of a headless program, called from the page's window.
@@ -49,18 +53,23 @@ class DownloaderPage {
 };
 
 // A shell script standing in for the downloader tool. It records every call's
-// arguments and answers from files in its state folder:
+// arguments and answers from files in its state folder (a leading
+// "--ignore-config" is passed over, as the real tool reads no settings then):
 //   version.out / version.code           for --version
-//   dump.out / dump.err / dump.code      for --dump-json
+//   dump.out / dump.err / dump.code      for --dump-json (dump.flood: 500 MB of
+//                                        JSON first)
 //   title.out / title.err / title.code   for --print (title.wait: pause first)
 //   download.lines / download.err /      for --format; a line "@wait" pauses the
 //   download.code / download.create /    output; download.partial first writes the
-//   download.partial                     ".mp4.part" and ".mp4.ytdl" of the file its
+//   download.partial / download.flood    ".mp4.part" and ".mp4.ytdl" of the file its
 //                                        --output names (ext "mp4"); download.create
 //                                        writes that file (holding the address) at
 //                                        the end, unless it exists: then, like the
 //                                        real tool, it says "has already been
-//                                        downloaded" and leaves it.
+//                                        downloaded" and leaves it; download.flood
+//                                        prints 200 MB without a line break.
+//   <run>.hang (version, dump, title,    the run sleeps an hour without a word, the
+//   download)                            sleep's pid in "hanging".
 // A pause creates "paused" and waits for "go". Only what a local server cannot
 // make the real tool do is left to it; its words are the real tool's.
 class FakeTool {
@@ -74,7 +83,9 @@ class FakeTool {
   void clear(const std::string& file) const;
   // Every call's arguments, oldest first.
   std::vector<std::vector<std::string>> calls() const;
-  bool wait_paused(int timeout_ms = 10000) const;
+  bool wait_paused(int timeout_ms = 10000) const { return wait_for("paused", timeout_ms); }
+  // Until the state folder holds that file.
+  bool wait_for(const std::string& file, int timeout_ms = 10000) const;
   void release() const { set("go", ""); }
   const std::filesystem::path& state() const { return state_; }
 

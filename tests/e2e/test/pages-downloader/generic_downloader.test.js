@@ -7,11 +7,11 @@
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { startHeldSite } = require('../../lib/held-site');
 const { until: waitUntil } = require('../../lib/until');
 
 // A loaded machine makes every round trip slow: waits are generous, none is a sleep.
@@ -19,54 +19,12 @@ const until = (cond, what, timeout = 120000) => waitUntil(cond, what, timeout);
 const wait = (surface, expression) => surface.waitFor(expression, { timeout: 120000 });
 
 const BODY = crypto.randomBytes(600 * 1024);
-const PIECE = 16 * 1024;
 
-// Bodies go out in pieces; while a hold is set, each stops at its middle until the hold
-// is let go.
 function startSite() {
-  let hold = null;
-  const server = http.createServer(async (req, res) => {
-    const send = async (headers) => {
-      res.writeHead(200, headers);
-      for (let at = 0; at < BODY.length && !res.destroyed; at += PIECE) {
-        if (hold && at >= BODY.length / 2) await hold.released;
-        res.write(BODY.subarray(at, at + PIECE));
-      }
-      res.end();
-    };
-    switch (req.url) {
-      case '/media/clip.mp4':
-        return send({ 'Content-Type': 'video/mp4', 'Content-Length': BODY.length });
-      case '/media/stream.mp4':
-        return send({ 'Content-Type': 'video/mp4' });  // chunked: no length
-      case '/pages/broken.html':
-        res.writeHead(200, { 'Content-Type': 'text/html' });
-        return res.end('<html><head><title>Broken</title></head><body><video src="/missing.mp4"></video></body></html>');
-      default:
-        res.writeHead(404, { 'Content-Type': 'text/html' });
-        return res.end('no such path');
-    }
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      resolve({
-        base: `http://127.0.0.1:${server.address().port}`,
-        hold() {
-          let release;
-          hold = { released: new Promise((r) => { release = r; }) };
-          hold.release = release;
-        },
-        release() {
-          if (hold) hold.release();
-          hold = null;
-        },
-        close: () => new Promise((r) => {
-          if (hold) hold.release();
-          server.closeAllConnections();
-          server.close(r);
-        }),
-      });
-    });
+  return startHeldSite({
+    '/media/clip.mp4': { body: BODY },
+    '/media/stream.mp4': { body: BODY, length: false },
+    '/pages/broken.html': { html: '<html><head><title>Broken</title></head><body><video src="/missing.mp4"></video></body></html>' },
   });
 }
 
@@ -157,11 +115,11 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
     site.hold();
     await start(page);
     const half = await taskTitled(page, 'clip', (t) => t.buttons[0] === '取消' && parseFloat(t.progress) > 0, 'the download under way');
-    assert.ok(fs.readdirSync(downloads).some((f) => f.startsWith('clip.')), 'the tool writes its partial file');
+    assert.ok(fs.existsSync(path.join(downloads, '.yt-dlp-partial', '1', 'video.mp4.part')), 'the tool writes its partial file');
     await page.click(`.task-item[data-id="${half.id}"] .task-cancel`);
     const cancelled = await taskTitled(page, 'clip', (t) => t.meta.endsWith('Cancelled'), 'the cancel');
     assert.deepEqual(cancelled.buttons, ['删除']);
-    await until(() => !fs.readdirSync(downloads).some((f) => f.startsWith('clip.')), 'the partial file removed');
+    await until(() => !fs.existsSync(path.join(downloads, '.yt-dlp-partial')), 'the partial file removed');
     site.release();
     for (const title of ['clip', 'Broken (1)']) {
       const ended = (await tasks(page)).find((t) => t.title === title);
