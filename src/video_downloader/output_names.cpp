@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -28,11 +29,20 @@ bool named_under(const std::string& entry, const std::string& stem) {
                            entry[stem.size()] == '.');
 }
 
+bool ends_with(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Runs write in a work folder of their own: the tool's partial files beside the
+// finished ones were left by an earlier program, and hold no name.
 bool on_disk(const fs::path& folder, const std::string& stem) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec))
-    if (named_under(utf8_lossy(it->path().filename().string()), stem)) return true;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string entry = utf8_lossy(it->path().filename().string());
+    if (ends_with(entry, ".part") || ends_with(entry, ".ytdl")) continue;
+    if (named_under(entry, stem)) return true;
+  }
   return false;
 }
 

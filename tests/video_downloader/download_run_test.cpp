@@ -103,6 +103,12 @@ TEST(OutputName, AHiddenOrEmptyTitleGetsAVisibleNameAndNoFileIsReplaced) {
     std::string title, stem;
   } cases[] = {{".", "未知视频"}, {"..", "未知视频"}, {"", "未知视频"}, {". .hidden", "hidden"}, {"a.b.", "a.b."}};
   for (const auto& c : cases) EXPECT_EQ(OutputName::claim(dir, c.title).stem(), c.stem) << c.title;
+  // What a killed run of an earlier build left beside the finished files holds no name.
+  test::write_file(dir / "big.mp4.part", "left");
+  test::write_file(dir / "big.mp4.ytdl", "left");
+  EXPECT_EQ(OutputName::claim(dir, "big").stem(), "big");
+  test::write_file(dir / "big.mp4", "done");
+  EXPECT_EQ(OutputName::claim(dir, "big").stem(), "big (2)");
   // A file of that name came while the download ran: the next free name, nothing lost.
   auto name = OutputName::claim(dir, "Clip");
   test::write_file(dir / "Clip.mp4", "another's");
