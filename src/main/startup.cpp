@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/endpoints.h"
 #include "platform/log.h"
+#include "platform/stored_file.h"
 #include "wallpaper/wallpaper_host.h"
 
 namespace velmora::core {
@@ -67,8 +68,12 @@ void configure_app(fw::AppSpec& spec, std::shared_ptr<const ipc::CommandTable> t
 Status setup_app(fw::App& app) {
   // Saves cut off in an earlier run leave their temporary files; the guard has
   // made this copy the only writer, and it writes nothing before this.
-  atomic_file::remove_leftovers(config::ConfigManager().config_path());
+  const auto config_path = config::ConfigManager().config_path();
+  atomic_file::remove_leftovers(config_path);
   atomic_file::remove_leftovers(bili_login::login_state_path());
+  // A pipe or a device where config.json belongs would hold up every read of it; it
+  // goes aside with a line, as the login state's does inside its load.
+  stored_file::set_aside_if_not_a_file(config_path, "[配置] 配置文件");
   bili_login::load_login_state();
 
   // A short-lived manager of its own, without the AppState lock: no window
