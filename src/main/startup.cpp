@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "bili_download/task_table.h"
 #include "bili_login/login_state.h"
 #include "core/config/app_state.h"
 #include "core/config/config_manager.h"
@@ -16,6 +17,7 @@
 #include "platform/endpoints.h"
 #include "platform/log.h"
 #include "platform/stored_file.h"
+#include "video_downloader/task_commands.h"
 #include "wallpaper/wallpaper_host.h"
 
 namespace velmora::core {
@@ -112,6 +114,10 @@ Status setup_app(fw::App& app) {
 void on_run_event(fw::App& app, fw::RunEvent& event) {
   if (event.kind != fw::RunEventKind::ExitRequested) return;
   log::line("========== 程序退出，退出码: " + exit_code_text(event.exit_code) + " ==========");
+  // First what runs beside the loop: a tool left running would go on writing its
+  // partial file, and its threads would outlive the windows they report to.
+  video_downloader::stop_all_downloads();
+  bili_download::stop_all_downloads();
 
   log::line("[退出] 步骤1: 停止监控线程...");
   wallpaper::stop_wallpaper_monitor();
