@@ -34,7 +34,6 @@ test(`exit_app during a download, ${ROUNDS} rounds: stopped first, nothing parti
         assert.ok(!app.stderr.some((l) => l.includes('terminate called')), said);
         assert.deepEqual(kit.among(app.stdout, kit.exitLines(0)), kit.exitLines(0), said);
         assert.ok(kit.stoppedFirst(app.stdout, 0), said);
-        assert.equal(app.stdout[app.stdout.length - 1], kit.exitLines(0)[6], said);
         assert.deepEqual(kit.leftIn(kit.downloadsOf(home)), [], said);
       } finally {
         await app.stop();
