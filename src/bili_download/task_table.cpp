@@ -1,7 +1,9 @@
 #include "bili_download/task_table.h"
 
 #include "bili_download/partial_files.h"
+#include "platform/async_runtime.h"
 #include "platform/known_folder.h"
+#include "platform/log.h"
 
 namespace velmora::bili_download {
 
@@ -82,6 +84,26 @@ void TaskTable::remove(const std::string& id) {
   if (run) run->stop();
 }
 
+std::vector<std::weak_ptr<RunControl>> TaskTable::stop_all() {
+  std::vector<std::shared_ptr<RunControl>> runs;
+  {
+    std::unique_lock lock(mutex_);
+    for (auto& [id, entry] : tasks_) {
+      if (!entry.run) continue;
+      auto kind = entry.task.status.kind;
+      if (kind != BiliDownloadStatus::Kind::Completed && kind != BiliDownloadStatus::Kind::Error)
+        entry.task.status = {BiliDownloadStatus::Kind::Cancelled, {}};
+      runs.push_back(std::move(entry.run));
+    }
+  }
+  std::vector<std::weak_ptr<RunControl>> stopped;
+  for (auto& run : runs) {
+    run->stop();
+    stopped.emplace_back(run);
+  }
+  return stopped;
+}
+
 std::vector<BiliDownloadTask> TaskTable::snapshot() const {
   std::shared_lock lock(mutex_);
   std::vector<BiliDownloadTask> out;
@@ -107,9 +129,25 @@ BiliDownloader create_bili_downloader() {
   return d;
 }
 
+namespace {
+std::atomic<bool> downloader_made{false};
+}  // namespace
+
 BiliDownloader& bili_downloader() {
   static BiliDownloader downloader = create_bili_downloader();
+  downloader_made.store(true, std::memory_order_release);
   return downloader;
+}
+
+void stop_all_downloads() {
+  // Without a manager no download ever started, and making one would make its folder.
+  if (!downloader_made.load(std::memory_order_acquire)) return;
+  auto tasks = bili_downloader().tasks;
+  bool ended = runtime::stop_and_wait([&tasks] {
+    auto stopped = tasks->stop_all();
+    return std::vector<runtime::RunHold>(stopped.begin(), stopped.end());
+  });
+  if (!ended) log::line("[退出] 仍有B站下载任务未结束，不再等待");
 }
 
 }  // namespace velmora::bili_download

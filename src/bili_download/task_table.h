@@ -50,6 +50,9 @@ class TaskTable {
   void cancel(const std::string& id);
   // Forgets the task and stops its run.
   void remove(const std::string& id);
+  // Every unfinished task Cancelled and every run stopped, as cancel does; the runs
+  // leave the table, so that once a run has ended nothing holds its control.
+  std::vector<std::weak_ptr<RunControl>> stop_all();
   std::vector<BiliDownloadTask> snapshot() const;
   std::optional<BiliDownloadTask> find(const std::string& id) const;
 
@@ -74,5 +77,10 @@ struct BiliDownloader {
 BiliDownloader create_bili_downloader();
 // The one manager of the process, created on first use.
 BiliDownloader& bili_downloader();
+
+// At exit: every run stopped as a cancel stops it (its transfer or ffmpeg cut, its
+// partial files removed, an unfinished task Cancelled), then waits until the runs
+// have ended, at most runtime::kStopWait; a line says so when one has not.
+void stop_all_downloads();
 
 }  // namespace velmora::bili_download

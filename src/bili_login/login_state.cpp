@@ -9,6 +9,7 @@
 #include "platform/data_protection.h"
 #include "platform/known_folder.h"
 #include "platform/log.h"
+#include "platform/stored_file.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
 
@@ -71,6 +72,8 @@ void load_login_state() {
   std::error_code ec;
   auto metadata = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(metadata)) return;  // no file: nothing to load
+  // A pipe or a device in its place would hold up the start: it goes aside instead.
+  if (stored_file::set_aside_if_not_a_file(path, "[登录状态] 登录状态文件")) return;
   auto text = text_file::read(path);
   if (!text) {
     log::line("[登录状态] 读取文件失败: " + text.error());

@@ -1,5 +1,7 @@
 // The program: the command table of every subsystem, the framework's settings,
 // the application context built on its own big-stack thread, then the loop.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "bili_download/commands.h"
@@ -38,5 +40,10 @@ int main(int argc, char** argv) {
   // Elsewhere than on Windows every window gets its place on the simulated desktop.
   fw::register_desktop_windows();
   fw::AppContext context = manifest::build_context_on_big_stack(frontend::asset_set());
-  return fw::qt::run(spec, std::move(context), argc, argv);
+  int code = fw::qt::run(spec, std::move(context), argc, argv);
+  // The exit has stopped the downloads and let go of the windows. Work that still
+  // runs (a command waiting on the network) may hold what static destructors would
+  // tear down under it: the process ends here, with nothing torn down.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

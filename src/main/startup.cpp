@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "bili_download/task_table.h"
 #include "bili_login/login_state.h"
 #include "core/config/app_state.h"
 #include "core/config/config_manager.h"
@@ -15,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/endpoints.h"
 #include "platform/log.h"
+#include "platform/stored_file.h"
+#include "video_downloader/task_commands.h"
 #include "wallpaper/wallpaper_host.h"
 
 namespace velmora::core {
@@ -70,8 +73,12 @@ void configure_app(fw::AppSpec& spec, std::shared_ptr<const ipc::CommandTable> t
 Status setup_app(fw::App& app) {
   // Saves cut off in an earlier run leave their temporary files; the guard has
   // made this copy the only writer, and it writes nothing before this.
-  atomic_file::remove_leftovers(config::ConfigManager().config_path());
+  const auto config_path = config::ConfigManager().config_path();
+  atomic_file::remove_leftovers(config_path);
   atomic_file::remove_leftovers(bili_login::login_state_path());
+  // A pipe or a device where config.json belongs would hold up every read of it; it
+  // goes aside with a line, as the login state's does inside its load.
+  stored_file::set_aside_if_not_a_file(config_path, "[配置] 配置文件");
   bili_login::load_login_state();
 
   // A short-lived manager of its own, without the AppState lock: no window
@@ -110,6 +117,10 @@ Status setup_app(fw::App& app) {
 void on_run_event(fw::App& app, fw::RunEvent& event) {
   if (event.kind != fw::RunEventKind::ExitRequested) return;
   log::line("========== 程序退出，退出码: " + exit_code_text(event.exit_code) + " ==========");
+  // First what runs beside the loop: a tool left running would go on writing its
+  // partial file, and its threads would outlive the windows they report to.
+  video_downloader::stop_all_downloads();
+  bili_download::stop_all_downloads();
 
   log::line("[退出] 步骤1: 停止监控线程...");
   wallpaper::stop_wallpaper_monitor();

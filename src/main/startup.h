@@ -30,8 +30,9 @@ void configure_app(fw::AppSpec& spec, std::shared_ptr<const ipc::CommandTable> t
 // and its attach thread, the control window (shown only for "show_control").
 Status setup_app(fw::App& app);
 
-// On the exit request: seven lines and five steps (monitor stopped, wallpaper
-// window cleaned up, the desktop restored twice), 1,100 ms of waits in all.
+// On the exit request: the downloads of both managers stopped and waited for, then
+// seven lines and five steps (monitor stopped, wallpaper window cleaned up, the
+// desktop restored twice), 1,100 ms of waits in all.
 void on_run_event(fw::App& app, fw::RunEvent& event);
 
 }  // namespace velmora::core

@@ -84,6 +84,19 @@ Pool& pool() {
 void spawn(std::function<void()> task) { pool().spawn(std::move(task)); }
 void wait_idle() { pool().wait_idle(); }
 
+bool stop_and_wait(const std::function<std::vector<RunHold>()>& stop, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  std::vector<RunHold> held;
+  for (;;) {
+    for (auto& hold : stop()) held.push_back(std::move(hold));
+    std::erase_if(held, [](const RunHold& hold) { return hold.expired(); });
+    if (held.empty()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    // The runs end on their own threads and tell nobody: a short look now and then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void Lane::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(task));

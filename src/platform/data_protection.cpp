@@ -53,7 +53,6 @@ Result<std::string> unprotect(std::string_view sealed) {
 
 #include <fcntl.h>
 #include <libsecret/secret.h>
-#include <stdio.h>  // renameat2
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -67,7 +66,7 @@ Result<std::string> unprotect(std::string_view sealed) {
 #include <optional>
 
 #include "platform/known_folder.h"
-#include "platform/log.h"
+#include "platform/stored_file.h"
 
 namespace velmora::data_protection {
 namespace {
@@ -226,35 +225,6 @@ Result<std::string> read_key_file(const std::filesystem::path& path, KeyFileRead
   return key;
 }
 
-// A rename that never replaces what is already at `to`.
-bool rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL) return false;
-  // A file system without the flag: look first (one writer, under the lock).
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-// A key file that cannot be used opens nothing and would block every new seal. It is
-// moved aside, folders and links included, never overwritten nor over an earlier one:
-// what it held may still be worth recovering.
-void set_aside(const std::filesystem::path& path, const std::string& reason) {
-  for (int n = 1; n <= 100; ++n) {
-    std::filesystem::path aside = path;
-    aside += n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
-    if (rename_new(path, aside)) {
-      log::line("[数据保护] 密钥文件无法使用（" + reason + "），已移至: " + aside.string());
-      return;
-    }
-    if (errno != EEXIST) break;
-  }
-  log::line("[数据保护] 密钥文件无法使用（" + reason + "），无法移开: " + std::strerror(errno));
-}
-
 // The fallback key: a file only the user can read. Created whole or not at all
 // (written under a temporary name, then linked into place).
 Result<std::string> file_key(bool create) {
@@ -262,7 +232,9 @@ Result<std::string> file_key(bool create) {
   KeyFileRead read;
   auto existing = read_key_file(path, &read);
   if (!existing && read.unusable) {
-    set_aside(path, *read.unusable);
+    // It opens nothing and would block every new seal; what it held may still be
+    // worth recovering.
+    stored_file::set_aside(path, "[数据保护] 密钥文件", *read.unusable);
     std::error_code ec;
     read.missing = !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
   }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,8 @@
 #include "platform/json_text.h"
 #include "platform/known_folder.h"
 #include "platform/log.h"
+#include "platform/stored_file.h"
+#include "platform/text_file.h"
 
 namespace velmora::endpoints {
 namespace {
@@ -87,7 +88,7 @@ std::optional<std::map<std::string, Value, std::less<>>> overrides;
 
 // The file holds a few dozen short settings; anything far larger is not one of ours,
 // and reading it whole would hold up the start.
-constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
 using Table = std::map<std::string, Value, std::less<>>;
 
@@ -97,15 +98,13 @@ struct Invalid : std::runtime_error {
 
 Table read_overrides(const std::filesystem::path& path) {
   std::error_code ec;
-  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxFileSize) {
-    throw Invalid("larger than " + std::to_string(kMaxFileSize) + " bytes");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  // Bounded also when the file grows after the size was taken.
-  std::string text(kMaxFileSize + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (!std::filesystem::exists(std::filesystem::status(path, ec))) return {};
+  // A pipe or a device in its place would hold up the start: it goes aside instead.
+  if (stored_file::set_aside_if_not_a_file(path, "[设置] endpoints.json ")) return {};
+  // Bounded also when the file is larger than its size said.
+  auto bytes = text_file::read_bytes(path, kMaxFileSize + 1);
+  if (!bytes) throw Invalid(bytes.error());
+  const std::string& text = *bytes;
   if (text.size() > kMaxFileSize) throw Invalid("larger than " + std::to_string(kMaxFileSize) + " bytes");
 
   auto doc = json::parse_strict(text);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/async_runtime.h"
+#include "platform/log.h"
 #include "video_downloader/download_run.h"
 #include "video_downloader/tool_lookup.h"
 
@@ -68,6 +69,31 @@ std::string get_generic_download_tasks() {
     for (const auto& [id, entry] : downloader.tasks->entries) copies.push_back(entry.task);
   }
   return serialize_generic_tasks(copies);
+}
+
+void stop_all_downloads() {
+  auto tasks = generic_task_table();
+  bool ended = runtime::stop_and_wait([&tasks] {
+    std::vector<std::shared_ptr<RunControl>> controls;
+    {
+      std::unique_lock lock(tasks->lock);
+      for (auto& [id, entry] : tasks->entries) {
+        if (!entry.control) continue;
+        auto status = entry.task.status;
+        if (status != GenericDownloadStatus::Completed && status != GenericDownloadStatus::Error)
+          entry.task.status = GenericDownloadStatus::Cancelled;
+        // Taken from the entry: from now on only its run holds it.
+        controls.push_back(std::move(entry.control));
+      }
+    }
+    std::vector<runtime::RunHold> holds;
+    for (auto& control : controls) {
+      control->stop();
+      holds.emplace_back(control);
+    }
+    return holds;
+  });
+  if (!ended) log::line("[退出] 仍有通用下载任务未结束，不再等待");
 }
 
 }  // namespace velmora::video_downloader

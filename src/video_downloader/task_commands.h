@@ -19,4 +19,9 @@ void remove_generic_task(const std::string& task_id);
 // The JSON array of every task.
 std::string get_generic_download_tasks();
 
+// At exit: every run stopped as a cancel stops it (its tool killed, what it wrote
+// removed, an unfinished task Cancelled), then waits until the runs have ended, at
+// most runtime::kStopWait; a line says so when one has not.
+void stop_all_downloads();
+
 }  // namespace velmora::video_downloader

@@ -327,7 +327,10 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
       });
 }
 
-QtApp::~QtApp() {
+QtApp::~QtApp() { shutdown(); }
+
+void QtApp::shutdown() {
+  if (!profile_) return;
   remove_native_window_follower(follower_key_);
   qApp->removeNativeEventFilter(x11_watch_.get());
   std::vector<std::uint64_t> ids;
@@ -337,6 +340,7 @@ QtApp::~QtApp() {
   // Pages must be gone before their profile.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete profile_;
+  profile_ = nullptr;
 }
 
 Status QtApp::start() {

@@ -50,6 +50,10 @@ class QtApp : public App {
   Status start();
   // The process's exit code once the exit sequence has run.
   int exit_code() const { return exit_code_; }
+  // On the loop thread once the loop has ended: the windows, the tray and the
+  // profile (which writes the pages' storage as it goes) are let go of; what else
+  // calls in meanwhile finds the gate closed. The destructor does it too.
+  void shutdown();
 
   Result<std::shared_ptr<Window>> build_window(WindowConfig config) override;
   std::shared_ptr<Window> get_window(const std::string& label) override;

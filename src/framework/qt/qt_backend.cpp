@@ -6,6 +6,7 @@
 
 #include "framework/qt/dialogs.h"
 #include "framework/qt/drawing.h"
+#include "framework/qt/exit_signals.h"
 #include "framework/qt/loop_gate.h"
 #include "framework/qt/qt_app.h"
 #include "framework/qt/schemes.h"
@@ -46,22 +47,36 @@ int run(AppSpec& spec, AppContext context, int argc, char** argv) {
   auto gate = std::make_shared<LoopGate>();
   auto* context_object = new QObject();
   gate->open(context_object);
-  int code = 0;
-  {
-    QtApp app(spec, std::move(context), gate);
-    *on_other = [&spec, &app](SecondInstance other) { spec.single_instance(app, other); };
-    QTimer::singleShot(0, &qapp, [&] {
-      Status ready = app.start();
-      if (!ready) {
-        log::error_line("Failed to setup app: " + ready.error());
-        QCoreApplication::exit(1);
-      }
-    });
-    code = qapp.exec();
-    *on_other = nullptr;
-    gate->close();
-    delete context_object;  // drops what was still queued; waiting threads are released
-  }
+  // Never destroyed: work that outlives the loop (an answer still on its way from
+  // the network) may call it yet, and finds its gate closed. shutdown() lets go of
+  // everything it holds of Qt.
+  auto* app = new QtApp(spec, std::move(context), gate);
+  *on_other = [&spec, app](SecondInstance other) { spec.single_instance(*app, other); };
+  QTimer::singleShot(0, &qapp, [app] {
+    Status ready = app->start();
+    if (!ready) {
+      log::error_line("Failed to setup app: " + ready.error());
+      QCoreApplication::exit(1);
+    }
+  });
+  // A signal asks for the exit the program's own "quit" asks for; the code says
+  // which signal it was, as a shell reports a program the signal ended. A second
+  // one while the exit runs changes nothing: the exit goes on to its end.
+  bool exit_asked = false;
+  ExitSignals exit_signals([app, &exit_asked](int signal) {
+    if (exit_asked) {
+      log::line("[退出] 再次收到信号 " + signal_name(signal) + "，退出已在进行");
+      return;
+    }
+    exit_asked = true;
+    log::line("[退出] 收到信号 " + signal_name(signal));
+    app->exit(128 + signal);
+  });
+  int code = qapp.exec();
+  *on_other = nullptr;
+  gate->close();
+  delete context_object;  // drops what was still queued; waiting threads are released
+  app->shutdown();
   return code;
 }
 

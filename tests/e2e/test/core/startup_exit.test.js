@@ -9,19 +9,12 @@ const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { programWindows } = require('../../lib/x11');
+const { exitLines } = require('./exit_lines');
 
 const SETUP_LINES = ['Velmora Desktop 启动中...', '壁纸窗口已显示'];
 const HIDDEN_LINE = '根据设置，启动时只显示壁纸，不显示控制窗口';
 const SHOWN_LINE = '根据设置，显示控制窗口';
-const EXIT_LINES = [
-  '========== 程序退出，退出码: Some(0) ==========',
-  '[退出] 步骤1: 停止监控线程...',
-  '[退出] 步骤2: 清理壁纸窗口...',
-  '[退出] 步骤3: 恢复桌面壁纸...',
-  '[退出] 步骤4: 再次恢复桌面（双重保险）...',
-  '[退出] 步骤5: 等待系统处理...',
-  '========== 桌面恢复完成，程序退出 ==========',
-];
+const EXIT_LINES = exitLines(0);
 
 function among(lines, wanted) {
   return lines.filter((l) => wanted.includes(l));
