@@ -1,7 +1,7 @@
 'use strict';
 // What a page's layout looks like, measured inside the page (a page test's Chromium or the
-// program's engine over DevTools alike): the boxes of the parts of a countdown wallpaper and
-// of weather components, each with the faults found in them. A fault is a text or icon
+// program's engine over DevTools alike): the boxes of the parts of a countdown wallpaper, of
+// a clock's faces and of weather components, each with the faults found in them. A fault is a text or icon
 // without a height, outside its box or the window, over another part, or (for the
 // countdown) a date line across the numbers or off the row's centre.
 
@@ -102,4 +102,54 @@ function keepsSetSize([selector, boxSelector, setSize]) {
   return { size, whole: drawnWhole, holdsSetSize, keeps: drawnWhole && (holdsSetSize ? Math.abs(size - setSize) < 0.01 : size < setSize) };
 }
 
-module.exports = { countdownBoxes, weatherBoxes, keepsSetSize };
+// In the page: the clock display's face, whichever style or timer is shown, and its date
+// line, with their faults: a digit, dot, label or number without a size, outside the window
+// or over another part; the face off the window's centre; the date line over the face.
+function clockBoxes() {
+  const PARTS = {
+    simpleClock: '#simpleHM, #simpleSec',
+    flipArea: '#flipClock ul, #flipClock .flip-clock-dot',
+    digitalClock: '.digit, .digit-dots span, .digit-label',
+    analogClock: '#analogClock, #analogClock .number',
+    timer: '#timerFields input, #timerFields label, #timerMain, #timerHundredths',
+  };
+  const rect = (n) => {
+    const r = n.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom].map((v) => Math.round(v * 10) / 10);
+  };
+  const over = (a, b) => Math.min(a[2], b[2]) - Math.max(a[0], b[0]) > 0.5 && Math.min(a[3], b[3]) - Math.max(a[1], b[1]) > 0.5;
+  const inside = (a, b) => a[0] >= b[0] - 0.5 && a[1] >= b[1] - 0.5 && a[2] <= b[2] + 0.5 && a[3] <= b[3] + 0.5;
+  const screen = [0, 0, innerWidth, innerHeight];
+  const faceId = Object.keys(PARTS).find((id) => !document.getElementById(id).classList.contains('hidden'));
+  const nodes = [...document.querySelectorAll(PARTS[faceId])].filter((n) => n.getClientRects().length > 0);
+  // Named by id, or by class and place among the parts ("flip 0", the first card).
+  const parts = nodes.map((n, i) => ({
+    node: n,
+    name: n.id ? '#' + n.id : (n.classList[0] || n.tagName.toLowerCase()) + ' ' + nodes.slice(0, i).filter((m) => m.className === n.className).length,
+    box: rect(n),
+  }));
+  const faults = [];
+  parts.forEach((p, i) => {
+    if (!(p.box[2] - p.box[0] > 0 && p.box[3] - p.box[1] > 0)) faults.push(p.name + ' has no size');
+    if (!inside(p.box, screen)) faults.push(p.name + ' outside the window: ' + p.box.join(', '));
+    for (let j = 0; j < i; j++) {
+      const q = parts[j];
+      // The dial holds its numbers, a field's label its field.
+      if (p.node.contains(q.node) || q.node.contains(p.node)) continue;
+      if (over(p.box, q.box)) faults.push(p.name + ' over ' + q.name);
+    }
+  });
+  const boxes = parts.map((p) => p.box);
+  const face = [Math.min(...boxes.map((b) => b[0])), Math.min(...boxes.map((b) => b[1])), Math.max(...boxes.map((b) => b[2])), Math.max(...boxes.map((b) => b[3]))];
+  if (Math.abs((face[0] + face[2]) / 2 - innerWidth / 2) > 1) faults.push('the face off the window\'s centre: ' + face.join(', '));
+  const date = document.getElementById('dateLine');
+  if (!date.classList.contains('hidden')) {
+    const d = rect(date);
+    if (!inside(d, screen)) faults.push('the date line outside the window');
+    if (d[3] > face[1] + 0.5) faults.push('the date line over the face');
+  }
+  const card = document.querySelector('#flipArea:not(.hidden) #flipClock ul');
+  return { window: [innerWidth, innerHeight], face: faceId, box: face, cardWidth: card ? Math.round(card.getBoundingClientRect().width * 10) / 10 : null, faults };
+}
+
+module.exports = { countdownBoxes, weatherBoxes, keepsSetSize, clockBoxes };

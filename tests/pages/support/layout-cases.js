@@ -18,6 +18,16 @@ const COUNTDOWN_LAYOUTS = [
 // The day counts of three and four digits.
 const COUNTDOWN_DAYS = [538, 4000];
 const WINDOWS = [[1920, 1080], [1280, 720]];
+// The screens users have: the common laptop, the old square office screen, the small
+// netbook, the wide and the 4K desktop, a monitor turned upright, the smallest still sold.
+const USER_SCREENS = [[1366, 768], [1280, 1024], [1024, 600], [3440, 1440], [3840, 2160], [1080, 1920], [800, 600]];
+// The clock display at each of its styles and the timer at its widest count (three digits of hours),
+// each with what local storage holds.
+const CLOCK_FACES = [
+  ...['simple', 'flip', 'digital', 'analog'].map((style) => ({ name: style, query: '?mode=clock', storage: { clockStyle: style } })),
+  { name: 'the timer\'s fields', query: '?mode=timer', storage: {} },
+  { name: 'a timer of three-digit hours', query: '?mode=timer&duration=400000&autostart=true', storage: {} },
+];
 
 // A local date-time that many days (and a few hours) ahead of now, as the countdown list
 // stores it.
@@ -103,6 +113,6 @@ function weatherFaults(shown) {
 }
 
 module.exports = {
-  COUNTDOWN_LAYOUTS, COUNTDOWN_DAYS, WINDOWS, daysAhead, countdownAddress, countdownNumberSize, countdownFaults,
+  COUNTDOWN_LAYOUTS, COUNTDOWN_DAYS, WINDOWS, USER_SCREENS, CLOCK_FACES, daysAhead, countdownAddress, countdownNumberSize, countdownFaults,
   WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, weatherFaults,
 };
