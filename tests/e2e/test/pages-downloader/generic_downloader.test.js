@@ -2,7 +2,9 @@
 // The generic downloader page in the real program with Debian's yt-dlp, against a site on
 // 127.0.0.1: a body of unknown length on its sweeping bar, a download that fails with the
 // tool's reason, a cancel that leaves no partial file, and the removal of the ended tasks.
-// The tool runs with the program's home, cache and configuration and no proxy.
+// The tool runs with the program's home, cache and configuration and no proxy. Then with a
+// tool that hangs, which only a stand-in can be made to do: the page stops a task whose tool
+// hangs while it reads the title, and one whose download stalls.
 
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
@@ -173,6 +175,88 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
   } finally {
     await app.stop();
     await site.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// yt-dlp as a tool that hangs: it tells its version and reads a video at once; asked for
+// the title it answers it, or hangs while a file "hang-title" stands beside it; its download
+// prints one line of progress and hangs. Every run that hangs notes its pid beside it.
+const HANGING_TOOL = `#!/bin/sh
+here=$(dirname "$0")
+for arg in "$@"; do
+  case "$arg" in
+    --version) echo 2025.01.15; exit 0 ;;
+    --dump-json) echo '{"title": "挂起的视频", "extractor": "stand-in", "duration": 61}'; exit 0 ;;
+    --print) title=1 ;;
+  esac
+done
+if [ -n "$title" ]; then
+  [ -e "$here/hang-title" ] || { echo 挂起的视频; exit 0; }
+else
+  echo '[download]  10.0% of 10.00MiB at 1.00MiB/s ETA 00:09'
+fi
+echo $$ >> "$here/hanging"
+exec sleep 600
+`;
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+test('a task whose tool hangs can be stopped while it reads the title and while it downloads', async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-hanging-'));
+  const bin = path.join(home, 'bin');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'yt-dlp'), HANGING_TOOL, { mode: 0o755 });
+  const hanging = () => (fs.existsSync(path.join(bin, 'hanging')) ? fs.readFileSync(path.join(bin, 'hanging'), 'utf8').trim().split('\n').map(Number) : []);
+  const app = await launch({ home, env: { PATH: `${bin}:/usr/bin:/bin` } });
+  try {
+    const control = await app.page('velmora://localhost/control/index.html');
+    await wait(control, 'document.readyState === "complete"');
+    await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window'));
+    await control.evaluate(() => {
+      location.href = '/video-downloader/index.html';
+    });
+    const page = await app.page('velmora://localhost/video-downloader/index.html');
+    await wait(page, 'document.querySelector(".tool-status.ready") !== null');
+    assert.equal(await page.text('#toolText'), '版本: 2025.01.15，支持 1000+ 视频网站');
+
+    // Started, then its tool hangs before the title is read: the task stands in Parsing.
+    async function startHanging(runs) {
+      const before = new Set((await tasks(page)).map((t) => t.id));
+      await parse(page, 'https://video.example/watch/' + runs, '挂起的视频');
+      await start(page);
+      await until(() => hanging().length === runs, 'the tool hanging');
+      return until(async () => (await tasks(page)).find((t) => !before.has(t.id)), 'the new task');
+    }
+    async function stop(task, pid) {
+      assert.ok(alive(pid), 'the tool hangs');
+      await page.click(`.task-item[data-id="${task.id}"] .task-cancel`);
+      const stopped = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.meta.endsWith('Cancelled')), 'the cancel');
+      assert.deepEqual([stopped.buttons, stopped.speed], [['删除'], '']);
+      await until(() => !alive(pid), 'the hung tool ended');
+    }
+
+    fs.writeFileSync(path.join(bin, 'hang-title'), '');
+    let task = await startHanging(1);
+    const parsing = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.meta.endsWith('解析中')), 'the task in Parsing');
+    assert.deepEqual([parsing.title, parsing.buttons], ['未知视频', ['取消']]);
+    await stop(task, hanging()[0]);
+
+    // The title read, the download prints its first progress and stalls.
+    fs.rmSync(path.join(bin, 'hang-title'));
+    task = await startHanging(2);
+    const stalled = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.progress === '10.0%'), 'the first progress');
+    assert.deepEqual([stalled.title, stalled.meta, stalled.buttons], ['挂起的视频', 'stand-in · 下载中', ['取消']]);
+    await stop(task, hanging()[1]);
+  } finally {
+    await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
   }
 });
