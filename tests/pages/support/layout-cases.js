@@ -62,6 +62,16 @@ const WEATHER_DAYS = [
   { date: '2026-05-06', code_day: '26', text_day: '浮尘', high: '20', low: '12' },
 ];
 
+// The timetable at the ends of the sizes the editor gives a box, and at its own size: the
+// smallest a drag leaves, the smallest and the largest the size fields hint.
+const SCHEDULE_SIZES = [[100, 60, 'the smallest a drag leaves'], [60, 40, 'the smallest the size fields hint'], [300, 400, 'its own size'], [800, 600, 'the largest the size fields hint']];
+// A Thursday's courses (2026-12-17 is one), the second under way at 10:30.
+const SCHEDULE_THURSDAY = '2026-12-17T10:30:00';
+const SCHEDULE_DAY = [
+  { startTime: '08:00', endTime: '09:30', name: '数学' }, { startTime: '10:00', endTime: '11:40', name: '语文' },
+  { startTime: '14:00', endTime: '15:30', name: '英语' }, { startTime: '16:00', endTime: '', name: '物理' },
+];
+
 // The default number size of a countdown in a window of that width: 14 % of it between 48
 // and 180 px (10 % between 36 and 120 px for the right-hand positions).
 function countdownNumberSize(width, position) {
@@ -114,5 +124,5 @@ function weatherFaults(shown) {
 
 module.exports = {
   COUNTDOWN_LAYOUTS, COUNTDOWN_DAYS, WINDOWS, USER_SCREENS, CLOCK_FACES, daysAhead, countdownAddress, countdownNumberSize, countdownFaults,
-  WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, weatherFaults,
+  WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, weatherFaults, SCHEDULE_SIZES, SCHEDULE_THURSDAY, SCHEDULE_DAY,
 };
