@@ -4,7 +4,8 @@
 // tool's reason, a cancel that leaves no partial file, and the removal of the ended tasks.
 // The tool runs with the program's home, cache and configuration and no proxy. Then with a
 // tool that hangs, which only a stand-in can be made to do: the page stops a task whose tool
-// hangs while it reads the title, and one whose download stalls.
+// hangs while it reads the title, and one whose download stalls, showing the stall as the
+// native side reports it.
 
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
@@ -209,7 +210,9 @@ const alive = (pid) => {
   }
 };
 
-test('a task whose tool hangs can be stopped while it reads the title and while it downloads', async () => {
+// The downloader page in a program whose yt-dlp is the hanging stand-in; body gets the page,
+// the stand-in's folder and the pids of its runs that hang.
+async function withHangingTool(body) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-hanging-'));
   const bin = path.join(home, 'bin');
   fs.mkdirSync(bin);
@@ -226,37 +229,60 @@ test('a task whose tool hangs can be stopped while it reads the title and while 
     const page = await app.page('velmora://localhost/video-downloader/index.html');
     await wait(page, 'document.querySelector(".tool-status.ready") !== null');
     assert.equal(await page.text('#toolText'), '版本: 2025.01.15，支持 1000+ 视频网站');
-
-    // Started, then its tool hangs before the title is read: the task stands in Parsing.
-    async function startHanging(runs) {
-      const before = new Set((await tasks(page)).map((t) => t.id));
-      await parse(page, 'https://video.example/watch/' + runs, '挂起的视频');
-      await start(page);
-      await until(() => hanging().length === runs, 'the tool hanging');
-      return until(async () => (await tasks(page)).find((t) => !before.has(t.id)), 'the new task');
-    }
-    async function stop(task, pid) {
-      assert.ok(alive(pid), 'the tool hangs');
-      await page.click(`.task-item[data-id="${task.id}"] .task-cancel`);
-      const stopped = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.meta.endsWith('Cancelled')), 'the cancel');
-      assert.deepEqual([stopped.buttons, stopped.speed], [['删除'], '']);
-      await until(() => !alive(pid), 'the hung tool ended');
-    }
-
-    fs.writeFileSync(path.join(bin, 'hang-title'), '');
-    let task = await startHanging(1);
-    const parsing = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.meta.endsWith('解析中')), 'the task in Parsing');
-    assert.deepEqual([parsing.title, parsing.buttons], ['未知视频', ['取消']]);
-    await stop(task, hanging()[0]);
-
-    // The title read, the download prints its first progress and stalls.
-    fs.rmSync(path.join(bin, 'hang-title'));
-    task = await startHanging(2);
-    const stalled = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.progress === '10.0%'), 'the first progress');
-    assert.deepEqual([stalled.title, stalled.meta, stalled.buttons], ['挂起的视频', 'stand-in · 下载中', ['取消']]);
-    await stop(task, hanging()[1]);
+    await body({ page, bin, hanging });
   } finally {
     await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
   }
-});
+}
+
+// Reads a video and starts it; resolves with the new task once its tool hangs.
+async function startHanging(page, hanging) {
+  const runs = hanging().length + 1;
+  const before = new Set((await tasks(page)).map((t) => t.id));
+  await parse(page, 'https://video.example/watch/' + runs, '挂起的视频');
+  await start(page);
+  await until(() => hanging().length === runs, 'the tool hanging');
+  const task = await until(async () => (await tasks(page)).find((t) => !before.has(t.id)), 'the new task');
+  return { task, pid: hanging()[runs - 1] };
+}
+
+// The cancel ends the hung tool and leaves a task to take off the list.
+async function stop(page, { task, pid }) {
+  assert.ok(alive(pid), 'the tool hangs');
+  await page.click(`.task-item[data-id="${task.id}"] .task-cancel`);
+  const stopped = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.meta.endsWith('Cancelled')), 'the cancel');
+  assert.deepEqual([stopped.buttons, stopped.speed], [['删除'], '']);
+  await until(() => !alive(pid), 'the hung tool ended');
+}
+
+test('a task whose tool hangs can be stopped while it reads the title and while it downloads', () => withHangingTool(async ({ page, bin, hanging }) => {
+  // Started, then its tool hangs before the title is read: the task stands in Parsing.
+  fs.writeFileSync(path.join(bin, 'hang-title'), '');
+  let run = await startHanging(page, hanging);
+  const parsing = await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.meta.endsWith('解析中')), 'the task in Parsing');
+  assert.deepEqual([parsing.title, parsing.buttons], ['未知视频', ['取消']]);
+  await stop(page, run);
+
+  // The title read, the download prints its first progress and hangs.
+  fs.rmSync(path.join(bin, 'hang-title'));
+  run = await startHanging(page, hanging);
+  const downloading = await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.progress === '10.0%'), 'the first progress');
+  assert.deepEqual([downloading.title, downloading.meta, downloading.speed, downloading.buttons], ['挂起的视频', 'stand-in · 下载中', '1.00MiB/s', ['取消']]);
+  await stop(page, run);
+}));
+
+// The native side writes what it knows of a stall into the task's speed ("等待数据..."); the
+// page shows that, not the last figure the tool printed.
+test('a stalled download shows the stall as the task reports it', () => withHangingTool(async ({ page, hanging }) => {
+  const run = await startHanging(page, hanging);
+  await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.speed === '1.00MiB/s'), 'the first progress');
+  const listed = async () => (await page.evaluate(() => window.__VELMORA__.core.invoke('get_generic_download_tasks'))).find((t) => t.id === run.task.id);
+  const stallText = await until(async () => {
+    const t = await listed();
+    return t.speed !== '1.00MiB/s' ? t.speed : null;
+  }, 'the stall in the task\'s speed');
+  const stalled = await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.speed === stallText), 'the stall on the page');
+  assert.deepEqual([stalled.meta, stalled.progress, stalled.buttons], ['stand-in · 下载中', '10.0%', ['取消']]);
+  await stop(page, run);
+}));
