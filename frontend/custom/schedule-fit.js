@@ -5,7 +5,8 @@
 // first: the weekday, the header, the course times. A long title or name ends in an
 // ellipsis; a word of two or three characters ("课程表", "周四") is shown whole or not at all.
 // The list ends below its last whole course: the courses after it are scrolled to, never
-// shown cut in half.
+// shown cut in half. Needs fit-text.js.
+/* global FitText */
 const ScheduleFit = (function () {
   'use strict';
   const STEPS = [
@@ -88,15 +89,7 @@ const ScheduleFit = (function () {
 
   // Fits the timetable now and whenever its box is resized.
   function keepFitted(content) {
-    const observer = new ResizeObserver(() => {
-      if (!content.isConnected) {
-        observer.disconnect();
-        return;
-      }
-      fit(content);
-    });
-    observer.observe(content);
-    fit(content);
+    FitText.refitOnResize(content, [content], () => fit(content));
   }
 
   return Object.freeze({ fit, keepFitted });
