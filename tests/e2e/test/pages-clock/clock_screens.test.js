@@ -19,16 +19,16 @@ const CONFIG = {
   version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
   background: { type_: 'color', value: '#1A1A1D' }, startup_behavior: 'minimize_to_tray',
 };
-const CARD = [45, 52, 54];
 const BACKGROUND = [26, 26, 29];
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 4);
 
-// The columns of the screenshot where a flip card shows, in the band of the cards' height.
-function cardColumns(shot, top, bottom) {
+// The columns of the screenshot where anything but the background shows, in the band of
+// the cards' height: the cards, their digits and dots, and a card as it flips over, shaded.
+function drawnColumns(shot, top, bottom) {
   const columns = [];
   for (let x = 0; x < shot.width; x++) {
     for (let y = Math.max(0, top); y < Math.min(shot.height, bottom); y += 3) {
-      if (near(pixelAt(shot, x, y), CARD)) {
+      if (!near(pixelAt(shot, x, y), BACKGROUND)) {
         columns.push(x);
         break;
       }
@@ -69,16 +69,17 @@ for (const [width, height] of [[800, 600], [1080, 1920]]) {
         faults.push(...m.faults.map((f) => `${face.name}: ${f}`));
         if (face.storage.clockStyle !== 'flip') continue;
 
-        // What the window shows: the cards drawn from the first card's left edge to the last
-        // one's right edge (a card flipping over reaches a little further), inside the
-        // screen, whose edges show the background.
+        // What the window shows: the face drawn from the first card's left edge to the last
+        // one's right edge (their shadows and a card flipping over reach a little further),
+        // inside the screen, whose edges show the background.
         const shot = decodePng(await wallpaper.screenshot());
         const [left, top, right, bottom] = m.box.map(Math.round);
-        const columns = cardColumns(shot, top, bottom);
+        const columns = drawnColumns(shot, top, bottom);
         assert.ok(columns.length > 0, 'no card in the screenshot');
         const [first, last] = [columns[0], columns[columns.length - 1]];
-        assert.ok(first <= left + 2 && last >= right - 2, `cards drawn from x ${first} to ${last}, laid out from ${left} to ${right}`);
-        assert.ok(first > 0 && last < width - 1, `cards from x ${first} to ${last}`);
+        assert.ok(first <= left + 2 && last >= right - 2, `the face drawn from x ${first} to ${last}, laid out from ${left} to ${right}`);
+        assert.ok(first >= left - 20 && last <= right + 20, `the face drawn from x ${first} to ${last}, laid out from ${left} to ${right}`);
+        assert.ok(first > 0 && last < width - 1, `the face drawn from x ${first} to ${last}`);
         for (const x of [0, width - 1]) {
           for (let y = top; y < bottom; y += 5) assert.ok(near(pixelAt(shot, x, y), BACKGROUND), `the screen's edge at ${x}, ${y}: ${pixelAt(shot, x, y)}`);
         }
