@@ -126,7 +126,7 @@ function clockBoxes() {
   // Named by id, or by class and place among the parts ("flip 0", the first card).
   const parts = nodes.map((n, i) => ({
     node: n,
-    name: n.id ? '#' + n.id : (n.classList[0] || n.tagName.toLowerCase()) + ' ' + nodes.slice(0, i).filter((m) => m.className === n.className).length,
+    name: n.id ? '#' + n.id : (n.classList[0] || n.tagName.toLowerCase()) + ' ' + nodes.slice(0, i).filter((m) => m.classList[0] === n.classList[0]).length,
     box: rect(n),
   }));
   const faults = [];

@@ -347,8 +347,16 @@ describe('clock display: every face on the screens users have', () => {
   for (const [width, height] of USER_SCREENS) {
     it(`${width} x ${height}: every digit, dot and label inside the window, centred, clear of the others`, async () => {
       const faults = [];
+      // One window, the display loaded again for each face as the wallpaper loads it.
+      const { page, api, context } = await openAt(env, '__fixtures__/blank.html', { viewport: { width, height }, at: '2026-12-14T23:58:08' });
       for (const face of CLOCK_FACES) {
-        const { page, context } = await openDisplay(face.query, { storage: face.storage, viewport: { width, height }, at: '2026-12-14T23:58:08' });
+        const started = api.commands('set_wallpaper_click_through').length;
+        await page.evaluate((store) => {
+          localStorage.clear();
+          for (const [k, v] of Object.entries(store)) localStorage.setItem(k, v);
+        }, face.storage);
+        await page.goto(env.origin + '/' + PAGE + face.query);
+        await until(() => api.commands('set_wallpaper_click_through').length > started, 'the start-up');
         if (face.query.includes('autostart')) {
           await page.clock.runFor(500);
           assert.equal(await page.textContent('#timerMain'), '111:06:40');
@@ -360,8 +368,8 @@ describe('clock display: every face on the screens users have', () => {
           if (width > 855 && m.cardWidth !== FLIP_CARD) faults.push(`flip: cards ${m.cardWidth} px wide, not ${FLIP_CARD}`);
           if (width <= 855 && !(m.cardWidth < FLIP_CARD && m.cardWidth >= 80)) faults.push(`flip: cards ${m.cardWidth} px wide`);
         }
-        await context.close();
       }
+      await context.close();
       assert.deepEqual(faults, []);
     });
   }
