@@ -95,16 +95,7 @@ const CustomKinds = (function () {
   // Fits the line again whenever its box is resized or its text grows or shrinks (a text
   // that changes its length changes the line's own size).
   function keepFitted(node) {
-    const observer = new ResizeObserver(() => {
-      if (!node.isConnected) {
-        observer.disconnect();
-        return;
-      }
-      fitValue(node);
-    });
-    observer.observe(node);
-    if (node.parentElement) observer.observe(node.parentElement);
-    fitValue(node);
+    FitText.refitOnResize(node, [node, node.parentElement], () => fitValue(node));
   }
 
   function sizeValue(node, fontSize) {

@@ -38,5 +38,19 @@ const FitText = (function () {
     };
   }
 
-  return Object.freeze({ ratio, shrink, innerSize });
+  // Calls fit now and whenever one of the watched elements is resized, until node leaves
+  // the page.
+  function refitOnResize(node, watched, fit) {
+    const observer = new ResizeObserver(() => {
+      if (!node.isConnected) {
+        observer.disconnect();
+        return;
+      }
+      fit();
+    });
+    for (const box of watched) if (box) observer.observe(box);
+    fit();
+  }
+
+  return Object.freeze({ ratio, shrink, innerSize, refitOnResize });
 })();

@@ -11,13 +11,17 @@ let refreshAgain = false;
 
 // The error status is the word "Error" (its text in the task's error field) or
 // {"Error": text}. A task that stopped short shows no speed: the last one measured
-// would read as if it still ran. Every task that has ended can be taken off the list.
+// would read as if it still ran. Every task that runs can be stopped, from its wait
+// for the tool to its last step (a tool that hangs while it reads the title would
+// otherwise hold the task for good), and every task that has ended can be taken off
+// the list.
 function taskLook(status) {
   if ((status && typeof status === 'object') || status === 'Error') return { text: '失败', action: 'remove', bar: 'error', stopped: true };
   switch (status) {
-    case 'Pending': return { text: '等待中' };
-    case 'Parsing': return { text: '解析中' };
+    case 'Pending': return { text: '等待中', action: 'cancel' };
+    case 'Parsing': return { text: '解析中', action: 'cancel' };
     case 'Downloading': return { text: '下载中', action: 'cancel' };
+    case 'Processing': return { text: status, action: 'cancel' };
     case 'Completed': return { text: '已完成', action: 'remove', bar: 'completed' };
     case 'Cancelled': return { text: status, action: 'remove', stopped: true };
     default: return { text: String(status) };

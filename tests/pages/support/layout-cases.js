@@ -18,6 +18,16 @@ const COUNTDOWN_LAYOUTS = [
 // The day counts of three and four digits.
 const COUNTDOWN_DAYS = [538, 4000];
 const WINDOWS = [[1920, 1080], [1280, 720]];
+// The screens users have: the common laptop, the old square office screen, the small
+// netbook, the wide and the 4K desktop, a monitor turned upright, the smallest still sold.
+const USER_SCREENS = [[1366, 768], [1280, 1024], [1024, 600], [3440, 1440], [3840, 2160], [1080, 1920], [800, 600]];
+// The clock display at each of its styles and the timer at its widest count (three digits of hours),
+// each with what local storage holds.
+const CLOCK_FACES = [
+  ...['simple', 'flip', 'digital', 'analog'].map((style) => ({ name: style, query: '?mode=clock', storage: { clockStyle: style } })),
+  { name: 'the timer\'s fields', query: '?mode=timer', storage: {} },
+  { name: 'a timer of three-digit hours', query: '?mode=timer&duration=400000&autostart=true', storage: {} },
+];
 
 // A local date-time that many days (and a few hours) ahead of now, as the countdown list
 // stores it.
@@ -50,6 +60,16 @@ const WEATHER_DAYS = [
   { date: '2026-05-04', code_day: '0', text_day: '晴', high: '25', low: '15' },
   { date: '2026-05-05', code_day: '11', text_day: '雷阵雨', high: '22', low: '16' },
   { date: '2026-05-06', code_day: '26', text_day: '浮尘', high: '20', low: '12' },
+];
+
+// The timetable at the ends of the sizes the editor gives a box, and at its own size: the
+// smallest a drag leaves, the smallest and the largest the size fields hint.
+const SCHEDULE_SIZES = [[100, 60, 'the smallest a drag leaves'], [60, 40, 'the smallest the size fields hint'], [300, 400, 'its own size'], [800, 600, 'the largest the size fields hint']];
+// A Thursday's courses (2026-12-17 is one), the second under way at 10:30.
+const SCHEDULE_THURSDAY = '2026-12-17T10:30:00';
+const SCHEDULE_DAY = [
+  { startTime: '08:00', endTime: '09:30', name: '数学' }, { startTime: '10:00', endTime: '11:40', name: '语文' },
+  { startTime: '14:00', endTime: '15:30', name: '英语' }, { startTime: '16:00', endTime: '', name: '物理' },
 ];
 
 // The default number size of a countdown in a window of that width: 14 % of it between 48
@@ -103,6 +123,6 @@ function weatherFaults(shown) {
 }
 
 module.exports = {
-  COUNTDOWN_LAYOUTS, COUNTDOWN_DAYS, WINDOWS, daysAhead, countdownAddress, countdownNumberSize, countdownFaults,
-  WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, weatherFaults,
+  COUNTDOWN_LAYOUTS, COUNTDOWN_DAYS, WINDOWS, USER_SCREENS, CLOCK_FACES, daysAhead, countdownAddress, countdownNumberSize, countdownFaults,
+  WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, weatherFaults, SCHEDULE_SIZES, SCHEDULE_THURSDAY, SCHEDULE_DAY,
 };

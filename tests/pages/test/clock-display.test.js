@@ -5,6 +5,8 @@ const { startEnv, until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
 const { openAt, sibling, writeRecord, deleteDatabase, databaseNames, postBackground, PNG_DATA, VIDEO_DATA } = require('../support/display-pages');
+const { clockBoxes } = require('../support/layout-boxes');
+const { USER_SCREENS, CLOCK_FACES } = require('../support/layout-cases');
 
 const PAGE = 'clock/clock-display.html';
 let env;
@@ -336,6 +338,52 @@ describe('clock display: colours, background and theme', () => {
     const web = await openDisplay('', { desktop: false, storage: { theme: 'light' } });
     assert.equal(await web.page.evaluate(() => document.documentElement.getAttribute('data-theme')), null);
     await web.context.close();
+  });
+});
+
+describe('clock display: every face on the screens users have', () => {
+  // The enlarged flip face is about 855 px wide: an 800 px screen cannot hold it.
+  const FLIP_CARD = 120;
+  for (const [width, height] of USER_SCREENS) {
+    it(`${width} x ${height}: every digit, dot and label inside the window, centred, clear of the others`, async () => {
+      const faults = [];
+      // One window, the display loaded again for each face as the wallpaper loads it.
+      const { page, api, context } = await openAt(env, '__fixtures__/blank.html', { viewport: { width, height }, at: '2026-12-14T23:58:08' });
+      for (const face of CLOCK_FACES) {
+        const started = api.commands('set_wallpaper_click_through').length;
+        await page.evaluate((store) => {
+          localStorage.clear();
+          for (const [k, v] of Object.entries(store)) localStorage.setItem(k, v);
+        }, face.storage);
+        await page.goto(env.origin + '/' + PAGE + face.query);
+        await until(() => api.commands('set_wallpaper_click_through').length > started, 'the start-up');
+        if (face.query.includes('autostart')) {
+          await page.clock.runFor(500);
+          assert.equal(await page.textContent('#timerMain'), '111:06:40');
+        }
+        const m = await page.evaluate(clockBoxes);
+        faults.push(...m.faults.map((f) => `${face.name}: ${f}`));
+        if (face.name === 'flip') {
+          // Its own size wherever it fits; smaller, never cut, where it does not.
+          if (width > 855 && m.cardWidth !== FLIP_CARD) faults.push(`flip: cards ${m.cardWidth} px wide, not ${FLIP_CARD}`);
+          if (width <= 855 && !(m.cardWidth < FLIP_CARD && m.cardWidth >= 80)) faults.push(`flip: cards ${m.cardWidth} px wide`);
+        }
+      }
+      await context.close();
+      assert.deepEqual(faults, []);
+    });
+  }
+
+  it('the flip face follows a window that changes its size', async () => {
+    const { page, context } = await openDisplay('?mode=clock', { storage: { clockStyle: 'flip' }, viewport: { width: 1920, height: 1080 } });
+    assert.equal((await page.evaluate(clockBoxes)).cardWidth, FLIP_CARD);
+    // The wallpaper window is shown at one size and sized to the screen when it is attached.
+    await page.setViewportSize({ width: 800, height: 600 });
+    await page.waitForFunction(() => document.querySelector('#flipClock ul').getBoundingClientRect().width < 120);
+    assert.deepEqual((await page.evaluate(clockBoxes)).faults, []);
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await page.waitForFunction(() => document.querySelector('#flipClock ul').getBoundingClientRect().width === 120);
+    await context.close();
   });
 });
 

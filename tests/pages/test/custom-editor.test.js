@@ -8,7 +8,8 @@ const { startEnv, until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
 const { component, wallpaperFile, cacheRecord } = require('../support/custom-wallpapers');
-const { keepsSetSize } = require('../support/layout-boxes');
+const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
+const { SCHEDULE_SIZES } = require('../support/layout-cases');
 const { openEditor, dragKind, dragBy, field, setField } = require('../support/custom-editor');
 
 let env;
@@ -291,6 +292,32 @@ describe('custom wallpaper editor: component kinds', () => {
     assert.equal(await page.locator('#component-2 .course-progress').count(), 5);
     await setField(page, '课程名称颜色', '#112233');
     assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('#component-2 .course-name')).color), 'rgb(17, 34, 51)');
+    await context.close();
+  });
+
+  it('schedule: the smallest and the largest box keep its texts whole on one line and a course in sight', async () => {
+    const { page, context } = await openEditor(env);
+    await dragKind(page, 'schedule', 400, 20);
+    await page.locator('#propertyBody label.switch', { hasText: '显示课程进度条' }).locator('input').check();
+    const ALL = ['课程表', '周一', '08:00', '数学', '10:00', '语文', '14:00', '英语'];
+    for (const [width, height, what] of SCHEDULE_SIZES) {
+      await setField(page, '宽度', width);
+      await setField(page, '高度', height);
+      await page.clock.runFor(150);
+      const [shown] = await page.evaluate(scheduleBoxes, '#component-2');
+      assert.deepEqual([shown.size, shown.faults], [[width, height], []], what);
+      if (width >= 300) assert.deepEqual([shown.looks, shown.texts], ['component-content schedule', ALL], what);
+      else assert.ok(shown.texts.includes('数学'), `${what}: ${JSON.stringify(shown)}`);
+    }
+    // A title too long for the box ends in an ellipsis beside the whole weekday.
+    await setField(page, '宽度', 300);
+    await setField(page, '标题', '高三（2）班第一学期课程表与作息时间');
+    const header = await page.evaluate(() => {
+      const title = document.querySelector('#component-2 .schedule-title');
+      const weekday = document.querySelector('#component-2 .schedule-weekday');
+      return [getComputedStyle(title).textOverflow, title.scrollWidth > title.clientWidth, weekday.scrollWidth <= weekday.clientWidth, title.getBoundingClientRect().height < 30];
+    });
+    assert.deepEqual(header, ['ellipsis', true, true, true]);
     await context.close();
   });
 

@@ -4,7 +4,8 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
-const { keepsSetSize } = require('../support/layout-boxes');
+const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
+const { SCHEDULE_SIZES, SCHEDULE_THURSDAY, SCHEDULE_DAY } = require('../support/layout-cases');
 
 let env;
 before(async () => {
@@ -363,4 +364,34 @@ describe('custom wallpaper player: values keep to their box', () => {
     }, 'the size back');
     await context.close();
   });
+});
+
+describe('custom wallpaper player: a timetable in the smallest and the largest box', () => {
+  for (const showProgress of [false, true]) {
+    it(`every size keeps its texts whole on one line and a course in sight${showProgress ? ', with progress bars' : ''}`, async () => {
+      const components = SCHEDULE_SIZES.map(([width, height], i) => component('schedule', {
+        id: String(i + 1), x: 10 + i * 110, y: 10, width, height, showProgress, scheduleData: { thu: SCHEDULE_DAY },
+      }));
+      components[3].y = 420;
+      const { page, context } = await play({ components }, { clock: at(SCHEDULE_THURSDAY + 'Z'), viewport: { width: 1280, height: 1040 } });
+      await page.clock.runFor(150);
+      const shown = await page.evaluate(scheduleBoxes, '#canvas .component');
+      const faults = shown.flatMap((s, i) => s.faults.map((f) => `${SCHEDULE_SIZES[i][2]}: ${f}`));
+      assert.deepEqual(faults, []);
+      // The smallest boxes show the day's first course: its time where it fits, its name.
+      assert.deepEqual(shown[0].texts, ['08:00-09:30', '数学'], JSON.stringify(shown[0]));
+      assert.deepEqual(shown[1].texts, ['数学'], JSON.stringify(shown[1]));
+      // Its own size and the largest look as they always did, every course in sight.
+      for (const s of shown.slice(2)) {
+        assert.equal(s.looks, 'component-content schedule');
+        assert.deepEqual(s.texts, ['课程表', '周四', '08:00-09:30', '数学', '10:00-11:40', '语文', '14:00-15:30', '英语', '16:00', '物理']);
+      }
+      const look = await page.evaluate(() => {
+        const style = (sel) => getComputedStyle(document.querySelector('.component[data-id="4"] ' + sel));
+        return [style('.schedule-header').padding, style('.schedule-list').padding, style('.schedule-row').padding, style('.schedule-title').fontSize, style('.schedule-weekday').fontSize, style('.course-time').fontSize, style('.course-name').fontSize];
+      });
+      assert.deepEqual(look, ['12px 14px', '10px', '10px 12px', '16px', '14px', '12px', '14px']);
+      await context.close();
+    });
+  }
 });

@@ -236,6 +236,17 @@ describe('generic downloader: parsing and starting', () => {
     assert.equal(await page.isVisible('#videoCard'), true);
     assert.equal(api.commands('start_generic_download')[1].args.taskId, 'task_' + (NOW.getTime() + 10001), 'ids never repeat');
 
+    // A read that fails, the tool's time limit among its reasons, gives the button back.
+    let answerParse;
+    api.answer('parse_generic_video', () => new Promise((resolve, reject) => {
+      answerParse = reject;
+    }));
+    await page.click('#parseBtn');
+    await until(() => answerParse, 'the read under way');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('parseBtn').textContent, document.getElementById('parseBtn').disabled]), ['解析中...', true]);
+    answerParse('读取视频信息超时，请稍后重试。');
+    await toastShown(page, '解析失败: 读取视频信息超时，请稍后重试。', 'error');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('parseBtn').textContent, document.getElementById('parseBtn').disabled]), ['解析视频', false]);
     api.answer('parse_generic_video', PageApi.reject('不支持的链接格式。请检查链接是否正确，或该网站需要登录才能访问。'));
     await page.click('#parseBtn');
     await toastShown(page, '解析失败: 不支持的链接格式。请检查链接是否正确，或该网站需要登录才能访问。', 'error');
@@ -265,8 +276,9 @@ describe('generic downloader: the task list', () => {
     assert.deepEqual(
       shown.map((t) => [t.title, t.meta, t.buttons, t.bar, t.progress, t.speed, t.error]),
       [
-        ['海边日落 4K', 'YouTube · 等待中', [], '0%', '0.0%', '', null],
-        ['未知视频', 'YouTube · 解析中', [], '0%', '0.0%', '', null],
+        // a task that runs can be stopped in every state, not only while it downloads
+        ['海边日落 4K', 'YouTube · 等待中', ['取消'], '0%', '0.0%', '', null],
+        ['未知视频', 'YouTube · 解析中', ['取消'], '0%', '0.0%', '', null],
         ['海边日落 4K', 'YouTube · 下载中', ['取消'], '45.25%', '45.3%', '2.50MiB/s', null],
         ['海边日落 4K', 'YouTube · 已完成', ['删除'], '100%', '100.0%', '完成', null],
         // a failed task says why, as the tool's error was turned into words
@@ -274,7 +286,7 @@ describe('generic downloader: the task list', () => {
         ['海边日落 4K', 'YouTube · 失败', ['删除'], '0%', '0.0%', '', '下载失败'],
         // a cancelled task can be taken off the list like every task that has ended
         ['海边日落 4K', 'YouTube · Cancelled', ['删除'], '30%', '30.0%', '', null],
-        ['<b>处理</b>', 'YouTube · Processing', [], '99%', '99.0%', '', null],
+        ['<b>处理</b>', 'YouTube · Processing', ['取消'], '99%', '99.0%', '', null],
         // a stopped download of unknown length has nothing left to show but its end
         ['海边日落 4K', 'YouTube · 失败', ['删除'], '0%', '', '', '<i>下载失败</i>'],
       ],
@@ -335,6 +347,47 @@ describe('generic downloader: the task list', () => {
     api.answer('remove_generic_task', PageApi.reject('io'));
     await page.click('.task-remove');
     await toastShown(page, '删除失败: io', 'error');
+    await context.close();
+  });
+
+  it('stops a task in every state in which it runs', async () => {
+    const RUNNING = ['Pending', 'Parsing', 'Downloading', 'Processing'];
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: RUNNING.map((status) => genericTask({ id: status, status, title: status })),
+      cancel_generic_download: null,
+    });
+    for (const status of RUNNING) {
+      await page.click(`.task-item[data-id="${status}"] .task-cancel`);
+      await toastShown(page, '任务已取消', 'success');
+    }
+    assert.deepEqual(api.commands('cancel_generic_download').map((c) => c.args.taskId), RUNNING);
+    // What the native side then lists: cancelled tasks, each to be taken off the list.
+    api.answer('get_generic_download_tasks', RUNNING.map((status) => genericTask({ id: status, status: 'Cancelled', title: status })));
+    await page.click('#refreshBtn');
+    await page.waitForFunction(() => [...document.querySelectorAll('.task-meta')].every((m) => m.textContent.endsWith('Cancelled')));
+    assert.deepEqual((await tasks(page)).map((t) => t.buttons), RUNNING.map(() => ['删除']));
+    await context.close();
+  });
+
+  // A stalled tool prints nothing, so no event comes: the 2 s reading brings what the native
+  // side writes into the speed then, and the page keeps no figure of its own.
+  it('shows the speed as the table holds it, a stall\'s text in place of the last figure', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [genericTask({ id: 'd', status: 'Downloading', progress: 40, speed: '2.50MiB/s' })],
+    });
+    const shown = async () => (await tasks(page)).map((t) => [t.progress, t.speed, t.buttons]);
+    assert.deepEqual(await shown(), [['40.0%', '2.50MiB/s', ['取消']]]);
+    for (const [speed, progress] of [['等待数据...', 40], ['', 40], ['1.20MiB/s', 41], ['等待数据...', -1]]) {
+      api.answer('get_generic_download_tasks', [genericTask({ id: 'd', status: 'Downloading', progress, speed })]);
+      const reads = api.commands('get_generic_download_tasks').length;
+      await page.clock.runFor(2000);
+      await until(() => api.commands('get_generic_download_tasks').length > reads, 'the next reading');
+      await settle(page);
+      // Of unknown length, the speed text stands in place of the percentage.
+      assert.deepEqual(await shown(), [progress < 0 ? [speed, '', ['取消']] : [progress.toFixed(1) + '%', speed, ['取消']]], speed);
+    }
     await context.close();
   });
 

@@ -2,7 +2,10 @@
 // The generic downloader page in the real program with Debian's yt-dlp, against a site on
 // 127.0.0.1: a body of unknown length on its sweeping bar, a download that fails with the
 // tool's reason, a cancel that leaves no partial file, and the removal of the ended tasks.
-// The tool runs with the program's home, cache and configuration and no proxy.
+// The tool runs with the program's home, cache and configuration and no proxy. Then with a
+// tool that hangs, which only a stand-in can be made to do: the page stops a task whose tool
+// hangs while it reads the title, and one whose download stalls, showing the stall as the
+// native side reports it.
 
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
@@ -57,6 +60,19 @@ async function parse(page, url, title) {
   await wait(page, `!document.getElementById('videoCard').hidden && document.getElementById('videoTitle').textContent === ${JSON.stringify(title)}`);
 }
 
+// The downloader page in the shown control window, once it has found its tool.
+async function openDownloader(app) {
+  const control = await app.page('velmora://localhost/control/index.html');
+  await wait(control, 'document.readyState === "complete"');
+  await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window'));
+  await control.evaluate(() => {
+    location.href = '/video-downloader/index.html';
+  });
+  const page = await app.page('velmora://localhost/video-downloader/index.html');
+  await wait(page, 'document.querySelector(".tool-status.ready") !== null');
+  return page;
+}
+
 async function start(page) {
   await page.click('#startBtn');
   await wait(page, 'document.getElementById("videoCard").hidden');
@@ -75,14 +91,7 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
   });
   const downloads = path.join(home, '.config', 'Velmora', 'downloads');
   try {
-    const control = await app.page('velmora://localhost/control/index.html');
-    await wait(control, 'document.readyState === "complete"');
-    await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window'));
-    await control.evaluate(() => {
-      location.href = '/video-downloader/index.html';
-    });
-    const page = await app.page('velmora://localhost/video-downloader/index.html');
-    await wait(page, 'document.querySelector(".tool-status.ready") !== null');
+    const page = await openDownloader(app);
     assert.match(await page.text('#toolText'), /^版本: \d{4}\.\d{2}\.\d{2}，支持 1000\+ 视频网站$/);
 
     // A body without a length: the size so far and the speed, on a bar that sweeps.
@@ -134,3 +143,103 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
     fs.rmSync(home, { recursive: true, force: true });
   }
 });
+
+// yt-dlp as a tool that hangs: it tells its version and reads a video at once; asked for
+// the title it answers it, or hangs while a file "hang-title" stands beside it; its download
+// prints one line of progress and hangs. Every run that hangs notes its pid beside it.
+const HANGING_TOOL = `#!/bin/sh
+here=$(dirname "$0")
+for arg in "$@"; do
+  case "$arg" in
+    --version) echo 2025.01.15; exit 0 ;;
+    --dump-json) echo '{"title": "挂起的视频", "extractor": "stand-in", "duration": 61}'; exit 0 ;;
+    --print) title=1 ;;
+  esac
+done
+if [ -n "$title" ]; then
+  [ -e "$here/hang-title" ] || { echo 挂起的视频; exit 0; }
+else
+  echo '[download]  10.0% of 10.00MiB at 1.00MiB/s ETA 00:09'
+fi
+echo $$ >> "$here/hanging"
+exec sleep 600
+`;
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// The downloader page in a program whose yt-dlp is the hanging stand-in; body gets the page,
+// the stand-in's folder and the pids of its runs that hang.
+async function withHangingTool(body) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-hanging-'));
+  const bin = path.join(home, 'bin');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'yt-dlp'), HANGING_TOOL, { mode: 0o755 });
+  const hanging = () => (fs.existsSync(path.join(bin, 'hanging')) ? fs.readFileSync(path.join(bin, 'hanging'), 'utf8').trim().split('\n').map(Number) : []);
+  const app = await launch({ home, env: { PATH: `${bin}:/usr/bin:/bin` } });
+  try {
+    const page = await openDownloader(app);
+    assert.equal(await page.text('#toolText'), '版本: 2025.01.15，支持 1000+ 视频网站');
+    await body({ page, bin, hanging });
+  } finally {
+    await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// Reads a video and starts it; resolves with the new task once its tool hangs.
+async function startHanging(page, hanging) {
+  const runs = hanging().length + 1;
+  const before = new Set((await tasks(page)).map((t) => t.id));
+  await parse(page, 'https://video.example/watch/' + runs, '挂起的视频');
+  await start(page);
+  await until(() => hanging().length === runs, 'the tool hanging');
+  const task = await until(async () => (await tasks(page)).find((t) => !before.has(t.id)), 'the new task');
+  return { task, pid: hanging()[runs - 1] };
+}
+
+// The cancel ends the hung tool and leaves a task to take off the list.
+async function stop(page, { task, pid }) {
+  assert.ok(alive(pid), 'the tool hangs');
+  await page.click(`.task-item[data-id="${task.id}"] .task-cancel`);
+  const stopped = await until(async () => (await tasks(page)).find((t) => t.id === task.id && t.meta.endsWith('Cancelled')), 'the cancel');
+  assert.deepEqual([stopped.buttons, stopped.speed], [['删除'], '']);
+  await until(() => !alive(pid), 'the hung tool ended');
+}
+
+test('a task whose tool hangs can be stopped while it reads the title and while it downloads', () => withHangingTool(async ({ page, bin, hanging }) => {
+  // Started, then its tool hangs before the title is read: the task stands in Parsing.
+  fs.writeFileSync(path.join(bin, 'hang-title'), '');
+  let run = await startHanging(page, hanging);
+  const parsing = await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.meta.endsWith('解析中')), 'the task in Parsing');
+  assert.deepEqual([parsing.title, parsing.buttons], ['未知视频', ['取消']]);
+  await stop(page, run);
+
+  // The title read, the download prints its first progress and hangs.
+  fs.rmSync(path.join(bin, 'hang-title'));
+  run = await startHanging(page, hanging);
+  const downloading = await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.progress === '10.0%'), 'the first progress');
+  assert.deepEqual([downloading.title, downloading.meta, downloading.speed, downloading.buttons], ['挂起的视频', 'stand-in · 下载中', '1.00MiB/s', ['取消']]);
+  await stop(page, run);
+}));
+
+// The native side writes what it knows of a stall into the task's speed ("等待数据..."); the
+// page shows that, not the last figure the tool printed.
+test('a stalled download shows the stall as the task reports it', () => withHangingTool(async ({ page, hanging }) => {
+  const run = await startHanging(page, hanging);
+  await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.speed === '1.00MiB/s'), 'the first progress');
+  const listed = async () => (await page.evaluate(() => window.__VELMORA__.core.invoke('get_generic_download_tasks'))).find((t) => t.id === run.task.id);
+  const stallText = await until(async () => {
+    const t = await listed();
+    return t.speed !== '1.00MiB/s' ? t.speed : null;
+  }, 'the stall in the task\'s speed');
+  const stalled = await until(async () => (await tasks(page)).find((t) => t.id === run.task.id && t.speed === stallText), 'the stall on the page');
+  assert.deepEqual([stalled.meta, stalled.progress, stalled.buttons], ['stand-in · 下载中', '10.0%', ['取消']]);
+  await stop(page, run);
+}));

@@ -1,4 +1,4 @@
-/* global VelmoraFormat, CustomKinds */
+/* global VelmoraFormat, CustomKinds, ScheduleFit */
 // Schedule: a timetable of today's courses. The editor shows its colours (the active colours
 // act in the player only); its background is the component's common background colour.
 import { updateComponentBgColor } from '../components.js';
@@ -43,11 +43,13 @@ function toggleScheduleProgress(comp, on) {
     track.appendChild(el('div', 'course-progress-fill'));
     row.appendChild(track);
   });
+  ScheduleFit.fit(comp.content);
 }
 
 function updateScheduleTitle(comp, text) {
   comp.settings.title = text || '课程表';
   comp.titleEl.textContent = comp.settings.title;
+  ScheduleFit.fit(comp.content);
 }
 
 function updateScheduleColor(comp, key, colour) {
@@ -118,6 +120,7 @@ export const schedule = {
     comp.list = el('div', 'schedule-list');
     comp.content.append(comp.header, comp.list);
     renderScheduleRows(comp);
+    ScheduleFit.keepFitted(comp.content);
   },
   settings(comp) {
     const s = comp.settings;

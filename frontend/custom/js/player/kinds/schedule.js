@@ -1,4 +1,4 @@
-/* global CustomKinds */
+/* global CustomKinds, ScheduleFit */
 // Schedule: today's courses, each upcoming, active or completed with its progress; redrawn
 // every second with progress bars, else every minute, and at midnight.
 import { after, tickWhileShown } from '../timers.js';
@@ -80,6 +80,7 @@ export function startScheduleUpdate(box, content, c) {
   const list = el('div', 'schedule-list');
   list.appendChild(emptyRow(c, '加载中...'));
   content.append(header, list);
+  ScheduleFit.keepFitted(content);
 
   const update = () => {
     const now = new Date();
@@ -89,6 +90,7 @@ export function startScheduleUpdate(box, content, c) {
     list.textContent = '';
     if (courses.length === 0) list.appendChild(emptyRow(c, '今日无课程'));
     for (const course of courses) list.appendChild(scheduleRow(c, course, now));
+    ScheduleFit.fit(content);
   };
   after(100, () => {
     tickWhileShown(box, c.showProgress ? 1000 : 60000, update);
