@@ -77,6 +77,13 @@ class ExitDuringDownloads : public CoreTest {
       return n.starts_with(stem) && n.ends_with(".part");
     });
   }
+  // The generic downloader's tool writes in a work folder of the run's own.
+  bool generic_partial_file() const {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(downloads_ / ".yt-dlp-partial", ec))
+      if (e.path().filename().string().ends_with(".part")) return true;
+    return false;
+  }
   Json generic_task(const std::string& id) const {
     for (const auto& t : Json::parse(video_downloader::get_generic_download_tasks()))
       if (t["id"] == id) return t;
@@ -105,7 +112,7 @@ TEST_F(ExitDuringDownloads, BothAreStoppedAndWaitedForBeforeTheFiveSteps) {
     auto g = generic_task("g");
     auto b = bili_download::bili_downloader().tasks->find("b");
     running = g.is_object() && g["status"] == "Downloading" && g["progress"].get<double>() > 0 && b &&
-              b->status.kind == bili_download::BiliDownloadStatus::Kind::Downloading && partial_file("big.mp4") &&
+              b->status.kind == bili_download::BiliDownloadStatus::Kind::Downloading && generic_partial_file() &&
               partial_file("慢视频_64.mp4");
   }
   ASSERT_TRUE(running) << generic_task("g").dump() << "\n" << ::testing::PrintToString(left_in_downloads());
