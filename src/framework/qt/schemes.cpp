@@ -27,8 +27,11 @@ bool from_own_origin(const QWebEngineUrlRequestJob* job, bool program_allowed) {
 void deny(QWebEngineUrlRequestJob* job) {
   std::string initiator = job->initiator().toString(QUrl::FullyEncoded).toStdString();
   if (is_launch_page(initiator)) {
-    log::line("redirect refused: an outside server sent a frame to " +
-              job->requestUrl().toString(QUrl::FullyEncoded).toStdString());
+    // The server chose the address: as many characters of it as say where it pointed.
+    constexpr size_t kShown = 1024;
+    std::string url = job->requestUrl().toString(QUrl::FullyEncoded).toStdString();
+    if (url.size() > kShown) url = url.substr(0, kShown) + "...";
+    log::line("redirect refused: an outside server sent a frame to " + url);
   }
   job->fail(QWebEngineUrlRequestJob::RequestDenied);
 }

@@ -46,6 +46,7 @@ async function sites(secretFile) {
     downloader: (c) => `${OWN_ORIGIN}/bili-downloader/index.html?bvid=${BVID}&quality=80&case=${c}`,
     file: () => 'asset://localhost/' + encodeURIComponent(secretFile),
     outside: (c) => `${other.origin}/landed?case=${c}`,
+    long: (c) => `${OWN_ORIGIN}/control/index.html?case=${c}&pad=${'a'.repeat(5000)}`,
   };
   const redirector = await server((url) => {
     const [, r, status, where] = url.pathname.split('/');
@@ -132,6 +133,13 @@ test('a redirect of the wallpaper\'s outside page to our pages or files is refus
     await new Promise((resolve) => setTimeout(resolve, 300));
     const look = decodePng(await wallpaper.screenshot());
     assert.ok(look.pixels.equals(refusedLook.pixels), 'a refused redirect looks like a refused address');
+
+    // A long address of the server's is named by its start.
+    const long = targets.long('long');
+    await store(`${redirector.origin}/r/302/long?case=long`);
+    await until(async () => refusedAt(await wallpaperFrame(), long) && refusals().length > expected, 'the refusal of a long address', 30000);
+    expected += 1;
+    assert.equal(refusals()[expected - 1], 'redirect refused: an outside server sent a frame to ' + long.slice(0, 1024) + '...');
 
     // Another outside page is where each redirect leads.
     for (const status of CODES) {
