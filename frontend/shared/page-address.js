@@ -8,9 +8,11 @@
 // An address is read whole, never relative to the page that reads it: text that is no
 // address ("%6Aavascript:…", "javascript&colon;…") would otherwise name a path below the
 // page's own folder. Our pages name each other by a path from the root ("/custom/…") or
-// from the page's folder ("../clock/…"), and only such a path to a page file is ours.
+// from the page's folder ("../clock/…"). Where a stored address is shown by itself (the
+// wallpaper), one of ours must also name a page file: any other path shows the engine's
+// error page.
 //
-//   PageAddress.check(address) -> { ok: true, href, own } or { ok: false, scheme, why }
+//   PageAddress.check(address, { page }) -> { ok: true, href, own } or { ok: false, scheme, why }
 //   PageAddress.refusal(scheme) -> the words of a console line saying why
 //   PageAddress.tooLong(address) -> the words saying why an address is too long, or null
 const PageAddress = (function () {
@@ -36,7 +38,7 @@ const PageAddress = (function () {
     return { ok: false, scheme, why: why || refusal(scheme) };
   }
 
-  function check(address) {
+  function check(address, { page = false } = {}) {
     const long = tooLong(address);
     if (long) return refused('', long);
     // As the URL parser reads it: tabs and line breaks dropped, controls and spaces
@@ -50,7 +52,8 @@ const PageAddress = (function () {
     }
     const own = url.protocol === location.protocol && url.host === location.host;
     if (own) {
-      return PAGE_PATH.test(url.pathname) ? { ok: true, href: url.href, own } : refused(url.protocol, '地址指向本程序，但不是本程序的页面');
+      if (page && !PAGE_PATH.test(url.pathname)) return refused(url.protocol, '地址指向本程序，但不是本程序的页面');
+      return { ok: true, href: url.href, own };
     }
     if (WEB.includes(url.protocol) && url.host !== '') return { ok: true, href: url.href, own };
     return refused(url.protocol);

@@ -170,16 +170,25 @@ describe('shared/page-address.js', () => {
       ['?mode=clock', no('')],
       ['//www.example.com/page', no('')],
       ['/\\www.example.com/page', no('')],
-      // Paths of ours that name no page file.
-      ['../%6Aavascript:alert(1)', notOurs],
-      ['/clock/', notOurs],
-      ['/shared/page-address.js', notOurs],
-      ['../clock/clock-display.html%3F', notOurs],
       [long + 'a', { ok: false, scheme: '', why: '地址长 8193 个字符，超过上限 8192 个字符' }],
     ];
     for (const [address, expected] of cases) {
       assert.deepEqual(await page.evaluate((a) => PageAddress.check(a), address), expected, String(address).slice(0, 80));
     }
+    // Asked for a page: a path of ours must name a page file.
+    const pages = [
+      ['../clock/clock-display.html?mode=clock', { ok: true, href: `${origin}/clock/clock-display.html?mode=clock`, own: true }],
+      ['https://www.example.com/', { ok: true, href: 'https://www.example.com/', own: false }],
+      ['../%6Aavascript:alert(1)', notOurs],
+      ['/clock/', notOurs],
+      ['/shared/page-address.js', notOurs],
+      ['../clock/clock-display.html%3F', notOurs],
+      ['%6Aavascript:alert(1)', no('')],
+    ];
+    for (const [address, expected] of pages) {
+      assert.deepEqual(await page.evaluate((a) => PageAddress.check(a, { page: true }), address), expected, address);
+    }
+    assert.deepEqual(await page.evaluate(() => PageAddress.check('/clock/')), { ok: true, href: `${origin}/clock/`, own: true });
     assert.equal(
       await page.evaluate(() => [PageAddress.refusal('data:'), PageAddress.refusal(''), PageAddress.tooLong('x'), PageAddress.tooLong('x'.repeat(2097152))].join('|')),
       why('data:') + '|' + why('') + '||地址长 2097152 个字符，超过上限 8192 个字符',
