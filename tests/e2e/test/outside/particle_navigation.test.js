@@ -11,16 +11,9 @@ const http = require('node:http');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { homeWithConfig } = require('../../lib/home');
+const { frames, refusedAt } = require('../../lib/frame-tree');
+const { PARTICLE, showParticlePage, titledDocuments } = require('../../lib/stored-particle');
 const { until } = require('../../lib/until');
-
-const PARTICLE = {
-  version: '1.0.0',
-  theme: 'dark',
-  wallpaper_type: 'particle',
-  wallpaper_url: null,
-  components: [],
-  background: { type_: 'color', value: '#000000' },
-};
 
 // A server that keeps every request it gets.
 async function recorder() {
@@ -32,20 +25,6 @@ async function recorder() {
   });
   await new Promise((resolve) => srv.listen(0, '127.0.0.1', resolve));
   return { origin: `http://127.0.0.1:${srv.address().port}`, requests, close: () => new Promise((r) => srv.close(r)) };
-}
-
-// Every frame below the page, as the engine's frame tree names it.
-async function frames(page) {
-  const { frameTree } = await page.send('Page.getFrameTree');
-  const out = [];
-  const walk = (node) => {
-    for (const child of node.childFrames || []) {
-      out.push(child.frame);
-      walk(child);
-    }
-  };
-  walk(frameTree);
-  return out;
 }
 
 // Text as a script's string literal, also inside a script element.
@@ -84,34 +63,18 @@ test('a stored particle page cannot navigate its frame to an outside address', a
   const app = await launch({ home });
   try {
     const wallpaper = await app.page('/wallpaper/index.html');
-    const contexts = new Map();
-    wallpaper.on('Runtime.executionContextCreated', ({ context }) => {
-      if (context.auxData && context.auxData.isDefault) contexts.set(context.id, context);
-    });
-    wallpaper.on('Runtime.executionContextDestroyed', ({ executionContextId }) => contexts.delete(executionContextId));
+    const documents = titledDocuments(wallpaper);
     // What each document of the stored page has written, with its origin and address.
-    const marks = async () => {
-      const out = [];
-      for (const [id, context] of contexts) {
-        const r = await wallpaper.send('Runtime.evaluate', {
-          expression: '[document.title, location.href]', contextId: id, returnByValue: true,
-        }).catch(() => null);
-        const [title, href] = (r && r.result && r.result.value) || [];
-        if (typeof title === 'string' && title.startsWith('{')) out.push({ origin: context.origin, href, ...JSON.parse(title) });
-      }
-      return out;
-    };
+    const marks = async () => (await documents()).map((d) => ({ origin: d.origin, href: d.href, ...d.title }));
 
     for (const how of WAYS) {
       const to = `${server.origin}/p/${how}?leak=secret`;
-      await wallpaper.evaluate((html) => localStorage.setItem('current_particle_wallpaper_html', html), particlePage(how, to));
-      // A particle record again: the wallpaper and its display load the stored page anew.
-      await wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), PARTICLE);
+      await showParticlePage(wallpaper, particlePage(how, to));
       await until(async () => (await marks()).some((m) => m.how === how && m.what === 'tried'), `the page of ${how}`, 60000);
       if (how === 'nested') {
         // The stored page's own policy allows it no frames but of its text: the engine shows
         // its page for an address it did not load.
-        await until(async () => (await frames(wallpaper)).some((f) => f.unreachableUrl === to), 'the refused frame', 30000);
+        await until(async () => (await frames(wallpaper)).some((f) => refusedAt(f, to)), 'the refused frame', 30000);
       }
       // Time for the request to reach the server, had it been sent.
       await new Promise((resolve) => setTimeout(resolve, 1500));

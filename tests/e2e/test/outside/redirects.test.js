@@ -10,6 +10,7 @@ const http = require('node:http');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { frames, refusedAt } = require('../../lib/frame-tree');
 const { homeWithConfig, homeShowingControl, readConfig } = require('../../lib/home');
 const { decodePng } = require('../../lib/png');
 const { until } = require('../../lib/until');
@@ -68,21 +69,6 @@ function record(url) {
     background: { type_: 'color', value: '#000000' }, startup_behavior: 'wallpaper_only',
   };
 }
-
-// Every frame below the page, as the engine's frame tree names it, outermost first.
-async function frames(page) {
-  const { frameTree } = await page.send('Page.getFrameTree');
-  const out = [];
-  const walk = (node, depth) => {
-    if (depth > 0) out.push(node.frame);
-    for (const child of node.childFrames || []) walk(child, depth + 1);
-  };
-  walk(frameTree, 0);
-  return out;
-}
-
-// The engine's page for an address it did not load: what a refused address shows.
-const refusedAt = (frame, url) => frame && frame.url === 'chrome-error://chromewebdata/' && frame.unreachableUrl === url;
 
 function writeJson(file, value) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
