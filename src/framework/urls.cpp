@@ -46,6 +46,27 @@ std::string asset_url(std::string_view file_path) {
   return std::string(kAssetOrigin) + "/" + http::encode_component(file_path);
 }
 
+bool is_launch_page(std::string_view url) { return starts_with_origin(url, kLaunchOrigin); }
+
+std::string launch_url(std::string_view target) {
+  return std::string(kLaunchOrigin) + "/?to=" + http::encode_component(target);
+}
+
+std::optional<std::string> launch_target(std::string_view url) {
+  const std::string prefix = std::string(kLaunchOrigin) + "/?to=";
+  if (url.substr(0, prefix.size()) != prefix) return std::nullopt;
+  // The engine gives a redirect target the fragment of the address it left.
+  std::string_view encoded = url.substr(prefix.size());
+  encoded = encoded.substr(0, encoded.find('#'));
+  std::string target = http::decode_component(encoded);
+  bool printable = std::all_of(target.begin(), target.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+  std::string scheme = scheme_of(target);
+  if (!printable || (scheme != "http" && scheme != "https")) return std::nullopt;
+  return target;
+}
+
+bool is_refused_navigation(std::string_view url) { return starts_with_origin(url, kRefusedOrigin); }
+
 bool page_may_navigate(std::string_view from, std::string_view to) {
   std::string scheme = scheme_of(to);
   // The engine hands an address of any scheme it does not show itself to the desktop's

@@ -25,6 +25,7 @@
 #include "framework/qt/menu_bar.h"
 #include "framework/qt/opaque_frames.h"
 #include "framework/qt/page_script.h"
+#include "framework/qt/request_guard.h"
 #include "framework/qt/schemes.h"
 #include "framework/qt/web_page.h"
 #include "framework/urls.h"
@@ -301,6 +302,7 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   profile_ = new QWebEngineProfile(QStringLiteral("velmora"), qApp);
   profile_->installUrlSchemeHandler("velmora", new AppSchemeHandler(context_.assets, profile_));
   profile_->installUrlSchemeHandler("asset", new AssetSchemeHandler(profile_));
+  profile_->setUrlRequestInterceptor(new RequestGuard(profile_));
   auto* settings = profile_->settings();
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -442,6 +444,10 @@ void QtApp::make_page(Entry& e) {
         Entry* w = entry(id);
         if (!w) return false;
         std::string to = url.toString(QUrl::FullyEncoded).toStdString();
+        if (is_refused_navigation(to)) return false;
+        // The window's page, not the frame's: the engine does not say which frame it is or
+        // what it shows. Requests of frames whose document is not ours are judged by our
+        // schemes, by their initiator (schemes.cpp, request_guard.cpp).
         std::string from = w->page->url().toString(QUrl::FullyEncoded).toStdString();
         if (!by_program && !page_may_navigate(from, to)) return false;
         if (main_frame && w->config.on_navigation &&

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <cctype>
 
 #include "framework/mime.h"
 #include "framework/urls.h"
@@ -13,11 +14,66 @@
 namespace velmora::fw::qt {
 namespace {
 
-// The program's own loads carry no initiator; a page's requests carry its origin.
+// The program's own loads carry no initiator; a page's requests carry its origin. A
+// redirect keeps the initiator of the navigation's first request, so this holds only as
+// long as our pages reach outside addresses by way of the launch page (request_guard.cpp):
+// an outside server's redirect then carries the launch page's origin.
 bool from_own_origin(const QWebEngineUrlRequestJob* job, bool program_allowed) {
   QUrl initiator = job->initiator();
   if (initiator.isEmpty() || !initiator.isValid()) return program_allowed;
   return is_own_origin(initiator.toString(QUrl::FullyEncoded).toStdString());
+}
+
+void deny(QWebEngineUrlRequestJob* job) {
+  std::string initiator = job->initiator().toString(QUrl::FullyEncoded).toStdString();
+  if (is_launch_page(initiator)) {
+    // The server chose the address: as many characters of it as say where it pointed.
+    constexpr size_t kShown = 1024;
+    std::string url = job->requestUrl().toString(QUrl::FullyEncoded).toStdString();
+    if (url.size() > kShown) url = url.substr(0, kShown) + "...";
+    log::line("redirect refused: an outside server sent a frame to " + url);
+  }
+  job->fail(QWebEngineUrlRequestJob::RequestDenied);
+}
+
+// A string in a script, with nothing in it that could end the script or the string.
+std::string script_string(std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::string_view(":/?#[]@!$()*+,;=-._~%").find(static_cast<char>(c)) != std::string_view::npos) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += "\\u00";
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out + "\"";
+}
+
+// Goes on to the outside address at once, as a navigation of its own, and tells it nothing
+// of where it was opened.
+QByteArray launch_page(std::string_view target) {
+  return QByteArray::fromStdString(
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'\">"
+      "<meta name=\"referrer\" content=\"no-referrer\"></head><body><script>location.replace(" +
+      script_string(target) + ");</script></body></html>");
+}
+
+// Only our pages' navigations are sent here (by the request guard, which keeps their
+// initiator), and only to web pages.
+void serve_launch_page(QWebEngineUrlRequestJob* job) {
+  auto target = launch_target(job->requestUrl().toString(QUrl::FullyEncoded).toStdString());
+  if (!target || !from_own_origin(job, false) || job->requestMethod() != "GET") {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(launch_page(*target));
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(QByteArrayLiteral("text/html"), buffer);
 }
 
 // Frames sandboxed without same-origin (user formation code, outside scripts) have an
@@ -45,11 +101,12 @@ void register_schemes() {
 }
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  if (is_launch_page(job->requestUrl().toString(QUrl::FullyEncoded).toStdString())) return serve_launch_page(job);
   std::string path = job->requestUrl().path(QUrl::FullyDecoded).toStdString();
   bool library_only = !from_own_origin(job, true);
   if ((library_only && !(from_opaque_origin(job) && in_library_folder(path))) ||
       job->requestMethod() != "GET" || job->requestUrl().host() != "localhost") {
-    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    deny(job);
     return;
   }
   AssetSet::Miss miss;
@@ -74,7 +131,7 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   // Outside pages never reach local files, nor does the program navigate to them.
   if (!from_own_origin(job, false) || job->requestMethod() != "GET" ||
       job->requestUrl().host() != "localhost") {
-    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    deny(job);
     return;
   }
   // "asset://localhost/" + the whole path encoded as one component.

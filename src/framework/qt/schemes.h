@@ -1,6 +1,7 @@
 // Our two URL schemes: "velmora" serves the embedded front-end, "asset" serves
 // regular local files (with byte ranges, for video seek and loop). Both answer
-// only requests that come from pages of our own origin, or from the program.
+// only requests that come from pages of our own origin, or from the program. The
+// "velmora" scheme also serves the launch page (request_guard.cpp) on a host of its own.
 #pragma once
 
 #include <QWebEngineUrlSchemeHandler>

@@ -137,30 +137,61 @@ describe('shared/page-settings.js', () => {
 });
 
 describe('shared/page-address.js', () => {
-  it('takes web pages and our own, read as the browser reads them, and names the scheme of the rest', async () => {
+  it('takes web pages and our own, read whole as the browser reads them, and says why of the rest', async () => {
     const { page, context } = await withKit({ desktop: false });
     await page.addScriptTag({ url: '/shared/page-address.js' });
     const origin = env.origin;
+    const why = (scheme) => '地址的协议 ' + (scheme || '(无法解析)') + ' 不是 http(s)，也不是本程序的页面';
+    const no = (scheme) => ({ ok: false, scheme, why: why(scheme) });
+    const notOurs = { ok: false, scheme: 'http:', why: '地址指向本程序，但不是本程序的页面' };
+    const long = 'https://www.example.com/' + 'a'.repeat(8192 - 24);
     const cases = [
       ['https://player.example.net/p.html?bvid=1', { ok: true, href: 'https://player.example.net/p.html?bvid=1', own: false }],
       [' HTTP://Example.NET/a', { ok: true, href: 'http://example.net/a', own: false }],
       ['../clock/clock-display.html?mode=clock', { ok: true, href: `${origin}/clock/clock-display.html?mode=clock`, own: true }],
       ['/custom/player.html?source=cache&key=k', { ok: true, href: `${origin}/custom/player.html?source=cache&key=k`, own: true }],
-      ['javascript:alert(1)', { ok: false, scheme: 'javascript:' }],
-      [' JavaScript:alert(1)', { ok: false, scheme: 'javascript:' }],
-      ['\tjava\nscript:alert(1)', { ok: false, scheme: 'javascript:' }],
-      ['data:text/html,x', { ok: false, scheme: 'data:' }],
-      ['file:///etc/passwd', { ok: false, scheme: 'file:' }],
-      [`blob:${origin}/0b1c`, { ok: false, scheme: 'blob:' }],
-      ['about:blank', { ok: false, scheme: 'about:' }],
-      ['https://', { ok: false, scheme: '' }],
+      [' ./page.html#x', { ok: true, href: `${origin}/__fixtures__/page.html#x`, own: true }],
+      [long, { ok: true, href: long, own: false }],
+      ['javascript:alert(1)', no('javascript:')],
+      [' JavaScript:alert(1)', no('javascript:')],
+      ['\tjava\nscript:alert(1)', no('javascript:')],
+      ['data:text/html,x', no('data:')],
+      ['file:///etc/passwd', no('file:')],
+      [`blob:${origin}/0b1c`, no('blob:')],
+      ['about:blank', no('about:')],
+      ['https://', no('')],
+      // Text that is no address: never a path below the page's folder.
+      ['%6Aavascript:alert(1)', no('')],
+      ['\u00a0javascript:alert(1)', no('')],
+      ['javascript&colon;alert(1)', no('')],
+      ['jav&#x09;ascript:alert(1)', no('')],
+      ['clock/clock-display.html', no('')],
+      ['www.example.com/page', no('')],
+      ['?mode=clock', no('')],
+      ['//www.example.com/page', no('')],
+      ['/\\www.example.com/page', no('')],
+      [long + 'a', { ok: false, scheme: '', why: '地址长 8193 个字符，超过上限 8192 个字符' }],
     ];
     for (const [address, expected] of cases) {
-      assert.deepEqual(await page.evaluate((a) => PageAddress.check(a), address), expected, String(address));
+      assert.deepEqual(await page.evaluate((a) => PageAddress.check(a), address), expected, String(address).slice(0, 80));
     }
+    // Asked for a page: a path of ours must name a page file.
+    const pages = [
+      ['../clock/clock-display.html?mode=clock', { ok: true, href: `${origin}/clock/clock-display.html?mode=clock`, own: true }],
+      ['https://www.example.com/', { ok: true, href: 'https://www.example.com/', own: false }],
+      ['../%6Aavascript:alert(1)', notOurs],
+      ['/clock/', notOurs],
+      ['/shared/page-address.js', notOurs],
+      ['../clock/clock-display.html%3F', notOurs],
+      ['%6Aavascript:alert(1)', no('')],
+    ];
+    for (const [address, expected] of pages) {
+      assert.deepEqual(await page.evaluate((a) => PageAddress.check(a, { page: true }), address), expected, address);
+    }
+    assert.deepEqual(await page.evaluate(() => PageAddress.check('/clock/')), { ok: true, href: `${origin}/clock/`, own: true });
     assert.equal(
-      await page.evaluate(() => [PageAddress.refusal('data:'), PageAddress.refusal('')].join('|')),
-      '地址的协议 data: 不是 http(s)，也不是本程序的页面|地址的协议 (无法解析) 不是 http(s)，也不是本程序的页面',
+      await page.evaluate(() => [PageAddress.refusal('data:'), PageAddress.refusal(''), PageAddress.tooLong('x'), PageAddress.tooLong('x'.repeat(2097152))].join('|')),
+      why('data:') + '|' + why('') + '||地址长 2097152 个字符，超过上限 8192 个字符',
     );
     await context.close();
   });

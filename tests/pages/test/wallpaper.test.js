@@ -204,11 +204,23 @@ describe('wallpaper page: only web pages and our own are framed', () => {
     { address: 'ftp://files.example.net/a.html', scheme: 'ftp:' },
     { address: 'vbscript:msgbox(1)', scheme: 'vbscript:' },
     { address: 'http://', scheme: '' },
+    // Text that is no address, read whole: never a path below the wallpaper's folder.
+    { address: '%6Aavascript:' + PROBE, scheme: '' },
+    { address: '\u00a0javascript:' + PROBE, scheme: '' },
+    { address: 'javascript&colon;' + PROBE, scheme: '' },
+    { address: 'jav&#x09;ascript:' + PROBE, scheme: '' },
+    { address: '&#106;avascript:' + PROBE, scheme: '' },
+    { address: 'javascript%3A' + PROBE, scheme: '' },
+    { address: 'clock-display.html?mode=clock', scheme: '' },
+    { address: '../%6Aavascript:' + PROBE, why: '地址指向本程序，但不是本程序的页面' },
+    { address: '/wallpaper/', why: '地址指向本程序，但不是本程序的页面' },
+    { address: 'https://www.example.com/' + 'a'.repeat(2 * 1024 * 1024), why: '地址长 2097176 个字符，超过上限 8192 个字符' },
+    { address: 'C:\\videos\\' + 'a'.repeat(9000) + '.mp4', why: '地址长 9014 个字符，超过上限 8192 个字符' },
   ];
   for (const c of cases) {
     it(`${JSON.stringify(c.address).slice(0, 60)} shows the welcome screen and says why`, async () => {
       const { page, api, logs, context } = await openWith({ get_config: appConfig({ wallpaper_type: 'video', wallpaper_url: c.address }) });
-      const why = '拒绝加载壁纸: 地址的协议 ' + (c.scheme || '(无法解析)') + ' 不是 http(s)，也不是本程序的页面，显示欢迎页';
+      const why = '拒绝加载壁纸: ' + (c.why || '地址的协议 ' + (c.scheme || '(无法解析)') + ' 不是 http(s)，也不是本程序的页面') + '，显示欢迎页';
       await until(() => logs.includes(why), why);
       const s = await shown(page);
       assert.deepEqual(s.parts, ['welcome']);

@@ -8,7 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { PARTICLE, homeWithConfig } = require('../../lib/home');
+const { homeWithConfig } = require('../../lib/home');
+const { PARTICLE, showParticlePage, titledDocuments } = require('../../lib/stored-particle');
 const { until } = require('../../lib/until');
 const { startStunServer, probePage, complete, GONE } = require('../../../pages/support/webrtc-probe');
 
@@ -18,27 +19,13 @@ test('a stored particle page gets no WebRTC, however it reaches for it', async (
   const app = await launch({ home });
   try {
     const wallpaper = await app.page('/wallpaper/index.html');
-    const contexts = new Map();
-    wallpaper.on('Runtime.executionContextCreated', ({ context }) => {
-      if (context.auxData && context.auxData.isDefault) contexts.set(context.id, context);
-    });
-    wallpaper.on('Runtime.executionContextDestroyed', ({ executionContextId }) => contexts.delete(executionContextId));
+    const documents = titledDocuments(wallpaper);
     // The reports of the documents that have written theirs, with where each stands.
-    const reports = async () => {
-      const out = [];
-      for (const [id, context] of contexts) {
-        const r = await wallpaper.send('Runtime.evaluate', { expression: 'document.title', contextId: id, returnByValue: true }).catch(() => null);
-        const title = r && r.result && r.result.value;
-        if (typeof title === 'string' && title.startsWith('{')) out.push({ origin: context.origin, ...JSON.parse(title) });
-      }
-      return out;
-    };
+    const reports = async () => (await documents()).map((d) => ({ origin: d.origin, ...d.title }));
 
     for (const how of ['direct', 'nested', 'navigated']) {
       stun.packets.length = 0;
-      await wallpaper.evaluate((html) => localStorage.setItem('current_particle_wallpaper_html', html), probePage(stun.port, how));
-      // A particle record again: the wallpaper and its display load the stored page anew.
-      await wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), PARTICLE);
+      await showParticlePage(wallpaper, probePage(stun.port, how));
       const found = await until(async () => {
         const all = (await reports()).filter((x) => x.worker !== undefined);
         return complete(how, all) ? all : null;

@@ -1,0 +1,64 @@
+#include "framework/qt/request_guard.h"
+
+#include <QWebEngineUrlRequestInfo>
+
+#include "framework/urls.h"
+
+namespace velmora::fw::qt {
+namespace {
+
+// Measured on this engine (Qt 6.4.2, Chromium 102):
+// - Every request of every frame comes here before anything is sent, each hop of a
+//   redirect too (a hop to another scheme as a request of its own). redirect() here is
+//   followed like a server's 307, and the new address passes the window's navigation
+//   check (acceptNavigationRequest) again; a navigation refused there commits nothing and
+//   the frame keeps its document.
+// - A redirect keeps the initiator of the navigation's first request: an outside address
+//   our page put into a frame, answered with 301, 302, 303, 307 or 308 and the address of
+//   one of our pages, reaches our scheme handler with our own origin as the initiator.
+// - Nothing else tells such a hop from our page's own navigation: both are of the type
+//   "redirect" (a frame our page navigates by script is, also after the page has
+//   loaded), here and in acceptNavigationRequest; that check and navigationRequested
+//   name neither the frame nor the initiator; the scheme handler gets no headers.
+// - A document of an opaque origin (a frame sandboxed without allow-same-origin) starts
+//   navigations with an empty initiator here (the scheme handler's job says "null").
+//   The program's own loads have an empty initiator too, and the type "typed".
+bool is_navigation(const QWebEngineUrlRequestInfo& info) {
+  return info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+         info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+}
+
+std::string text_of(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+
+void refuse(QWebEngineUrlRequestInfo& info) {
+  info.redirect(QUrl(QString::fromUtf8(kRefusedOrigin.data(), static_cast<qsizetype>(kRefusedOrigin.size())) +
+                     QStringLiteral("/")));
+}
+
+}  // namespace
+
+void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  QString scheme = info.requestUrl().scheme();
+  if (!is_navigation(info) || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) return;
+  std::string initiator = text_of(info.initiator());
+  if (is_own_origin(initiator)) {
+    // Our page goes to an outside address by way of the launch page, which goes on by
+    // itself: the outside page, and every redirect of its server, then come from an origin
+    // not ours, and our schemes refuse them. A form sent to an outside address would
+    // arrive there as a plain request; no page of ours sends one, and none goes.
+    if (info.requestMethod() == "GET") {
+      info.redirect(QUrl(QString::fromStdString(launch_url(text_of(info.requestUrl())))));
+    } else {
+      refuse(info);
+    }
+    return;
+  }
+  // Documents of an opaque origin below our pages run code we did not write (a stored
+  // particle wallpaper, the captcha service's script): they have no network of their own,
+  // and navigating their frame to an outside address would be one.
+  bool opaque = initiator.empty() || initiator == "null";
+  bool typed = info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped;
+  if (opaque && !typed && is_own_origin(text_of(info.firstPartyUrl()))) refuse(info);
+}
+
+}  // namespace velmora::fw::qt
