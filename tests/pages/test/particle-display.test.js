@@ -293,19 +293,24 @@ describe('particle display: drawn without a GPU, and with one', () => {
     return { ...opened, ...frames, frames: await opened.page.evaluate(() => window.drawn) };
   }
 
-  it('without: the built-in scene is drawn at half the size, shown unsmoothed, five frames a second, without samples', async () => {
+  // The paced rate: over two seconds that many frames a second, and the first at once.
+  const pacedRate = (page) => page.evaluate(async () => (await import('/particle/js/software-drawing.js')).RATE);
+  const paced = (frames, rate) => frames >= 2 * rate && frames <= 2 * rate + 1;
+
+  it('without: the built-in scene is drawn at half the size, shown unsmoothed, at the paced rate, without samples', async () => {
     const { page, context, ...d } = await builtInDrawing({});
     assert.equal(await page.evaluate(() => FramePace.drawnInSoftware()), true, 'this browser draws without a GPU');
     assert.deepEqual([d.ratio, d.size, d.smoothing, d.antialias], [0.5, [240, 135], 'pixelated', false]);
-    assert.ok(d.frames >= 9 && d.frames <= 11, `${d.frames} frames in 2 s`);
+    const rate = await pacedRate(page);
+    assert.ok(paced(d.frames, rate), `${d.frames} frames in 2 s`);
     await context.close();
   });
 
-  it('without: the stored page fills the window from a frame of half the size, unsmoothed, five frames a second, without samples', async () => {
-    const { told, frames, box, context } = await toldByStoredPage({});
+  it('without: the stored page fills the window from a frame of half the size, unsmoothed, at the paced rate, without samples', async () => {
+    const { page, told, frames, box, context } = await toldByStoredPage({});
     assert.deepEqual(box, [0, 0, 480, 270]);
     assert.deepEqual([told.size, told.smoothing, told.antialias], [[240, 135], 'pixelated', false]);
-    assert.ok(frames >= 9 && frames <= 11, `${frames} frames in 2 s`);
+    assert.ok(paced(frames, await pacedRate(page)), `${frames} frames in 2 s`);
     await context.close();
   });
 
