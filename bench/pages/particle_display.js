@@ -17,7 +17,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { tree, idleCpu, privateKib, sleep } = require('../framework/proc');
-const { openInControl } = require('../../tests/e2e/lib/particle-look');
+const { openInControl, contexts } = require('../../tests/e2e/lib/particle-look');
 const { defaults } = require('../shared/short');
 
 const VENDOR = path.join(REPO, 'frontend', 'vendor');
@@ -138,15 +138,6 @@ async function savedSphere(editor, count) {
     const list = JSON.parse(localStorage.getItem('particle_wallpapers'));
     return list[list.length - 1].htmlContent;
   }, count);
-}
-
-// Execution contexts of the wallpaper window's page, to count frames in the one drawing.
-function contexts(page) {
-  const ids = new Set();
-  page.on('Runtime.executionContextCreated', (e) => ids.add(e.context.id));
-  page.on('Runtime.executionContextDestroyed', (e) => ids.delete(e.executionContextId));
-  page.on('Runtime.executionContextsCleared', () => ids.clear());
-  return ids;
 }
 
 async function countFrames(page, ids) {
@@ -277,9 +268,7 @@ async function main() {
     await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
     const control = await app.page('/control/index.html');
     const wallpaper = await app.page('/wallpaper/index.html');
-    const ids = contexts(wallpaper);
-    await wallpaper.send('Runtime.disable');
-    await wallpaper.send('Runtime.enable');
+    const ids = await contexts(wallpaper);
     await wallpaper.send('Performance.enable');
     await control.send('Performance.enable');
     await control.waitFor('document.readyState === "complete"');

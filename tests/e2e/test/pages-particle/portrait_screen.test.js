@@ -8,7 +8,7 @@ const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { startXvfb } = require('../../lib/display');
 const { decodePng } = require('../../lib/png');
-const { openInControl } = require('../../lib/particle-look');
+const { openInControl, showParticles, contexts } = require('../../lib/particle-look');
 
 const [WIDTH, HEIGHT] = [1080, 1920];
 
@@ -41,15 +41,6 @@ function assertWhole(shot, what) {
   assert.ok(right - left > 0.45 * WIDTH, seen);
 }
 
-// The wallpaper page's execution contexts, the stored page's own among them.
-function contexts(page) {
-  const ids = new Set();
-  page.on('Runtime.executionContextCreated', (e) => ids.add(e.context.id));
-  page.on('Runtime.executionContextDestroyed', (e) => ids.delete(e.executionContextId));
-  page.on('Runtime.executionContextsCleared', () => ids.clear());
-  return ids;
-}
-
 // Whether some context's swarm stands on its sphere (the saved page's particles gather from
 // a cube larger than the window).
 async function swarmSettled(page, ids) {
@@ -64,15 +55,6 @@ async function swarmSettled(page, ids) {
     if (r && r.result && r.result.value === true) return true;
   }
   return false;
-}
-
-async function showParticles(control, stored) {
-  await control.evaluate(async (text) => {
-    if (text) localStorage.setItem('current_particle_wallpaper_html', text);
-    else localStorage.removeItem('current_particle_wallpaper_html');
-    const record = await window.__VELMORA__.core.invoke('get_config');
-    await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'particle', wallpaper_url: null } });
-  }, stored);
 }
 
 // The editor's sphere of its fewest particles, saved as a wallpaper: the saved page's text.
@@ -104,10 +86,7 @@ test('on a portrait screen the particle sphere stands whole in the wallpaper win
     await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
     const control = await app.page('/control/index.html');
     const wallpaper = await app.page('/wallpaper/index.html');
-    const ids = contexts(wallpaper);
-    // Told again of the contexts there are already.
-    await wallpaper.send('Runtime.disable');
-    await wallpaper.send('Runtime.enable');
+    const ids = await contexts(wallpaper);
     await control.waitFor("document.readyState === 'complete'");
     await wallpaper.waitFor(`innerWidth === ${WIDTH} && innerHeight === ${HEIGHT}`, { timeout: 30000 });
     const display = wallpaper.frame('#wallpaper-iframe');
