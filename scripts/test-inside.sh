@@ -2,7 +2,8 @@
 # The build and the test run, inside the session bus and the X display of test.sh.
 #
 # The page suite needs no build (Chromium and the files of frontend/), so it starts at once
-# and runs beside the build; the native suite follows the build, the end-to-end suite (the
+# and runs beside the build, which makes warnings errors; the native suite and a small
+# Release build as a user makes it follow the build, the end-to-end suite (the
 # whole program per file, its WebGL pages drawn in software) follows the page suite, and
 # the benchmark suite (each benchmark in its short mode, one program at a time) starts in
 # the room the first of the native and page suites leaves when it ends. Each suite's
@@ -48,6 +49,21 @@ e2e_suite() {
   (cd tests/e2e && VELMORA_E2E_OWN_DISPLAY=1 node --test --test-reporter=spec --test-concurrency="$VELMORA_E2E_JOBS")
 }
 
+# A user's build of the Release type (-O3, warnings not errors), of the libraries where
+# GCC's optimiser has warned falsely before: whether every build type still builds, at a
+# minute of CPU. Its own tree beside build/.
+release_suite() {
+  if cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVELMORA_QT=OFF -DVELMORA_TESTS=OFF \
+      -DVELMORA_WERROR=OFF >/dev/null &&
+    cmake --build build-release -j2 --target velmora_platform velmora_asset_table; then
+    echo "ℹ pass 1"
+  else
+    echo "✖ the Release build failed"
+    echo "ℹ fail 1"
+    return 1
+  fi
+}
+
 # Whether each benchmark still starts, measures and prints its table: a few seconds of
 # each, no figure checked (bench/short.sh).
 bench_suite() {
@@ -84,17 +100,20 @@ if ! install_node_packages; then
   exit 1
 fi
 
-# Builds into build/, timed; its output is shown only if it fails.
+# Builds into build/ with warnings as errors, timed; its output is shown only if it fails.
 build() {
   local TIMEFORMAT='%R'
-  { time bash scripts/build.sh >"$logs/build.log" 2>&1; echo $? >"$logs/build.rc"; } 2>"$logs/build.time"
+  { time VELMORA_WERROR=ON bash scripts/build.sh >"$logs/build.log" 2>&1; echo $? >"$logs/build.rc"; } 2>"$logs/build.time"
 }
 
-suites=(native pages e2e bench)
+suites=(native pages e2e bench release)
 declare -A suite_of=()
 run_suite pages &
 suite_of[$!]=pages
 build
+# The Release build after the test build, whose CPU it would take.
+run_suite release &
+suite_of[$!]=release
 built=$(cat "$logs/build.rc")
 build_line="build $(duration "$(cat "$logs/build.time")")"
 if [ "$built" -eq 0 ]; then

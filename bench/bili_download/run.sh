@@ -1,37 +1,28 @@
 #!/usr/bin/env bash
-# The download's stream transfer against curl (stream_bench.cpp), both fetching one
-# file from nginx on 127.0.0.1 into files beside it, alternated run by run.
-# Not a test. Prints markdown tables.
+# A Bilibili download through the real program against curl (program_download.js), both
+# fetching one file from nginx on 127.0.0.1, alternated run by run. Not a test. Prints
+# markdown tables.
 #
-#   bench/bili_download/run.sh [--build <folder>] [--mib 1024] [--runs 5] [--to <folder>]
+#   bench/bili_download/run.sh [--build <folder>] [--mib 1024] [--runs 5]
 #
 # The server's file is in a temporary folder in /dev/shm (memory), served by nginx with
-# sendfile, as a CDN would; the downloaded files go beside it, so that the disk plays no
-# part, or into --to <folder> (e.g. on the disk, as a user's downloads do).
-# VELMORA_BENCH_SHORT=1: a 64 MiB file, one run.
+# sendfile, as a CDN would; curl's file and the program's home, with its downloads
+# folder, go beside it, so that the disk plays no part. Without a display it runs under
+# Xvfb (bench/shared/program.sh). VELMORA_BENCH_SHORT=1: a 64 MiB file, one run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${VELMORA_BUILD:-build}
+source bench/shared/program.sh "$0" "$@"
+need_tools nginx curl node
 mib=1024
 runs=()
-to=
 [ "${VELMORA_BENCH_SHORT:-}" = 1 ] && mib=64
+set -- "${args[@]}"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build="$2"; shift 2 ;;
     --mib) mib="$2"; shift 2 ;;
     --runs) runs=(--runs "$2"); shift 2 ;;
-    --to) to="$2"; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
-done
-bench="$build/src/bili_download/bench/bili_download_stream_bench"
-if [ ! -x "$bench" ]; then
-  echo "not built: $bench (bash scripts/build.sh)" >&2
-  exit 1
-fi
-for tool in nginx curl node; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/install-deps.sh)" >&2; exit 1; }
 done
 
 dir=$(mktemp -d /dev/shm/velmora-download-bench.XXXXXX)
@@ -42,10 +33,9 @@ stop() {
     wait "$server" 2>/dev/null
   fi
   rm -rf "$dir"
-  if [ -n "$to" ]; then rm -rf "$to/velmora-download-bench"; fi
 }
 trap stop EXIT
-mkdir -p "$dir/www" "$dir/out"
+mkdir -p "$dir/www" "$dir/home"
 # nginx's worker reads the file as an unprivileged user.
 chmod a+rx "$dir" "$dir/www"
 head -c "$((mib * 1048576))" /dev/urandom >"$dir/www/video.m4s"
@@ -81,6 +71,4 @@ for _ in $(seq 100); do
 done
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; nginx $(nginx -v 2>&1 | sed 's/.*\///'), $(curl --version | head -1 | cut -d' ' -f1-2)"
 echo
-out="$dir/out"
-[ -n "$to" ] && out="$to/velmora-download-bench"
-"$bench" --url "$url" --out "$out" "${runs[@]}"
+node bench/bili_download/program_download.js --url "$url" --home "$dir/home" "${runs[@]}"

@@ -60,15 +60,15 @@ function rollup(root, field) {
 }
 
 // RSS, PSS and private dirty memory (KiB) of each process of the tree, with its kind
-// (processKind). Private dirty pages are the ones the process wrote and no other maps
+// (processKinds). Private dirty pages are the ones the process wrote and no other maps
 // (its heap, stacks, caches): unlike PSS and private clean pages (library pages no
 // other process maps at the moment), they do not move as other programs come and go.
 function processMemory(root) {
   const out = [];
-  for (const pid of tree(root)) {
+  for (const [pid, kind] of processKinds(root)) {
     const fields = smapsRollup(pid);
     if (!fields) continue;
-    out.push({ pid, kind: processKind(pid), rss: fields.Rss || 0, pss: fields.Pss || 0, dirty: fields.Private_Dirty || 0 });
+    out.push({ pid, kind, rss: fields.Rss || 0, pss: fields.Pss || 0, dirty: fields.Private_Dirty || 0 });
   }
   return out;
 }
@@ -93,26 +93,64 @@ function cpuSeconds(pids) {
   return ticks / TICKS_PER_SECOND;
 }
 
-// What runs a process of the tree: the web engine's helpers say their --type (renderer,
-// utility, ...; they rewrite their command line into one string, so spaces part it too);
-// the program itself, which holds the engine's GPU thread, is "program".
-function processKind(pid) {
+// The command line of a process as words (the engine's helpers may rewrite theirs into
+// one string, so spaces part it too); null when it has ended.
+function commandLine(pid) {
   try {
-    const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
-    const type = args.find((a) => a.startsWith('--type='));
-    return type ? type.slice('--type='.length) : 'program';
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/).filter(Boolean);
   } catch (e) {
-    return 'ended';
+    return null;
   }
 }
 
-// CPU seconds used so far by every thread of these processes, summed by the process's
-// kind and the thread's name, its numbers left out (a pool's threads count as one):
+const typeOf = (args) => {
+  const type = args.find((a) => a.startsWith('--type='));
+  return type ? type.slice('--type='.length) : null;
+};
+
+function threadCount(pid) {
+  try {
+    return fs.readdirSync(`/proc/${pid}/task`).length;
+  } catch (e) {
+    return 0;
+  }
+}
+
+// What each process of the tree of `root` is, by pid: "program" (the root, which holds the
+// engine's GPU thread and its network service), "zygote", "renderer", "utility", another
+// --type the engine gave a helper it started itself ("gpu-process", ...), or the name of a
+// tool the program runs (ffmpeg, ...). The engine forks its renderers and utilities from
+// its zygotes without a command line of their own: a child keeps its zygote's ("--type=zygote")
+// unless it rewrites it, which it does not do everywhere. A zygote never runs a second
+// thread (it could not fork safely), so a process with the zygote's command line and
+// threads of its own is a child of it: a utility when that zygote is the unsandboxed one
+// ("--no-zygote-sandbox"), else a renderer.
+function processKinds(root) {
+  const kinds = new Map();
+  for (const pid of tree(root)) {
+    if (pid === root) {
+      kinds.set(pid, 'program');
+      continue;
+    }
+    const args = commandLine(pid);
+    if (!args) continue;
+    const type = typeOf(args);
+    if (type === 'zygote') {
+      const forked = threadCount(pid) > 1;
+      kinds.set(pid, !forked ? 'zygote' : args.includes('--no-zygote-sandbox') ? 'utility' : 'renderer');
+    } else {
+      kinds.set(pid, type || (args[0] ? args[0].split('/').pop() : 'ended'));
+    }
+  }
+  return kinds;
+}
+
+// CPU seconds used so far by every thread of these processes (processKinds), summed by
+// the process's kind and the thread's name, its numbers left out (a pool's threads count as one):
 // e.g. "program: llvmpipe-#" for all of Mesa's rasteriser threads in the program.
-function threadCpuSeconds(pids) {
+function threadCpuSeconds(kinds) {
   const out = new Map();
-  for (const pid of pids) {
-    const kind = processKind(pid);
+  for (const [pid, kind] of kinds) {
     let tids = [];
     try {
       tids = fs.readdirSync(`/proc/${pid}/task`);
@@ -156,10 +194,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // tree's share by thread (threadCpuSeconds), threads that used none left out.
 async function idleCpu(root, seconds) {
   const x = xServerPid();
-  const pids = tree(root);
-  const [app0, x0, threads0, t0] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, threadCpuSeconds(pids), performance.now()];
+  const kinds = processKinds(root);
+  const pids = [...kinds.keys()];
+  const [app0, x0, threads0, t0] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, threadCpuSeconds(kinds), performance.now()];
   await sleep(seconds * 1000);
-  const [app1, x1, threads1, t1] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, threadCpuSeconds(pids), performance.now()];
+  const [app1, x1, threads1, t1] = [cpuSeconds(pids), x ? cpuSeconds([x]) : 0, threadCpuSeconds(kinds), performance.now()];
   const wall = (t1 - t0) / 1000;
   const threads = new Map();
   for (const [key, used] of threads1) {
@@ -176,4 +215,4 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-module.exports = { tree, processMemory, pssKib, rssKib, privateKib, cpuSeconds, xServerPid, idleCpu, median, sleep };
+module.exports = { tree, processKinds, processMemory, pssKib, rssKib, privateKib, cpuSeconds, xServerPid, idleCpu, median, sleep };

@@ -2,7 +2,8 @@
 // Benchmark, not a test. Particle wallpapers in the real program's wallpaper window:
 // a wallpaper saved by the editor (its formation code in a worker of an opaque-origin
 // frame) against a bare page of the same three.js scene that runs the same code on its
-// own thread, shown in the same window of the same run, at 20,000 and 50,000
+// own thread, drawn as the display draws the saved one (without a GPU: at its reduced
+// size and frame rate, by the display's own code), shown in the same window of the same run, at 20,000 and 50,000
 // particles: JS time per frame (the renderer's main-thread script time over the frames
 // drawn), frames per second, and the CPU of the program's whole process tree. Then the
 // editor's heap and GPU objects before and after 50 style and count changes.
@@ -16,7 +17,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { tree, idleCpu, privateKib, sleep } = require('../framework/proc');
-const { openInControl } = require('../../tests/e2e/lib/particle-look');
+const { openInControl, contexts } = require('../../tests/e2e/lib/particle-look');
 const { defaults } = require('../shared/short');
 
 const VENDOR = path.join(REPO, 'frontend', 'vendor');
@@ -69,13 +70,42 @@ function barePage(saved) {
   return saved.replace('<script type="module">', BARE_HOST + '\n<script type="module">').replace(host, 'const host = bareHost(THREE);');
 }
 
-// The library and the bare pages on 127.0.0.1.
+// The bare page as the display shows a stored page, but in a frame of this site's own
+// origin: where the engine draws without a GPU, the frame at the display's reduced size
+// scaled up to the window, and in the page's head what the display puts there (paced
+// frames, unsmoothed canvases, WebGL without samples), by the display's own code.
+function framingPage(inner) {
+  return `<!DOCTYPE html><html><head><meta charset="utf-8">
+<style>html, body { margin: 0; height: 100%; overflow: hidden; background: #000000; }
+iframe { position: fixed; inset: 0; width: 100%; height: 100%; border: none; }</style>
+<script src="/shared/frame-pace.js"></script></head><body><script type="module">
+import { drawnInSoftware, framedInSoftware } from '/particle/js/software-drawing.js';
+const text = await (await fetch(${JSON.stringify(inner)})).text();
+const frame = document.createElement('iframe');
+const at = text.indexOf('<head>') + 6;
+frame.srcdoc = text.slice(0, at) + (drawnInSoftware ? framedInSoftware(frame) : '') + text.slice(at);
+document.body.appendChild(frame);
+</script></body></html>`;
+}
+
+// The display's own scripts that the framing page runs.
+const DISPLAY_SCRIPTS = new Map([
+  ['/shared/frame-pace.js', path.join(REPO, 'frontend/shared/frame-pace.js')],
+  ['/particle/js/software-drawing.js', path.join(REPO, 'frontend/particle/js/software-drawing.js')],
+]);
+
+// The library, the display's scripts and the bare pages on 127.0.0.1.
 function startSite(pages) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     if (pages.has(url.pathname)) {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
       res.end(pages.get(url.pathname));
+      return;
+    }
+    if (DISPLAY_SCRIPTS.has(url.pathname)) {
+      res.writeHead(200, { 'Content-Type': 'text/javascript' });
+      fs.createReadStream(DISPLAY_SCRIPTS.get(url.pathname)).pipe(res);
       return;
     }
     const file = path.resolve(VENDOR, '.' + decodeURIComponent(url.pathname).replace(/^\/vendor/, ''));
@@ -108,15 +138,6 @@ async function savedSphere(editor, count) {
     const list = JSON.parse(localStorage.getItem('particle_wallpapers'));
     return list[list.length - 1].htmlContent;
   }, count);
-}
-
-// Execution contexts of the wallpaper window's page, to count frames in the one drawing.
-function contexts(page) {
-  const ids = new Set();
-  page.on('Runtime.executionContextCreated', (e) => ids.add(e.context.id));
-  page.on('Runtime.executionContextDestroyed', (e) => ids.delete(e.executionContextId));
-  page.on('Runtime.executionContextsCleared', () => ids.clear());
-  return ids;
 }
 
 async function countFrames(page, ids) {
@@ -247,9 +268,7 @@ async function main() {
     await app.waitForLine('壁纸窗口设置完成', { timeout: 30000 });
     const control = await app.page('/control/index.html');
     const wallpaper = await app.page('/wallpaper/index.html');
-    const ids = contexts(wallpaper);
-    await wallpaper.send('Runtime.disable');
-    await wallpaper.send('Runtime.enable');
+    const ids = await contexts(wallpaper);
     await wallpaper.send('Performance.enable');
     await control.send('Performance.enable');
     await control.waitFor('document.readyState === "complete"');
@@ -271,7 +290,10 @@ async function main() {
 
     const saved = new Map();
     for (const count of [20000, 50000]) saved.set(count, await savedSphere(editor, count));
-    const pages = new Map([...saved].map(([count, html]) => [`/bench/bare-${count}.html`, barePage(html)]));
+    const pages = new Map([...saved].flatMap(([count, html]) => [
+      [`/bench/bare-${count}.html`, framingPage(`/bench/bare-page-${count}.html`)],
+      [`/bench/bare-page-${count}.html`, barePage(html)],
+    ]));
     site = await startSite(pages);
     const size = await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`);
 

@@ -17,7 +17,9 @@
 const FramePace = (function () {
   'use strict';
 
-  const SOFTWARE = /llvmpipe|softpipe|swiftshader|software/i;
+  // Rasterisers on the CPU: Mesa's, SwiftShader, and Windows' without a GPU driver
+  // (Direct3D's WARP, also inside ANGLE's name, and the system's OpenGL 1.1).
+  const SOFTWARE = /llvmpipe|softpipe|swiftshader|software|microsoft basic render driver|gdi generic/i;
 
   // One small WebGL context asked for its renderer and let go at once. No WebGL at all
   // means the engine has no GPU to draw with either.

@@ -31,7 +31,10 @@ bool has_flag(std::string_view flags, std::string_view flag) {
 }  // namespace
 
 bool is_software_renderer(std::string_view renderer) {
-  for (std::string_view name : {"llvmpipe", "softpipe", "swiftshader", "software"}) {
+  // Windows without a GPU driver: Direct3D's WARP ("Microsoft Basic Render Driver", also
+  // inside ANGLE's name) and the system's own OpenGL 1.1 ("GDI Generic").
+  for (std::string_view name :
+       {"llvmpipe", "softpipe", "swiftshader", "software", "microsoft basic render driver", "gdi generic"}) {
     if (contains_ignoring_case(renderer, name)) return true;
   }
   return false;

@@ -9,8 +9,8 @@
 namespace velmora::fw {
 
 // Whether an OpenGL renderer's name is that of a rasteriser on the CPU (Mesa's llvmpipe
-// and softpipe, SwiftShader, ...): the same names the pages go by when they pace their
-// animations for software drawing.
+// and softpipe, SwiftShader, Windows' WARP and GDI Generic, ...): the same names the pages
+// go by when they pace their animations for software drawing.
 bool is_software_renderer(std::string_view renderer);
 
 // The web engine's flags (space-separated, as the engine reads them from its environment)

@@ -18,6 +18,13 @@ TEST(SoftwareDrawing, RasterisersOnTheCpuAreToldFromGpus) {
            Case{"Google SwiftShader", true},
            Case{"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", true},
            Case{"Software Rasterizer", true},
+           // Windows without a GPU driver: Direct3D's WARP, alone and through ANGLE, and
+           // the system's OpenGL 1.1.
+           Case{"Microsoft Basic Render Driver", true},
+           Case{"ANGLE (Microsoft, Microsoft Basic Render Driver Direct3D11 vs_5_0 ps_5_0, D3D11)", true},
+           Case{"GDI Generic", true},
+           Case{"ANGLE (NVIDIA, NVIDIA GeForce GTX 1060 6GB Direct3D11 vs_5_0 ps_5_0, D3D11)", false},
+           Case{"ANGLE (Intel, Intel(R) UHD Graphics 620 Direct3D11 vs_5_0 ps_5_0, D3D11-27.20.100.8681)", false},
            Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
            Case{"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
            Case{"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},

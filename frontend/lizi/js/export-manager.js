@@ -3,6 +3,7 @@
 // its own opaque-origin frame), and a record in the particle page's list.
 import { styleCode, VERTEX } from './render-styles.js';
 import { SHAPES, sphere } from './shapes.js';
+import { fieldOfView } from './camera-fit.js';
 import { runtimeScript, runtimePolicy, scriptLiteral, FORMATION_LIMIT_MS, FORMATION_START_MS, LIBRARY_PATH } from './formation-runtime.js';
 import { customAlert, customPrompt, showToast } from './dialogs.js';
 
@@ -180,10 +181,11 @@ const PARAMS = ${scriptLiteral(JSON.stringify(settings.customParams || {}))};
 const CODE = ${scriptLiteral(code)};
 const VERTEX = ${scriptLiteral(JSON.stringify(VERTEX))};
 const sphere = ${sphere.toString()};
+const fieldOfView = ${fieldOfView.toString()};
 
 const scene = new THREE.Scene();
 scene.fog = new THREE.FogExp2(0x000000, 0.01);
-const camera = new THREE.PerspectiveCamera(60, window.innerWidth / window.innerHeight, 0.1, 2000);
+const camera = new THREE.PerspectiveCamera(fieldOfView(60, window.innerWidth / window.innerHeight), window.innerWidth / window.innerHeight, 0.1, 2000);
 camera.position.set(0, 0, 100);
 const renderer = new THREE.WebGLRenderer({ antialias: true, powerPreference: 'high-performance' });
 renderer.setSize(window.innerWidth, window.innerHeight);
@@ -217,8 +219,9 @@ for (let i = 0; i < COUNT; i++) {
 mesh.instanceColor = new THREE.InstancedBufferAttribute(colors, 3);
 mesh.instanceColor.setUsage(THREE.DynamicDrawUsage);
 scene.add(mesh);
-// Where the particles stand and head, for whoever inspects the page.
-window.swarm = { current, target, colors };
+// Where the particles stand and head, and the camera they are seen through, for whoever
+// inspects the page.
+window.swarm = { current, target, colors, camera };
 
 // The formation runs in a worker of this page; code that fails or hangs gives way to the sphere.
 const host = formationHost(FORMATION_WORKER, new URL(${scriptLiteral(LIBRARY_PATH)}, document.baseURI).href, ${FORMATION_LIMIT_MS}, ${FORMATION_START_MS});
@@ -319,6 +322,7 @@ function frame() {
 }
 window.addEventListener('resize', () => {
   camera.aspect = window.innerWidth / window.innerHeight;
+  camera.fov = fieldOfView(60, camera.aspect);
   camera.updateProjectionMatrix();
   renderer.setSize(window.innerWidth, window.innerHeight);
   composer.setSize(window.innerWidth, window.innerHeight);

@@ -5,13 +5,16 @@ import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { EffectComposer } from 'three/addons/postprocessing/EffectComposer.js';
 import { RenderPass } from 'three/addons/postprocessing/RenderPass.js';
 import { UnrealBloomPass } from 'three/addons/postprocessing/UnrealBloomPass.js';
+import { fieldOfView } from './camera-fit.js';
+
+const FOV = 60;
 
 export function createStage(container) {
   const width = window.innerWidth;
   const height = window.innerHeight;
   const scene = new THREE.Scene();
   scene.fog = new THREE.FogExp2(0x000000, 0.01);
-  const camera = new THREE.PerspectiveCamera(60, width / height, 0.1, 2000);
+  const camera = new THREE.PerspectiveCamera(fieldOfView(FOV, width / height), width / height, 0.1, 2000);
   camera.position.set(0, 0, 100);
   const renderer = new THREE.WebGLRenderer({ antialias: true, powerPreference: 'high-performance' });
   renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
@@ -43,6 +46,7 @@ export function createStage(container) {
     const w = window.innerWidth;
     const h = window.innerHeight;
     camera.aspect = w / h;
+    camera.fov = fieldOfView(FOV, w / h);
     camera.updateProjectionMatrix();
     renderer.setSize(w, h);
     composer.setSize(w, h);

@@ -57,4 +57,28 @@ async function openInControl(control, path) {
   return framed;
 }
 
-module.exports = { litShare, mostRunsInARow, openInControl };
+// The particle display in the wallpaper window, as the particle page applies a wallpaper:
+// `stored` the stand-alone page to show, or null for the built-in scene.
+async function showParticles(control, stored) {
+  await control.evaluate(async (text) => {
+    if (text) localStorage.setItem('current_particle_wallpaper_html', text);
+    else localStorage.removeItem('current_particle_wallpaper_html');
+    const record = await window.__VELMORA__.core.invoke('get_config');
+    await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'particle', wallpaper_url: null } });
+  }, stored);
+}
+
+// The ids of a window's execution contexts, kept up to date: a stored page's own, in its
+// frame of an opaque origin, is reached only through them. Those made before are told
+// again as the page's Runtime domain is enabled anew.
+async function contexts(page) {
+  const ids = new Set();
+  page.on('Runtime.executionContextCreated', (e) => ids.add(e.context.id));
+  page.on('Runtime.executionContextDestroyed', (e) => ids.delete(e.executionContextId));
+  page.on('Runtime.executionContextsCleared', () => ids.clear());
+  await page.send('Runtime.disable');
+  await page.send('Runtime.enable');
+  return ids;
+}
+
+module.exports = { litShare, mostRunsInARow, openInControl, showParticles, contexts };

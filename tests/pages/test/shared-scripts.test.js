@@ -152,6 +152,36 @@ describe('shared/desktop-adapter.js', () => {
 });
 
 describe('shared/frame-pace.js', () => {
+  it('tells the rasterisers on the CPU from GPUs by the renderer WebGL names, Windows\' own among them', async () => {
+    const cases = [
+      ['llvmpipe (LLVM 15.0.6, 256 bits)', true],
+      ['ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)', true],
+      ['ANGLE (Microsoft, Microsoft Basic Render Driver Direct3D11 vs_5_0 ps_5_0, D3D11)', true],
+      ['GDI Generic', true],
+      ['ANGLE (NVIDIA, NVIDIA GeForce GTX 1060 6GB Direct3D11 vs_5_0 ps_5_0, D3D11)', false],
+      ['ANGLE (Intel, Intel(R) UHD Graphics 620 Direct3D11 vs_5_0 ps_5_0, D3D11-27.20.100.8681)', false],
+      // No WebGL at all: no GPU to draw with either.
+      [null, true],
+    ];
+    const { page, context } = await withScript('frame-pace.js');
+    const told = await page.evaluate((names) => names.map((name) => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      const UNMASKED = 0x9246;
+      HTMLCanvasElement.prototype.getContext = () => (name === null ? null : {
+        RENDERER: 0x1f01,
+        getExtension: (e) => (e === 'WEBGL_debug_renderer_info' ? { UNMASKED_RENDERER_WEBGL: UNMASKED } : null),
+        getParameter: (p) => (p === UNMASKED ? name : 'WebKit WebGL'),
+      });
+      try {
+        return FramePace.drawnInSoftware();
+      } finally {
+        HTMLCanvasElement.prototype.getContext = getContext;
+      }
+    }), cases.map(([name]) => name));
+    assert.deepEqual(told.map((software, k) => [cases[k][0], software]), cases);
+    await context.close();
+  });
+
   it('paced frames come at the rate asked, each running every callback asked for meanwhile, one that throws not holding up the rest', async () => {
     const { page, context } = await withScript('frame-pace.js', { clock: '2026-05-04T10:00:00Z' });
     await page.evaluate(() => {

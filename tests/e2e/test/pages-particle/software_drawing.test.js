@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { showParticles } = require('../../lib/particle-look');
 
 // The pids of a process and all its descendants.
 function processTree(root) {
@@ -37,15 +38,6 @@ const TELLING = '<!DOCTYPE html><html><head><title>t</title></head><body><canvas
   'setInterval(() => parent.postMessage({ size: [innerWidth, innerHeight], frames, at: performance.now(),' +
   ' smoothing: getComputedStyle(document.querySelector("canvas")).imageRendering, antialias: gl.getContextAttributes().antialias }, "*"), 250);' +
   '</' + 'script></body></html>';
-
-async function showParticles(control, stored) {
-  await control.evaluate(async (text) => {
-    if (text) localStorage.setItem('current_particle_wallpaper_html', text);
-    else localStorage.removeItem('current_particle_wallpaper_html');
-    const record = await window.__VELMORA__.core.invoke('get_config');
-    await window.__VELMORA__.core.invoke('save_config', { newConfig: { ...record, wallpaper_type: 'particle', wallpaper_url: null } });
-  }, stored);
-}
 
 test('without a GPU the particle scenes are drawn at half the size, unsmoothed, paced, rastered on one thread', async () => {
   const app = await launch();
