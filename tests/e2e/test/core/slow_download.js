@@ -70,6 +70,24 @@ function leftIn(folder) {
   }
 }
 
+// The tool's partial files: it writes in a work folder of the run's own below downloads.
+function partialFiles(home) {
+  const found = [];
+  const walk = (folder) => {
+    for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
+      const at = path.join(folder, entry.name);
+      if (entry.isDirectory()) walk(at);
+      else if (entry.name.endsWith('.part')) found.push(at);
+    }
+  };
+  try {
+    walk(downloadsOf(home));
+  } catch {
+    // No downloads folder yet: nothing written.
+  }
+  return found;
+}
+
 async function controlPage(app) {
   const control = await app.page('velmora://localhost/control/index.html');
   await control.waitFor('document.readyState === "complete"', { timeout: 60000 });
@@ -84,8 +102,7 @@ async function startDownload(app, control, url, taskId = 'big') {
   await until(async () => {
     const tasks = await control.evaluate(() => window.__VELMORA__.core.invoke('get_generic_download_tasks'));
     const task = tasks.find((t) => t.id === taskId);
-    return task && task.status === 'Downloading' && task.progress > 0 &&
-      leftIn(downloadsOf(app.home)).some((f) => f.endsWith('.part'));
+    return task && task.status === 'Downloading' && task.progress > 0 && partialFiles(app.home).length > 0;
   }, 'the download under way with its partial file', 120000);
 }
 
