@@ -14,6 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { openDownloader } = require('../../lib/downloader-page');
 const { startHeldSite } = require('../../lib/held-site');
 const { until: waitUntil } = require('../../lib/until');
 
@@ -60,19 +61,6 @@ async function parse(page, url, title) {
   await wait(page, `!document.getElementById('videoCard').hidden && document.getElementById('videoTitle').textContent === ${JSON.stringify(title)}`);
 }
 
-// The downloader page in the shown control window, once it has found its tool.
-async function openDownloader(app) {
-  const control = await app.page('velmora://localhost/control/index.html');
-  await wait(control, 'document.readyState === "complete"');
-  await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window'));
-  await control.evaluate(() => {
-    location.href = '/video-downloader/index.html';
-  });
-  const page = await app.page('velmora://localhost/video-downloader/index.html');
-  await wait(page, 'document.querySelector(".tool-status.ready") !== null');
-  return page;
-}
-
 async function start(page) {
   await page.click('#startBtn');
   await wait(page, 'document.getElementById("videoCard").hidden');
@@ -91,7 +79,7 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
   });
   const downloads = path.join(home, '.config', 'Velmora', 'downloads');
   try {
-    const page = await openDownloader(app);
+    const page = await openDownloader(app, { ready: true });
     assert.match(await page.text('#toolText'), /^版本: \d{4}\.\d{2}\.\d{2}，支持 1000\+ 视频网站$/);
 
     // A body without a length: the size so far and the speed, on a bar that sweeps.
@@ -184,7 +172,7 @@ async function withHangingTool(body) {
   const hanging = () => (fs.existsSync(path.join(bin, 'hanging')) ? fs.readFileSync(path.join(bin, 'hanging'), 'utf8').trim().split('\n').map(Number) : []);
   const app = await launch({ home, env: { PATH: `${bin}:/usr/bin:/bin` } });
   try {
-    const page = await openDownloader(app);
+    const page = await openDownloader(app, { ready: true });
     assert.equal(await page.text('#toolText'), '版本: 2025.01.15，支持 1000+ 视频网站');
     await body({ page, bin, hanging });
   } finally {

@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
+const { openDownloader } = require('../../lib/downloader-page');
 const { startHeldSite } = require('../../lib/held-site');
 const { until: waitUntil } = require('../../lib/until');
 
@@ -52,16 +53,6 @@ const TOOL_ENV = {
   http_proxy: undefined, https_proxy: undefined, HTTP_PROXY: undefined, HTTPS_PROXY: undefined, all_proxy: undefined, ALL_PROXY: undefined,
 };
 
-async function openDownloader(app) {
-  const control = await app.page('velmora://localhost/control/index.html');
-  await wait(control, 'document.readyState === "complete"');
-  await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window'));
-  await control.evaluate(() => {
-    location.href = '/video-downloader/index.html';
-  });
-  return app.page('velmora://localhost/video-downloader/index.html');
-}
-
 function tasks(page) {
   return page.evaluate(() => Array.from(document.querySelectorAll('.task-item')).map((item) => ({
     title: item.querySelector('.task-title').textContent,
@@ -93,8 +84,7 @@ test('the tool ignores the user\'s settings, says when it stalls, ends with a ki
   const env = { ...TOOL_ENV, XDG_CACHE_HOME: path.join(home, '.cache') };
   let app = await launch({ home, env });
   try {
-    let page = await openDownloader(app);
-    await wait(page, 'document.querySelector(".tool-status.ready") !== null');
+    let page = await openDownloader(app, { ready: true });
 
     // Held at its middle: the speed says the download waits for data.
     site.hold();
@@ -119,8 +109,7 @@ test('the tool ignores the user\'s settings, says when it stalls, ends with a ki
     // Started again: the leftover goes at the first use, and the same address takes its
     // own name again.
     app = await launch({ home, env });
-    page = await openDownloader(app);
-    await wait(page, 'document.querySelector(".tool-status.ready") !== null');
+    page = await openDownloader(app, { ready: true });
     assert.ok(!fs.existsSync(path.join(downloads, '.yt-dlp-partial')), 'the leftover removed');
     await download(page, url);
     const done = await until(async () => (await tasks(page)).find((t) => t.title === 'big' && t.meta.endsWith('已完成')), 'the download completed');
