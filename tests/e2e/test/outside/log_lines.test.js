@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { PARTICLE, homeWithConfig } = require('../../lib/home');
+const { showParticlePage } = require('../../lib/stored-particle');
 const { until } = require('../../lib/until');
 
 const STORED_PAGE = `<!doctype html><html><head><meta charset="utf-8"></head><body>
@@ -23,9 +24,7 @@ test('a hostile file name and a hostile console message each stay one escaped li
   try {
     const wallpaper = await app.page('/wallpaper/index.html');
     await wallpaper.waitFor('document.readyState === "complete"');
-    await wallpaper.evaluate((html) => localStorage.setItem('current_particle_wallpaper_html', html), STORED_PAGE);
-    // A particle record again: the wallpaper and its display load the stored page anew.
-    await wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), PARTICLE);
+    await showParticlePage(wallpaper, STORED_PAGE);
 
     // From the page's own document (an inline handler): evaluated code has no address and is
     // not heard.
