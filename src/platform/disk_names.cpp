@@ -22,8 +22,7 @@ std::string without_control_characters(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    bool control = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);
-    if (!control) {
+    if (!is_control_character(cp)) {
       out.append(text.substr(0, n));
     } else if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x85) {
       out.push_back(' ');

@@ -65,7 +65,7 @@ std::string escape_for_log(std::string_view bytes) {
       out += "\\x";
       hex(out, static_cast<unsigned char>(bytes[0]), 2);
       n = 1;
-    } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+    } else if (is_control_character(cp) || cp == 0x2028 || cp == 0x2029) {
       switch (cp) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
@@ -83,6 +83,8 @@ std::string escape_for_log(std::string_view bytes) {
   }
   return out;
 }
+
+bool is_control_character(std::uint32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
 bool is_unicode_white_space(std::uint32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||

@@ -27,6 +27,9 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 // Backslashes stay as they are: paths keep their look.
 std::string escape_for_log(std::string_view bytes);
 
+// C0 (NUL included), DEL and C1: no text a person reads carries them.
+bool is_control_character(std::uint32_t code_point);
+
 // Unicode's White_Space property.
 bool is_unicode_white_space(std::uint32_t code_point);
 
