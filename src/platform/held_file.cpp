@@ -11,7 +11,7 @@ namespace velmora {
 
 Result<std::shared_ptr<const HeldFile>> HeldFile::open(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return err(errno == ELOOP ? "是符号链接" : std::strerror(errno));
+  if (fd < 0) return err(errno == ELOOP ? std::string("是符号链接") : std::string("无法打开: ") + std::strerror(errno));
   // Not blocking was for the open only: a pipe there is never read.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::shared_ptr<const HeldFile>(new HeldFile(fd));

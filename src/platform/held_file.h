@@ -16,7 +16,7 @@ namespace velmora {
 class HeldFile {
  public:
   // Opens path for reading. A link at its end is not followed ("是符号链接"), and
-  // a pipe there is not waited on. Other errors are the system's text.
+  // a pipe there is not waited on. Other errors: "无法打开: <the system's text>".
   static Result<std::shared_ptr<const HeldFile>> open(const std::filesystem::path& path);
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;
@@ -28,7 +28,7 @@ class HeldFile {
   std::optional<std::string> not_ours() const;
   // Tells which file this is: two holds of one unchanged file tell the same.
   std::string identity() const;
-  // The whole content from its start, chunk by chunk.
+  // The whole content from its start, chunk by chunk; errors are the system's text.
   Status read(const std::function<void(std::string_view)>& chunk) const;
 
  private:
