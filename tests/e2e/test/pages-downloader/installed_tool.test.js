@@ -58,9 +58,10 @@ function toolBox(page) {
   }));
 }
 
+// Loads the page again, until its tool check has answered.
 async function reload(page) {
   await page.evaluate('window.__reloaded = false; setTimeout(() => location.reload(), 0); true');
-  await wait(page, 'window.__reloaded === undefined && !document.querySelector("#toolTitle .spinner")');
+  await wait(page, 'window.__reloaded === undefined && document.querySelector(".tool-status.error, .tool-status.ready") !== null');
 }
 
 async function install(page) {
