@@ -228,6 +228,19 @@ Result<InstallRecord> download_from_source(const std::string& url, const std::fi
   return checked;
 }
 
+namespace {
+
+// One source's transfer, and the record without which the copy would not run.
+Status install_from(const std::string& url, const std::filesystem::path& target, ReleaseReference& reference,
+                    const ProgressReporter& report) {
+  auto done = download_from_source(url, target, reference, report);
+  if (!done) return err(done.error());
+  if (auto recorded = write_install_record(*done); !recorded) return err("保存校验记录失败: " + recorded.error());
+  return {};
+}
+
+}  // namespace
+
 Status install_ytdlp(const ProgressReporter& report) {
   std::lock_guard serial(install_mutex());
   auto folder = installed_tool_path().parent_path();
@@ -244,18 +257,15 @@ Status install_ytdlp(const ProgressReporter& report) {
     std::string n = std::to_string(i + 1);
     log::line("[yt-dlp] 尝试下载源 " + n + ": " + sources[i]);
     report(5, "尝试下载源 " + n + "...");
-    auto done = download_from_source(sources[i], target, reference, report);
-    // Without its record the copy would not run.
-    Status recorded = done ? write_install_record(*done) : Status(err(done.error()));
-    if (done && !recorded) recorded = err("保存校验记录失败: " + recorded.error());
-    if (recorded) {
+    auto done = install_from(sources[i], target, reference, report);
+    if (done) {
       log::line("[yt-dlp] 下载成功！");
       report(100, "下载完成");
       return {};
     }
-    log::line("[yt-dlp] 下载源 " + n + " 失败: " + recorded.error());
+    log::line("[yt-dlp] 下载源 " + n + " 失败: " + done.error());
     report(5, "下载源 " + n + " 失败，尝试下一个...");
-    last_error = recorded.error();
+    last_error = done.error();
   }
   return err("所有下载源都失败: " + last_error);
 }
