@@ -2,7 +2,8 @@
 // The generic downloader on a user's machine, in the real program with Debian's yt-dlp
 // against a site on 127.0.0.1: the user's own settings for the tool (which would fake
 // every download), a stall, the program killed outright mid-download and started
-// again, and a tool whose version check hangs while the page is reloaded.
+// again, a tool whose version check hangs while the page is reloaded, and one whose child
+// leaves for a session of its own before the program is killed.
 
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
