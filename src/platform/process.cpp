@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -70,8 +71,9 @@ pid_t bare_fork() {
 // execs, so everything it does is an async-signal-safe call: no allocation, no
 // lock, no stdio. Everything it needs is prepared before the fork.
 
-constexpr int kLife = 3;    // read end of the life pipe: end of file once the program is gone
-constexpr int kReport = 4;  // start failures (an errno) go back to the program here
+constexpr int kLife = 3;     // read end of the life pipe: end of file once the program is gone
+constexpr int kReport = 4;   // start failures (an errno) go back to the program here
+constexpr int kProgram = 5;  // the program file to execute, when it is held open
 
 struct GuardianPlan {
   const char* program;
@@ -79,6 +81,7 @@ struct GuardianPlan {
   char* const* envp;
   const char* cwd;  // null: the program's own
   int devnull, out_w, err_w, life_r, report_w;
+  int program_fd;  // -1: execute the file at `program`
   pid_t program_group;
 };
 
@@ -98,11 +101,67 @@ void close_from(int first) {
   for (int fd = first; fd < last; ++fd) ::close(fd);
 }
 
-// Kills what is left of the group and reaps it: the guardian is a subreaper, so
-// the group's orphans are its children by the time their parents are reaped.
-void end_group(pid_t group) {
-  ::kill(-group, SIGKILL);
-  while (waitpid(-group, nullptr, 0) > 0) {
+// Whether /proc/<pid>/stat names parent as the parent of that process.
+bool has_parent(const char* pid, pid_t parent) {
+  char path[64] = "/proc/";
+  std::size_t len = std::strlen(path);
+  for (const char* c = pid; *c && len < sizeof path - 8; ++c) path[len++] = *c;
+  std::memcpy(path + len, "/stat", 6);
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  ssize_t got = ::read(fd, text, sizeof text);
+  ::close(fd);
+  // "<pid> (<name>) <state> <parent> ...": a name may hold anything, ")" too, and
+  // the last ")" ends it.
+  const char* close = nullptr;
+  for (ssize_t i = 0; i < got; ++i)
+    if (text[i] == ')') close = text + i;
+  if (!close || close + 4 >= text + got) return false;
+  const char* at = close + 4;  // past ") S "
+  long value = 0;
+  for (; at < text + got && *at >= '0' && *at <= '9'; ++at) value = value * 10 + (*at - '0');
+  return value == parent;
+}
+
+// Kills every child the guardian has: the tool and what it started, and every
+// orphan of theirs that came here as its parent ended.
+void kill_children() {
+  int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return;
+  const pid_t self = getpid();
+  alignas(dirent64) char entries[8192];
+  ssize_t got;
+  while ((got = getdents64(proc, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (*name < '1' || *name > '9' || !has_parent(name, self)) continue;
+      // A child of this process stays one (a zombie at worst) until it is reaped
+      // here, so its id names no other process.
+      pid_t pid = 0;
+      for (const char* c = name; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
+      ::kill(pid, SIGKILL);
+    }
+  }
+  ::close(proc);
+}
+
+// Ends the group and everything the guardian has inherited, and reaps it all. What
+// left the group comes here as its parents end (the guardian is a subreaper, and an
+// orphan is its child before its parent can be reaped), so the children are killed
+// again until none is left.
+void end_all(pid_t group, bool group_apart) {
+  for (;;) {
+    // A group the guardian is in would be the guardian too.
+    if (group_apart) ::kill(-group, SIGKILL);
+    pid_t reaped;
+    while ((reaped = waitpid(-1, nullptr, WNOHANG)) > 0) {
+    }
+    if (reaped < 0) return;  // no child left (every signal is blocked: no EINTR)
+    kill_children();
+    poll(nullptr, 0, 1);  // the killed are on their way out
   }
 }
 
@@ -133,17 +192,18 @@ void end_group(pid_t group) {
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
   setpgid(0, 0);
 
-  // 0 /dev/null, 1 and 2 the output pipes, 3 the life pipe, 4 the report pipe;
-  // nothing else of the program stays open.
-  const int wanted[5] = {p.devnull, p.out_w, p.err_w, p.life_r, p.report_w};
-  int high[5];
-  for (int i = 0; i < 5; ++i) {
+  // 0 /dev/null, 1 and 2 the output pipes, 3 the life pipe, 4 the report pipe, 5
+  // the program file if it is held; nothing else of the program stays open.
+  const int wanted[6] = {p.devnull, p.out_w, p.err_w, p.life_r, p.report_w, p.program_fd};
+  const int kept = p.program_fd >= 0 ? 6 : 5;
+  int high[6];
+  for (int i = 0; i < kept; ++i) {
     high[i] = fcntl(wanted[i], F_DUPFD, 10);
     if (high[i] < 0) _exit(127);
   }
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < kept; ++i)
     if (dup2(high[i], i) < 0) _exit(127);
-  close_from(5);
+  close_from(kept);
   fcntl(kLife, F_SETFD, FD_CLOEXEC);
   fcntl(kReport, F_SETFD, FD_CLOEXEC);
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -161,11 +221,17 @@ void end_group(pid_t group) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(p.program, p.argv, p.envp);
+    // A script reads itself through the held file, so it stays open across the exec.
+    if (p.program_fd >= 0) {
+      fexecve(kProgram, p.argv, p.envp);
+    } else {
+      execve(p.program, p.argv, p.envp);
+    }
     report_errno(errno);
     _exit(127);
   }
   ::close(kReport);
+  if (p.program_fd >= 0) ::close(kProgram);
   // The tool alone holds the output pipes, so they end when its group does.
   dup2(0, 1);
   dup2(0, 2);
@@ -183,12 +249,12 @@ void end_group(pid_t group) {
     if (n < 0 || (n > 0 && fds[0].revents != 0)) {
       // The program never writes: the pipe has ended, so has the program (or it
       // wants the tool gone).
-      end_group(group);
+      end_all(group, apart);
       _exit(128 + SIGKILL);
     }
     int status = 0;
     if (waitpid(tool, &status, WNOHANG) == tool) {
-      if (apart) end_group(group);
+      end_all(group, apart);
       pass_on(status);
     }
   }
@@ -205,8 +271,9 @@ struct Started {
 };
 
 Result<Started> start(const Command& command) {
+  if (command.refused) return Error{*command.refused};
   std::filesystem::path program = command.program;
-  if (!program.has_parent_path()) {
+  if (!command.program_file && !program.has_parent_path()) {
     auto found = find_on_path(program.string());
     if (!found) return Error{"program not found: " + program.string()};
     program = *found;
@@ -264,7 +331,8 @@ Result<Started> start(const Command& command) {
       return Error{text};
     }
     GuardianPlan plan{program.c_str(), argv.data(), environ, command.cwd ? cwd.c_str() : nullptr,
-                      devnull, out.w, err.w, life.r, report.w, getpgrp()};
+                      devnull, out.w, err.w, life.r, report.w,
+                      command.program_file ? command.program_file->fd() : -1, getpgrp()};
     pid_t pid = bare_fork();
     if (pid == 0) guardian_main(plan);
     int fork_error = errno;

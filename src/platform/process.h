@@ -4,7 +4,10 @@
 // A child ends with the program, however the program ends: a small guardian process
 // stands between the two, leads the child's process group and ends that group when
 // the program's end of a pipe closes (the kernel closes it at any exit, SIGKILL
-// included). The guardian passes the child's exit status on, a signal as a signal.
+// included). It is also the subreaper of everything the child starts, so what left
+// the group (a new session, a double fork) comes to it and ends too, whenever the
+// child's run ends. The guardian passes the child's exit status on, a signal as a
+// signal.
 #pragma once
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_file.h"
 #include "platform/result.h"
 
 namespace velmora::process {
@@ -49,6 +53,11 @@ struct Command {
   // A launcher of the user's own programs (a file manager): started without a
   // guardian, so what it opens stays when the program ends.
   bool outlives_program = false;
+  // The program as a file held open, executed in place of what is at its path:
+  // what was checked through it is what runs (guarded runs only).
+  std::shared_ptr<const HeldFile> program_file;
+  // A start refused before it was tried: run() and spawn() fail with this text.
+  std::optional<std::string> refused;
 };
 
 struct Output {

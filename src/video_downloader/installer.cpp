@@ -1,5 +1,6 @@
 #include "video_downloader/installer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,14 +10,15 @@
 #include <system_error>
 
 #include "platform/endpoints.h"
+#include "platform/held_file.h"
 #include "platform/http.h"
 #include "platform/http_status.h"
 #include "platform/json.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "video_downloader/installed_tool.h"
 #include "video_downloader/release_check.h"
-#include "video_downloader/text.h"
 #include "video_downloader/tool_lookup.h"
 #include "video_downloader/tool_version.h"
 
@@ -42,7 +44,7 @@ class PartFile {
       std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
       path_ = target.parent_path() / ("." + target.filename().string() + "-" + suffix + ".part");
       errno = 0;
-      file_ = std::fopen(path_.string().c_str(), "wbx");  // never an existing file
+      file_ = std::fopen(path_.string().c_str(), "wbxe");  // never an existing file
       if (!file_) error_ = std::strerror(errno);
     }
     if (!file_) path_.clear();
@@ -71,13 +73,18 @@ class PartFile {
     if (rc != 0) return err(errno ? std::strerror(errno) : "close failed");
     return {};
   }
-  // Executable and readable for everyone, writable for the owner, then moved onto target.
-  Status install_as(const std::filesystem::path& target) {
+  // Executable and readable for everyone, writable for the owner alone.
+  Status make_executable() {
     using std::filesystem::perms;
     std::error_code ec;
     std::filesystem::permissions(path_, perms::owner_all | perms::group_read | perms::group_exec |
                                             perms::others_read | perms::others_exec, ec);
-    if (!ec) std::filesystem::rename(path_, target, ec);
+    if (ec) return err(ec.message());
+    return {};
+  }
+  Status move_to(const std::filesystem::path& target) {
+    std::error_code ec;
+    std::filesystem::rename(path_, target, ec);
     if (ec) return err(ec.message());
     kept_ = true;
     return {};
@@ -98,11 +105,40 @@ std::mutex& install_mutex() {
 Result<std::string> check_after_install() {
   auto version = query_tool_version(find_ytdlp());
   switch (version.outcome) {
-    case ToolVersion::Outcome::NotStarted: return err("无法运行下载的 yt-dlp: " + version.text);
+    case ToolVersion::Outcome::NotStarted:
+    case ToolVersion::Outcome::Refused: return err("无法运行下载的 yt-dlp: " + version.text);
     case ToolVersion::Outcome::Failed: return err("下载的 yt-dlp 无法运行");
     case ToolVersion::Outcome::Version: break;
   }
   return version.text;
+}
+
+bool older(std::vector<std::uint64_t> a, std::vector<std::uint64_t> b) {
+  // "2023.03.04" is "2023.03.04.0".
+  a.resize(std::max(a.size(), b.size()));
+  b.resize(a.size());
+  return a < b;
+}
+
+// The downloaded file, once it may be installed: the checksum the signed list gives,
+// and a version the tool says that is not older than the one installed before.
+Result<InstallRecord> check_download(const std::filesystem::path& file, ReleaseReference& reference) {
+  auto held = HeldFile::open(file);
+  if (!held) return err("校验失败: 下载的文件" + held.error());
+  auto digest = reference.verify(**held, tool_file_name());
+  if (!digest) return err(digest.error());
+  auto said = query_tool_version(file, *held);
+  std::string version = said.outcome == ToolVersion::Outcome::Version ? said.text : "";
+  auto installed = read_install_record();
+  if (installed && !installed->version.empty()) {
+    auto before = release_version(installed->version);
+    auto now = release_version(version);
+    if (before && !now) return err("校验失败: 无法确定下载的 yt-dlp 的版本（已安装 " + installed->version + "）");
+    if (before && older(*now, *before)) {
+      return err("校验失败: 版本 " + version + " 早于已安装的 " + installed->version);
+    }
+  }
+  return InstallRecord{std::move(digest.value()), version};
 }
 
 }  // namespace
@@ -116,13 +152,6 @@ ProgressReporter progress_reporter(fw::App& app) {
   return [&app](double progress, const std::string& message) { emit_ytdlp_progress(app, progress, message); };
 }
 
-ToolVersion query_tool_version(const std::filesystem::path& tool) {
-  auto run = run_tool_version(tool);
-  if (!run) return {ToolVersion::Outcome::NotStarted, run.error()};
-  if (!run->success()) return {ToolVersion::Outcome::Failed, {}};
-  return {ToolVersion::Outcome::Version, trim_unicode(utf8_lossy(run->out))};
-}
-
 std::vector<std::string> ytdlp_download_sources() {
   std::string release = release_asset_url(tool_file_name());
   std::vector<std::string> sources;
@@ -131,9 +160,9 @@ std::vector<std::string> ytdlp_download_sources() {
   return sources;
 }
 
-Status download_from_source(const std::string& url, const std::filesystem::path& target,
-                            ReleaseReference& reference, const ProgressReporter& report,
-                            const TransferPace& pace, std::uint64_t max_bytes) {
+Result<InstallRecord> download_from_source(const std::string& url, const std::filesystem::path& target,
+                                           ReleaseReference& reference, const ProgressReporter& report,
+                                           const TransferPace& pace, std::uint64_t max_bytes) {
   report(10, "连接服务器...");
   std::optional<std::string> failure;  // set by the callbacks; ends the transfer
   bool head_seen = false;
@@ -192,10 +221,25 @@ Status download_from_source(const std::string& url, const std::filesystem::path&
   if (!part) return err("下载数据错误: no response");  // the answer's head always opens it
   report(95, "保存文件...");
   if (auto closed = part->close(); !closed) return err("写入文件失败: " + closed.error());
-  if (auto checked = reference.verify(part->path(), tool_file_name()); !checked) return checked;
-  if (auto moved = part->install_as(target); !moved) return err("保存文件失败: " + moved.error());
+  if (auto made = part->make_executable(); !made) return err("保存文件失败: " + made.error());
+  auto checked = check_download(part->path(), reference);
+  if (!checked) return checked;
+  if (auto moved = part->move_to(target); !moved) return err("保存文件失败: " + moved.error());
+  return checked;
+}
+
+namespace {
+
+// One source's transfer, and the record without which the copy would not run.
+Status install_from(const std::string& url, const std::filesystem::path& target, ReleaseReference& reference,
+                    const ProgressReporter& report) {
+  auto done = download_from_source(url, target, reference, report);
+  if (!done) return err(done.error());
+  if (auto recorded = write_install_record(*done); !recorded) return err("保存校验记录失败: " + recorded.error());
   return {};
 }
+
+}  // namespace
 
 Status install_ytdlp(const ProgressReporter& report) {
   std::lock_guard serial(install_mutex());
@@ -213,7 +257,7 @@ Status install_ytdlp(const ProgressReporter& report) {
     std::string n = std::to_string(i + 1);
     log::line("[yt-dlp] 尝试下载源 " + n + ": " + sources[i]);
     report(5, "尝试下载源 " + n + "...");
-    auto done = download_from_source(sources[i], target, reference, report);
+    auto done = install_from(sources[i], target, reference, report);
     if (done) {
       log::line("[yt-dlp] 下载成功！");
       report(100, "下载完成");
@@ -250,6 +294,7 @@ Result<std::string> download_ytdlp(const ProgressReporter& report) {
 
 Result<std::string> check_ytdlp_exists() {
   auto version = query_tool_version(create_video_downloader().ytdlp_path);
+  if (version.outcome == ToolVersion::Outcome::Refused) return err(version.text);
   if (version.outcome != ToolVersion::Outcome::Version) return err("yt-dlp 未找到");
   return version.text;
 }

@@ -178,17 +178,11 @@ std::optional<std::string> listed_digest(std::string_view sums, std::string_view
   return std::nullopt;
 }
 
-Result<std::string> file_sha256(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err("无法读取下载的文件");
+Result<std::string> file_sha256(const HeldFile& file) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return err("SHA-256 不可用");
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buf, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return err("无法读取下载的文件");
+  auto read = file.read([&](std::string_view chunk) { EVP_DigestUpdate(ctx.get(), chunk.data(), chunk.size()); });
+  if (!read) return err("无法读取: " + read.error());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_DigestFinal_ex(ctx.get(), digest, &size);
@@ -212,7 +206,7 @@ Result<std::string> ReleaseReference::fetch_checked_sums() {
   return std::move(sums.value());
 }
 
-Status ReleaseReference::verify(const std::filesystem::path& file, std::string_view file_name) {
+Result<std::string> ReleaseReference::verify(const HeldFile& file, std::string_view file_name) {
   if (!sums_) {
     auto sums = fetch_checked_sums();
     if (!sums) return err("校验失败: " + sums.error());
@@ -221,9 +215,9 @@ Status ReleaseReference::verify(const std::filesystem::path& file, std::string_v
   auto expected = listed_digest(*sums_, file_name);
   if (!expected) return err("校验失败: SHA2-256SUMS 中没有 " + std::string(file_name));
   auto actual = file_sha256(file);
-  if (!actual) return err("校验失败: " + actual.error());
+  if (!actual) return err("校验失败: 下载的文件" + actual.error());
   if (*actual != *expected) return err("校验失败: SHA-256 不符");
-  return {};
+  return std::move(actual.value());
 }
 
 }  // namespace velmora::video_downloader

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/held_file.h"
 #include "platform/http.h"
 #include "platform/result.h"
 
@@ -26,8 +27,8 @@ Status verify_signature(const std::string& data, const std::string& signature,
 // The SHA-256 of file_name in a "<hex>  <name>" checksum list.
 std::optional<std::string> listed_digest(std::string_view sums, std::string_view file_name);
 
-// Lower-case hex SHA-256 of a file.
-Result<std::string> file_sha256(const std::filesystem::path& path);
+// Lower-case hex SHA-256 of a file ("无法读取: <cause>").
+Result<std::string> file_sha256(const HeldFile& file);
 
 // How a transfer from a release host or a mirror may go: a slow line is no fault,
 // so nothing limits the whole time, but a transfer that stops is one. It fails once
@@ -43,8 +44,9 @@ struct TransferPace {
 class ReleaseReference {
  public:
   explicit ReleaseReference(TransferPace pace = {}) : pace_(pace) {}
-  // Error texts begin with "校验失败: ".
-  Status verify(const std::filesystem::path& file, std::string_view file_name);
+  // The file's SHA-256 once it is the one the list gives for file_name. Error texts
+  // begin with "校验失败: ".
+  Result<std::string> verify(const HeldFile& file, std::string_view file_name);
 
  private:
   Result<std::string> fetch_checked_sums();

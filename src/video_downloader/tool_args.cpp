@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "video_downloader/installed_tool.h"
+
 namespace velmora::video_downloader {
 
 ToolTimes& tool_times() {
@@ -14,6 +16,7 @@ process::Command tool_command(const std::filesystem::path& tool, std::vector<std
   args.insert(args.begin(), "--ignore-config");
   process::Command command{tool, std::move(args)};
   command.limits = std::move(limits);
+  hold_installed_tool(command);
   return command;
 }
 

@@ -40,7 +40,7 @@ inline constexpr std::size_t kLineLimit = std::size_t(64) << 10;
 
 // The tool run with args; "--ignore-config" comes first, so that nothing of the
 // user's own settings ("--print title", "-s", "--download-archive") changes what
-// a run does.
+// a run does. The installed copy runs only as it was installed (installed_tool.h).
 process::Command tool_command(const std::filesystem::path& tool, std::vector<std::string> args,
                               process::Limits limits);
 // A run about an address: the address last, behind the end of options, so that an

@@ -40,14 +40,14 @@ const char* tool_file_name() {
 std::filesystem::path installed_tool_path() { return known_folder::velmora_dir() / tool_file_name(); }
 
 std::filesystem::path find_ytdlp() {
-  const std::filesystem::path candidates[] = {
-      installed_tool_path(),
-      known_folder::velmora_dir() / "bin" / tool_file_name(),
-  };
-  for (const auto& candidate : candidates) {
-    std::error_code ec;
-    if (std::filesystem::exists(candidate, ec)) return candidate;
+  std::error_code ec;
+  // Whatever stands at the installed copy's place is it, a link too, even a broken
+  // one: it runs only as installed, and never gives way to another tool unseen.
+  if (std::filesystem::exists(std::filesystem::symlink_status(installed_tool_path(), ec))) {
+    return installed_tool_path();
   }
+  auto in_bin = known_folder::velmora_dir() / "bin" / tool_file_name();
+  if (std::filesystem::exists(in_bin, ec)) return in_bin;
   if (auto found = process::find_on_path(tool_file_name())) return *found;
   return tool_file_name();
 }

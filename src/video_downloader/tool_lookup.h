@@ -26,8 +26,9 @@ VideoDownloader create_video_downloader();
 const char* tool_file_name();
 // The installed copy: <data>/Velmora/<tool file name>.
 std::filesystem::path installed_tool_path();
-// The installed copy, then <data>/Velmora/bin, then PATH; the bare name when none
-// exists. Never the working folder: a file dropped there must not run as the tool.
+// The installed copy (whatever stands there), then <data>/Velmora/bin, then PATH;
+// the bare name when none exists. Never the working folder: a file dropped there
+// must not run as the tool.
 std::filesystem::path find_ytdlp();
 
 // The ffmpeg the tool merges and remuxes with, when there is one.

@@ -4,13 +4,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -122,18 +125,27 @@ TEST(Process, KillStopsARunningChildAndWhatItStarted) {
   for (pid_t pid : pids_in(pids)) EXPECT_FALSE(running(pid)) << pid;
 }
 
-// A tool that ends and leaves a child holding its output: the run ends with the
-// tool, and the child goes.
+// A tool that ends and leaves a child holding its output, in its group or in a
+// session of its own: the run ends with the tool, and the child is gone by then.
 TEST(Process, WhatATerminatedToolLeftBehindIsEnded) {
   test::TempHome home;
   auto pids = home.home() / "pids";
-  auto r = process::run({"/bin/sh", {"-c", "sleep 30 & echo $! > '" + pids.string() + "'; echo done"}});
-  ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(r->out, "done\n");
-  EXPECT_EQ(r->exit_code, 0);
-  auto left = pids_in(pids);
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_FALSE(running(left[0]));
+  const std::string file = "'" + pids.string() + "'";
+  // The tool ends once its child has noted itself, from where it runs.
+  const std::string children[] = {"sleep 30 & echo $! > " + file + "; ",
+                                  "setsid sh -c \"echo \\$\\$ > " + file + "; exec sleep 30\" & "};
+  for (const auto& child : children) {
+    SCOPED_TRACE(child);
+    std::filesystem::remove(pids);
+    auto r = process::run(
+        {"/bin/sh", {"-c", "trap '' TERM; " + child + "until [ -s " + file + " ]; do sleep 0.01; done; echo done"}});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->out, "done\n");
+    EXPECT_EQ(r->exit_code, 0);
+    auto left = pids_in(pids);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_FALSE(running(left[0]));
+  }
 }
 
 TEST(Process, EachLimitStopsTheWholeGroupAndSaysWhich) {
@@ -220,44 +232,205 @@ TEST(Process, AQuietChildIsToldOfOnceForEachSilence) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "(quiet)", "b", "(quiet)", "c"}));
 }
 
-// The program killed outright: the tool and the child it started end with it, and
-// nothing is left running under another parent.
-TEST(Process, TheToolEndsWhenTheProgramIsKilled) {
+// The program killed outright: the tool and every process it started end with it,
+// also those that left its process group (a new session, a double fork), and nothing
+// is left running under another parent. The tools ignore SIGTERM.
+TEST(Process, EverythingTheToolStartedEndsWhenTheProgramIsKilled) {
   test::TempHome home;
-  auto pids = home.home() / "pids";
+  const auto pids = home.home() / "pids";
+  // Each script notes every process it makes in $PIDS, the tool itself last.
+  setenv("PIDS", pids.c_str(), 1);
+  const std::string sleeper = "sh -c 'echo $$ >> \"$PIDS\"; exec sleep 301'";
+  const std::string note_self = "echo $$ >> \"$PIDS\"; ";
+  struct Case {
+    std::string what, script;
+    std::size_t processes;
+  } cases[] = {
+      {"a child in its group", "sleep 300 & echo $! >> \"$PIDS\"; " + note_self + "wait", 2},
+      {"a child in a session of its own", "setsid " + sleeper + " & " + note_self + "wait", 2},
+      {"a double fork out of its group", "(setsid " + sleeper + " &); " + note_self + "exec sleep 300", 2},
+      {"a session with a child of its own",
+       "setsid sh -c 'trap \"\" TERM; sleep 301 & echo $! >> \"$PIDS\"; echo $$ >> \"$PIDS\"; wait' & " +
+           note_self + "wait",
+       3},
+  };
   // Orphans come to this test, not to the system's first process, so that the test
   // sees every one of them.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  std::string script = "sleep 300 & echo $! > '" + pids.string() + "'; echo $$ >> '" + pids.string() + "'; wait";
-  const char* argv[] = {VELMORA_PROCESS_HOLDER, "/bin/sh", "-c", script.c_str(), nullptr};
-  pid_t holder = -1;
-  ASSERT_EQ(posix_spawn(&holder, VELMORA_PROCESS_HOLDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  ASSERT_TRUE(wait_for([&] { return pids_in(pids).size() == 2; }, 20s));
-  std::vector<pid_t> tracked = pids_in(pids);
-  // The guardian: the one child of the holder.
-  std::istringstream children(test::read_file("/proc/" + std::to_string(holder) + "/task/" +
-                                              std::to_string(holder) + "/children"));
-  for (pid_t pid; children >> pid;) tracked.push_back(pid);
-  ASSERT_EQ(tracked.size(), 3u);
-  for (pid_t pid : tracked) ASSERT_TRUE(running(pid));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(pids);
+    std::string script = "trap '' TERM; " + c.script;
+    const char* argv[] = {VELMORA_PROCESS_HOLDER, "/bin/sh", "-c", script.c_str(), nullptr};
+    pid_t holder = -1;
+    ASSERT_EQ(posix_spawn(&holder, VELMORA_PROCESS_HOLDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_TRUE(wait_for([&] { return pids_in(pids).size() == c.processes; }, 20s));
+    std::vector<pid_t> tracked = pids_in(pids);
+    // The guardian: the one child of the holder.
+    std::istringstream children(test::read_file("/proc/" + std::to_string(holder) + "/task/" +
+                                                std::to_string(holder) + "/children"));
+    for (pid_t pid; children >> pid;) tracked.push_back(pid);
+    ASSERT_EQ(tracked.size(), c.processes + 1);
+    for (pid_t pid : tracked) ASSERT_TRUE(running(pid)) << pid;
 
-  ASSERT_EQ(kill(holder, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, 0), holder);
-  // The guardian, the tool and its child come to this test as they end: reaped here,
-  // each is gone for good.
-  bool gone = wait_for(
-      [&] {
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        for (pid_t pid : tracked)
-          if (running(pid)) return false;
-        return true;
-      },
-      1s);
-  EXPECT_TRUE(gone);
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    // Whatever outlived the guardian would come to this test and stay: reaped here,
+    // each of them is gone for good.
+    bool gone = wait_for(
+        [&] {
+          while (waitpid(-1, nullptr, WNOHANG) > 0) {
+          }
+          for (pid_t pid : tracked)
+            if (running(pid)) return false;
+          return true;
+        },
+        2s);
+    for (pid_t pid : tracked) EXPECT_FALSE(running(pid)) << pid;
+    // Stragglers of a failed case must not stay for the next.
+    if (!gone)
+      for (pid_t pid : tracked) kill(pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
-  for (pid_t pid : tracked) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
+  unsetenv("PIDS");
+}
+
+// A held program runs as it was when it was held: a script (which reads itself
+// through the held file) or a binary, whatever was put at its path since.
+TEST(Process, AHeldProgramRunsAsHeldWhateverTookItsPlace) {
+  test::TempHome home;
+  const auto tool = home.home() / "tool";
+  const auto replacement = home.home() / "replacement";
+  struct Case {
+    std::string what, content, out;
+  } cases[] = {
+      {"a script", "#!/bin/sh\necho held \"$@\"\n", "held a b\n"},
+      {"a binary", test::read_file("/bin/echo"), "a b\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_file(tool, c.content);
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    auto held = HeldFile::open(tool);
+    ASSERT_TRUE(held.ok()) << held.error();
+    test::write_file(replacement, "#!/bin/sh\necho replaced\n");
+    std::filesystem::permissions(replacement, std::filesystem::perms::owner_all);
+    std::filesystem::rename(replacement, tool);
+
+    process::Command command{tool, {"a", "b"}};
+    command.program_file = *held;
+    auto r = process::run(command);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->out, c.out);
+    EXPECT_EQ(r->exit_code, 0);
+    EXPECT_EQ(process::run({tool, {}})->out, "replaced\n");
+  }
+}
+
+TEST(Process, ARefusedStartStartsNothing) {
+  test::TempHome home;
+  const auto ran = home.home() / "ran";
+  process::Command command{"/bin/sh", {"-c", "echo > '" + ran.string() + "'"}};
+  command.refused = "不予运行";
+  auto r = process::run(command);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "不予运行");
+  auto child = process::Child::spawn(command, nullptr, nullptr);
+  ASSERT_FALSE(child.ok());
+  EXPECT_EQ(child.error(), "不予运行");
+  EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+// What a held file says of itself: only a regular file of this user's that nobody
+// else may write is ours. A pipe in the place is not waited on.
+TEST(HeldFile, OnlyARegularFileOfThisUserAloneIsOurs) {
+  test::TempHome home;
+  const auto file = home.home() / "file";
+  using std::filesystem::perms;
+  // make answers false where this machine cannot arrange the case.
+  struct Case {
+    std::string what;
+    std::function<bool()> make;
+    std::optional<std::string> open_error, not_ours;
+  } cases[] = {
+      {"ours",
+       [&] {
+         std::filesystem::permissions(file, perms::owner_all | perms::group_read | perms::others_exec);
+         return true;
+       },
+       std::nullopt, std::nullopt},
+      {"writable by everyone",
+       [&] {
+         std::filesystem::permissions(file, perms::all);
+         return true;
+       },
+       std::nullopt, "可被其他用户修改"},
+      {"writable by its group",
+       [&] {
+         std::filesystem::permissions(file, perms::owner_all | perms::group_write);
+         return true;
+       },
+       std::nullopt, "可被其他用户修改"},
+      // Only the superuser may give a file away.
+      {"another user's", [&] { return chown(file.c_str(), getuid() + 1, getgid()) == 0; }, std::nullopt,
+       "属于其他用户"},
+      {"a link to a file of ours",
+       [&] {
+         test::write_file(home.home() / "target", "x");
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink(home.home() / "target", file);
+         return true;
+       },
+       "是符号链接", std::nullopt},
+      {"a pipe",
+       [&] {
+         std::filesystem::remove(file);
+         return mkfifo(file.c_str(), 0600) == 0;
+       },
+       std::nullopt, "不是普通文件"},
+      {"a folder",
+       [&] {
+         std::filesystem::remove(file);
+         return std::filesystem::create_directory(file);
+       },
+       std::nullopt, "不是普通文件"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    test::write_file(file, "content");
+    std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
+    if (!c.make()) {
+      std::printf("not arranged here: %s\n", c.what.c_str());
+      continue;
+    }
+    auto held = HeldFile::open(file);
+    if (c.open_error) {
+      ASSERT_FALSE(held.ok());
+      EXPECT_EQ(held.error(), *c.open_error);
+      continue;
+    }
+    ASSERT_TRUE(held.ok()) << held.error();
+    EXPECT_EQ((*held)->not_ours(), c.not_ours);
+  }
+}
+
+TEST(HeldFile, ReadsTheWholeFileAndTellsItApartFromAReplacement) {
+  test::TempHome home;
+  const auto file = home.home() / "file";
+  std::string content(200000, 'a');
+  content += "end";
+  test::write_file(file, content);
+  auto held = HeldFile::open(file);
+  ASSERT_TRUE(held.ok()) << held.error();
+  std::string read;
+  ASSERT_TRUE((*held)->read([&](std::string_view chunk) { read += chunk; }).ok());
+  EXPECT_EQ(read, content);
+  EXPECT_EQ((*held)->identity(), (*HeldFile::open(file))->identity());
+  test::write_file(home.home() / "new", content);
+  std::filesystem::rename(home.home() / "new", file);
+  EXPECT_NE((*held)->identity(), (*HeldFile::open(file))->identity());
 }

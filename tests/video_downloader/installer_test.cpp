@@ -177,7 +177,9 @@ TEST_F(Installer, MirrorAnswering404IsSkippedAndTheNextOneInstallsTheVerifiedToo
   EXPECT_EQ(test::read_file(installed_tool_path()), tool_bytes);
   auto perms = std::filesystem::status(installed_tool_path()).permissions();
   EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
-  EXPECT_EQ(installed_files(), std::vector<std::string>{"yt-dlp"});  // no temporary file left
+  auto files = installed_files();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"yt-dlp", "yt-dlp.install.json"}));  // no temporary file left
   // Each mirror is asked for the whole release address.
   ASSERT_EQ(mirror_paths.size(), 2u);
   EXPECT_EQ(mirror_paths[0], release.base() + kReleasePath + "yt-dlp");
@@ -486,4 +488,146 @@ TEST(SigningKey, TheBuiltInKeyIsTheMakersPublicKey) {
   EXPECT_NE(shown->out.find("fpr:::::::::AC0CBBE6848D6A873464AF4E57CF65933B5A7581:"), std::string::npos)
       << shown->out << shown->err;
   EXPECT_FALSE(dearmor("not a key").ok());
+}
+
+// After a good signed installation the copy is changed in each way the user's
+// folder allows: it runs no more, for any command, and the page's probe says why;
+// check_ytdlp installs it again, and the new copy runs.
+TEST_F(Installer, TheInstalledToolRunsOnlyAsItWasInstalled) {
+  namespace fs = std::filesystem;
+  const auto place = installed_tool_path();
+  const auto ran = home.home() / "ran";
+  const std::string impostor = "#!/bin/sh\necho ran >> '" + ran.string() + "'\necho RAN-UNCHECKED \"$@\"\n";
+  // arrange answers false where this machine cannot make the case (giving a file
+  // away takes the superuser).
+  struct Case {
+    std::string what;
+    std::function<bool()> arrange;
+    std::string reason;
+  } cases[] = {
+      {"made writable by everyone",
+       [&] {
+         fs::permissions(place, fs::perms::all);
+         return true;
+       },
+       "文件可被其他用户修改"},
+      {"writable by its group",
+       [&] {
+         fs::permissions(place, fs::perms::group_write, fs::perm_options::add);
+         return true;
+       },
+       "文件可被其他用户修改"},
+      {"replaced by a script",
+       [&] {
+         test::write_file(place, impostor);
+         fs::permissions(place, fs::perms::owner_all);
+         return true;
+       },
+       "文件已被改动，与安装时校验的不一致"},
+      {"a link to a copy of itself",
+       [&] {
+         fs::rename(place, home.home() / "copy");
+         fs::create_symlink(home.home() / "copy", place);
+         return true;
+       },
+       "文件是符号链接"},
+      {"another user's", [&] { return chown(place.c_str(), getuid() + 1, getgid()) == 0; }, "文件属于其他用户"},
+      {"a pipe in its place",
+       [&] {
+         fs::remove(place);
+         return mkfifo(place.c_str(), 0700) == 0;
+       },
+       "文件不是普通文件"},
+      {"installed by an earlier build, without a record",
+       [&] { return fs::remove(install_record_path()); },
+       "没有安装时的校验记录（由旧版本安装）"},
+      {"its record writable by everyone",
+       [&] {
+         fs::permissions(install_record_path(), fs::perms::all);
+         return true;
+       },
+       "校验记录可被其他用户修改"},
+  };
+  test::DownloaderPage page;
+  ASSERT_TRUE(download_ytdlp(reporter()).ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.arrange()) {
+      std::printf("not arranged here: %s\n", c.what.c_str());
+      continue;
+    }
+    const auto calls = tool.calls().size();
+    const std::string refusal = "已安装的 yt-dlp 未通过检查（" + c.reason + "），为安全起见不会运行它";
+    test::LogCapture log;
+    EXPECT_EQ(check_ytdlp_exists().error(), refusal);
+    auto parsed = page.call("parse_generic_video", {{"url", "https://video.example/v/1"}});
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.text, "运行 yt-dlp 失败: " + refusal);
+    EXPECT_TRUE(log.contains("[yt-dlp] 已安装的 yt-dlp 未通过检查，不予运行: " + c.reason));
+    EXPECT_EQ(tool.calls().size(), calls);
+    EXPECT_FALSE(fs::exists(ran));
+
+    auto again = check_ytdlp(reporter());
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(*again, "2099.01.01");
+    EXPECT_TRUE(log.contains("[yt-dlp] 未找到或无法运行，尝试自动下载..."));
+    EXPECT_EQ(events().back(), std::make_pair(100.0, std::string("下载完成")));
+    EXPECT_EQ(test::read_file(place), tool_bytes);
+    EXPECT_EQ(check_ytdlp_exists().value(), "2099.01.01");
+  }
+}
+
+// The version the verified download says is held against the one recorded when
+// the installed copy was installed: an older signed release is not installed over
+// a newer one, the same release or a later one is.
+TEST_F(Installer, AnOlderReleaseIsNotInstalledOverTheInstalledOne) {
+  ASSERT_TRUE(download_ytdlp(reporter()).ok());
+  EXPECT_EQ(read_install_record()->version, "2099.01.01");
+  struct Case {
+    std::string version;  // what the release served says; empty: it says nothing
+    std::string refused;  // the source's failure, or empty when it installs
+  } cases[] = {
+      {"2098.12.31", "校验失败: 版本 2098.12.31 早于已安装的 2099.01.01"},
+      {"2099.01.01", ""},
+      {"2099.01.01.1", ""},
+      {"2099.01.01", "校验失败: 版本 2099.01.01 早于已安装的 2099.01.01.1"},
+      {"", "校验失败: 无法确定下载的 yt-dlp 的版本（已安装 2099.01.01.1）"},
+      {"2100.1.2", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::string installed = test::read_file(installed_tool_path());
+    const std::string release = "#!/bin/sh\n" + (c.version.empty() ? "exit 1" : "echo " + c.version) + "\n";
+    sums = test::sha256_hex(release) + "  yt-dlp\n";
+    release_tool = serve(release);
+    test::LogCapture log;
+    auto answer = download_ytdlp(reporter());
+    if (c.refused.empty()) {
+      ASSERT_TRUE(answer.ok()) << answer.error();
+      EXPECT_EQ(*answer, c.version);
+      EXPECT_EQ(read_install_record()->version, c.version);
+      EXPECT_EQ(test::read_file(installed_tool_path()), release);
+      continue;
+    }
+    EXPECT_EQ(answer.error(), "所有下载源都失败: " + c.refused);
+    EXPECT_TRUE(log.contains("[yt-dlp] 下载源 4 失败: " + c.refused));
+    EXPECT_EQ(test::read_file(installed_tool_path()), installed);
+    EXPECT_TRUE(check_ytdlp_exists().ok());
+  }
+}
+
+TEST_F(Installer, TheRecordBesideTheToolIsItsChecksumAndVersionForItsUserAlone) {
+  ASSERT_TRUE(download_ytdlp(reporter()).ok());
+  EXPECT_EQ(test::read_file(install_record_path()),
+            "{\"sha256\":\"" + test::sha256_hex(tool_bytes) + "\",\"version\":\"2099.01.01\"}\n");
+  EXPECT_EQ(std::filesystem::status(install_record_path()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // A record that is not one: the copy does not run.
+  for (const std::string& broken : {std::string("{}"), std::string("{\"sha256\":\"") + std::string(64, 'A') +
+                                                         "\",\"version\":\"\"}",
+                                    std::string(5000, ' ')}) {
+    SCOPED_TRACE(broken.substr(0, 40));
+    test::write_file(install_record_path(), broken);
+    EXPECT_EQ(check_ytdlp_exists().error(), "已安装的 yt-dlp 未通过检查（校验记录无效），为安全起见不会运行它");
+  }
 }

@@ -11,6 +11,8 @@
 
 #include "platform/process.h"
 #include "video_downloader/commands.h"
+#include "video_downloader/installed_tool.h"
+#include "video_downloader/tool_lookup.h"
 
 namespace velmora::test {
 
@@ -130,6 +132,11 @@ std::string FakeTool::script() const {
 void FakeTool::install_at(const std::filesystem::path& path) const {
   write_file(path, script());
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  // At the installed copy's place it stands as the installer leaves a copy: recorded.
+  if (path == video_downloader::installed_tool_path()) {
+    auto recorded = video_downloader::write_install_record({sha256_hex(script()), ""});
+    if (!recorded) throw std::runtime_error("the install record was not written: " + recorded.error());
+  }
 }
 
 void FakeTool::set(const std::string& file, const std::string& content) const {

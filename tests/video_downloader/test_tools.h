@@ -77,7 +77,8 @@ class FakeTool {
   explicit FakeTool(const std::filesystem::path& folder);
   // The script's text, to place anywhere (a release host serves it too).
   std::string script() const;
-  // Writes the script to path (executable).
+  // Writes the script to path (executable); at the installed copy's place, with the
+  // record an installation leaves beside it.
   void install_at(const std::filesystem::path& path) const;
   void set(const std::string& file, const std::string& content) const;
   void clear(const std::string& file) const;

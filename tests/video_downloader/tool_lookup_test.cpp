@@ -49,6 +49,11 @@ TEST(FindYtdlp, CandidatesInOrderNeverTheWorkingFolder) {
   test::write_file(velmora / "yt-dlp", "");
   EXPECT_EQ(find_ytdlp(), velmora / "yt-dlp");
   EXPECT_EQ(installed_tool_path(), velmora / "yt-dlp");
+
+  // A broken link at the installed copy's place is still it (and will not run).
+  std::filesystem::remove(velmora / "yt-dlp");
+  std::filesystem::create_symlink(home.home() / "gone", velmora / "yt-dlp");
+  EXPECT_EQ(find_ytdlp(), velmora / "yt-dlp");
 }
 
 TEST(CreateVideoDownloader, MakesTheSharedDownloadsFolderAndSharesOneTable) {

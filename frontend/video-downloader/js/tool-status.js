@@ -4,7 +4,7 @@ import * as commands from './commands.js';
 import { showToast } from './notices.js';
 
 const { isDesktop } = VelmoraPage;
-const { el, failureText, setBusy, setIdle } = ToolPage;
+const { el, errorText, failureText, setBusy, setIdle } = ToolPage;
 const toolStatus = document.getElementById('toolStatus');
 const toolTitle = document.getElementById('toolTitle');
 const toolText = document.getElementById('toolText');
@@ -13,6 +13,8 @@ const toolProgressFill = document.getElementById('toolProgressFill');
 const toolProgressText = document.getElementById('toolProgressText');
 const toolDownloadBtn = document.getElementById('toolDownloadBtn');
 const TOOL_BUTTON = '下载视频下载工具 (约 10MB)';
+// How the probe begins its answer when the installed tool is there but may not run.
+const REFUSED = '已安装的 yt-dlp 未通过检查';
 let toolReady = false;
 let autoTitleShown = false;
 
@@ -46,7 +48,12 @@ export async function checkTool() {
   } catch (error) {
     console.error('检查 yt-dlp 失败:', error);
     toolReady = false;
-    toolLook('error', '❌ 未找到视频下载工具', '首次使用需要下载 yt-dlp（约 10MB），请点击下方按钮下载');
+    const why = errorText(error);
+    if (why.startsWith(REFUSED)) {
+      toolLook('error', '❌ 视频下载工具需要重新下载', why + '，请点击下方按钮重新下载');
+    } else {
+      toolLook('error', '❌ 未找到视频下载工具', '首次使用需要下载 yt-dlp（约 10MB），请点击下方按钮下载');
+    }
     setIdle(toolDownloadBtn, TOOL_BUTTON);
     toolDownloadBtn.hidden = false;
   }

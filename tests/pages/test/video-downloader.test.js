@@ -82,23 +82,34 @@ function tasks(page) {
 }
 
 describe('generic downloader: the tool', () => {
-  it('a missing tool is offered for download and parsing is refused without it', async () => {
-    const { page, api, context } = await openTool({ check_ytdlp_exists: PageApi.reject('yt-dlp 未找到') });
-    assert.deepEqual(await toolBox(page), {
-      state: 'error',
-      title: '❌ 未找到视频下载工具',
-      spinner: false,
-      text: '首次使用需要下载 yt-dlp（约 10MB），请点击下方按钮下载',
-      button: '下载视频下载工具 (约 10MB)',
-      buttonDisabled: false,
-      bar: null,
-      barText: '准备下载...',
-    });
-    await page.fill('#urlInput', 'https://www.youtube.com/watch?v=abc');
-    await page.click('#parseBtn');
-    assert.deepEqual(await toast(page), { text: '请先安装 yt-dlp', kind: 'error' });
-    assert.equal(api.commands('parse_generic_video').length, 0);
-    await context.close();
+  it('a missing tool, or an installed one that may not run, is offered for download and parsing is refused without it', async () => {
+    const refusal = '已安装的 yt-dlp 未通过检查（文件可被其他用户修改），为安全起见不会运行它';
+    const cases = [
+      { error: 'yt-dlp 未找到', title: '❌ 未找到视频下载工具', text: '首次使用需要下载 yt-dlp（约 10MB），请点击下方按钮下载' },
+      { error: refusal, title: '❌ 视频下载工具需要重新下载', text: refusal + '，请点击下方按钮重新下载' },
+    ];
+    for (const { error, title, text } of cases) {
+      const { page, api, context } = await openTool({ check_ytdlp_exists: PageApi.reject(error), download_ytdlp: '2025.01.15' });
+      assert.deepEqual(await toolBox(page), {
+        state: 'error',
+        title,
+        spinner: false,
+        text,
+        button: '下载视频下载工具 (约 10MB)',
+        buttonDisabled: false,
+        bar: null,
+        barText: '准备下载...',
+      }, error);
+      await page.fill('#urlInput', 'https://www.youtube.com/watch?v=abc');
+      await page.click('#parseBtn');
+      assert.deepEqual(await toast(page), { text: '请先安装 yt-dlp', kind: 'error' });
+      assert.equal(api.commands('parse_generic_video').length, 0);
+      await page.click('#toolDownloadBtn');
+      await toastShown(page, 'yt-dlp 下载成功！', 'success');
+      const box = await toolBox(page);
+      assert.deepEqual([box.state, box.title, box.text], ['ready', '✅ yt-dlp 已就绪', '版本: 2025.01.15，支持 1000+ 视频网站'], error);
+      await context.close();
+    }
   });
 
   it('fetches the tool with its progress events; a failure can be tried again', async () => {

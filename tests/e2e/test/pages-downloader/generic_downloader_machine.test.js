@@ -2,7 +2,8 @@
 // The generic downloader on a user's machine, in the real program with Debian's yt-dlp
 // against a site on 127.0.0.1: the user's own settings for the tool (which would fake
 // every download), a stall, the program killed outright mid-download and started
-// again, and a tool whose version check hangs while the page is reloaded.
+// again, a tool whose version check hangs while the page is reloaded, and one whose child
+// leaves for a session of its own before the program is killed.
 
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
@@ -21,14 +22,15 @@ const wait = (surface, expression) => surface.waitFor(expression, { timeout: 120
 
 const BODY = crypto.randomBytes(600 * 1024);
 
-// What /proc says of a process: its parent and whether it still runs (a zombie has ended).
+// What /proc says of a process: its parent, its session and whether it still runs (a zombie
+// has ended).
 function processState(pid) {
   try {
     const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
     const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return { running: fields[0] !== 'Z', parent: Number(fields[1]) };
+    return { running: fields[0] !== 'Z', parent: Number(fields[1]), session: Number(fields[3]) };
   } catch (e) {
-    return { running: false, parent: 0 };
+    return { running: false, parent: 0, session: 0 };
   }
 }
 
@@ -127,12 +129,12 @@ test('the tool ignores the user\'s settings, says when it stalls, ends with a ki
 test('a tool check that hangs is shared by the reloads of the page and ends at its limit', async () => {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-hang-'));
   const calls = path.join(home, 'calls');
-  const tool = path.join(home, '.config', 'Velmora', 'yt-dlp');
-  fs.mkdirSync(path.dirname(tool), { recursive: true });
-  fs.writeFileSync(tool, `#!/bin/sh\necho $$ >> '${calls}'\nexec sleep 3600\n`, { mode: 0o755 });
+  const bin = path.join(home, 'bin');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'yt-dlp'), `#!/bin/sh\necho $$ >> '${calls}'\nexec sleep 3600\n`, { mode: 0o755 });
   const started = () => (fs.existsSync(calls) ? fs.readFileSync(calls, 'utf8').trim().split('\n').map(Number) : []);
   const hung = () => started().filter((pid) => processState(pid).running);
-  const app = await launch({ home, env: TOOL_ENV });
+  const app = await launch({ home, env: { ...TOOL_ENV, PATH: `${bin}:/usr/bin:/bin` } });
   try {
     const page = await openDownloader(app);
     await until(() => started().length === 1, 'the check started');
@@ -147,6 +149,52 @@ test('a tool check that hangs is shared by the reloads of the page and ends at i
     assert.equal(await page.text('#toolTitle'), '❌ 未找到视频下载工具');
     assert.ok(started().length < 6, `${started().length} checks for 6 loads`);
     await until(() => hung().length === 0, 'the hung checks ended', 15000);
+  } finally {
+    await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// A tool that ignores SIGTERM and leaves a child in a session of its own while its version
+// check hangs: the program killed outright, the tool, its child and the guardian are gone
+// within a second or two, and nothing the tool started is left under any parent.
+test('a tool\'s child in a session of its own ends with the killed program', async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-setsid-'));
+  const noted = (name) => Number(fs.existsSync(path.join(home, name)) ? fs.readFileSync(path.join(home, name), 'utf8') : 0);
+  const bin = path.join(home, 'bin');
+  // Every process the tool starts carries the mark in its environment.
+  const mark = 'VELMORA_TOOL_RUN=' + crypto.randomBytes(8).toString('hex');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'yt-dlp'), `#!/bin/sh
+trap '' TERM
+export ${mark}
+setsid sh -c 'echo $$ > "${home}/child"; exec sleep 301' &
+echo $$ > '${home}/tool'
+exec sleep 300
+`, { mode: 0o755 });
+  const marked = () => fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((name) => {
+    try {
+      return fs.readFileSync(`/proc/${name}/environ`, 'utf8').split('\0').includes(mark) && processState(name).running;
+    } catch (e) {
+      return false;
+    }
+  });
+  const app = await launch({ home, env: { ...TOOL_ENV, PATH: `${bin}:/usr/bin:/bin` } });
+  try {
+    await openDownloader(app);
+    const [child, tool] = await until(() => noted('child') && noted('tool') && [noted('child'), noted('tool')], 'the tool and its child started');
+    const guardian = processState(tool).parent;
+    assert.equal(processState(guardian).parent, app.child.pid);
+    assert.notEqual(processState(child).session, processState(tool).session, 'the child left the tool\'s session');
+    await until(() => marked().length === 2, 'both running as started');
+
+    app.child.kill('SIGKILL');
+    await app.exited;
+    const killedAt = Date.now();
+    await until(() => marked().length === 0 && !processState(guardian).running, 'everything the tool started gone', 10000);
+    const took = Date.now() - killedAt;
+    assert.ok(took < 2000, `the tool's processes outlived the program by ${took} ms`);
+    for (const pid of [child, tool, guardian]) assert.equal(processState(pid).running, false, `${pid} runs`);
   } finally {
     await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
