@@ -111,6 +111,27 @@ describe('downloader: parsing a video and its qualities', () => {
   });
 });
 
+describe('downloader: failures in the engine\'s words', () => {
+  // Answers that make the engine throw inside the page: the toast is the page's own sentence,
+  // the engine's words go to the console.
+  const cases = [
+    { name: 'no video at all', answer: null, words: /Cannot read properties of null/ },
+    { name: 'a quality list that is no list', answer: videoInfo({ qualities: 7 }), words: /is not a function|not iterable/ },
+  ];
+  for (const c of cases) {
+    it(c.name, async () => {
+      const { page, logs, context } = await openDownloader(env, { answers: { parse_bili_video: c.answer, proxy_image: JPEG } });
+      await page.fill('#videoInput', 'BV1xx411c7mD');
+      await page.click('#parseBtn');
+      await toastShown(page, '解析失败', 'error');
+      assert.ok(logs.some((l) => l.startsWith('解析视频失败:') && c.words.test(l)), logs.join('\n'));
+      const v = await view(page);
+      assert.deepEqual([v.card, v.parseButton], [false, { text: '解析视频', disabled: false }]);
+      await context.close();
+    });
+  }
+});
+
 describe('downloader: the queue', () => {
   it('asks for a quality, starts the task under a fresh id and keeps ids unique', async () => {
     const starting = gate();
@@ -674,7 +695,10 @@ describe('tool pages: the text of a command failure', () => {
       ['设置壁纸失败: ', 'No such file or directory', '设置壁纸失败: No such file or directory'],
       ['解析失败: ', '请求失败: operation timed out', '解析失败: 请求失败: operation timed out'],
       ['登录失败: ', '获取验证码参数失败: 服务不可用', '登录失败: 获取验证码参数失败: 服务不可用'],
-      ['登录失败: ', { message: '加载极验SDK失败' }, '登录失败: 加载极验SDK失败'],
+      // a failure thrown by the engine or a library has no words of the program's
+      ['登录失败: ', { message: 'Failed to fetch' }, '登录失败'],
+      ['解析失败: ', { name: 'TypeError', message: 'Cannot read properties of null (reading \'title\')' }, '解析失败'],
+      ['删除失败: ', null, '删除失败'],
       ['解析失败: ', 'API错误: 稿件不可见', '解析失败: API错误: 稿件不可见'],
       ['搜索失败: ', '搜索请求失败: operation timed out', '搜索请求失败: operation timed out'],
       ['下载失败: ', '所有下载源都失败: HTTP 404', '下载失败: 所有下载源都失败: HTTP 404'],
