@@ -72,6 +72,16 @@ Media& media() {
 // reports are thinned.
 constexpr double kStalledShare = 49.5;
 
+// A video stream of size bytes, sent chunk bytes at a time with delay between them.
+Answer paced(std::size_t size, std::size_t chunk, std::chrono::milliseconds delay) {
+  Answer a;
+  a.content_type = "video/mp4";
+  a.body = std::string(size, 'p');
+  a.chunk_size = chunk;
+  a.chunk_delay = delay;
+  return a;
+}
+
 // A stand-in ffmpeg: answers the probe, and for the remux runs the given shell text.
 fs::path fake_ffmpeg(const std::string& name, const std::string& remux_body) {
   fs::path script = media().dir / name;
@@ -324,12 +334,7 @@ TEST_F(DownloadTest, WithoutASizeProgressIsMinusOneAndSpeedCarriesTheSize) {
 // The bar and the speed follow the chunks as they arrive, not the file's write blocks:
 // a stream shorter than one block, held after its first third, shows that third.
 TEST_F(DownloadTest, AShortStreamShowsWhatHasArrivedBeforeItEnds) {
-  Answer held;
-  held.content_type = "video/mp4";
-  held.body = std::string(96 * 1024, 's');
-  held.chunk_size = 32 * 1024;
-  held.chunk_delay = std::chrono::seconds(30);
-  site.set("/stream/held.mp4", held);
+  site.set("/stream/held.mp4", paced(96 * 1024, 32 * 1024, std::chrono::seconds(30)));
   durl(site.base() + "/stream/held.mp4");
   start_bili_download("held", "BV1xx411c7mD", 64);
   const double third = 32.0 * 1024 / (96 * 1024) * 100;
@@ -347,12 +352,8 @@ TEST_F(DownloadTest, AShortStreamShowsWhatHasArrivedBeforeItEnds) {
 // A line of about 20 KB/s: the bar and the speed move as the chunks trickle in, and the
 // bar never shows more than the site has sent.
 TEST_F(DownloadTest, OnASlowLineTheBarAndTheSpeedMoveWithWhatArrives) {
-  Answer trickle;
-  trickle.content_type = "video/mp4";
-  trickle.body = std::string(64 * 1024, 't');
-  trickle.chunk_size = 2 * 1024;
-  trickle.chunk_delay = std::chrono::milliseconds(100);
-  site.set("/stream/trickle.mp4", trickle);
+  const std::size_t size = 64 * 1024;
+  site.set("/stream/trickle.mp4", paced(size, 2 * 1024, std::chrono::milliseconds(100)));
   durl(site.base() + "/stream/trickle.mp4");
   start_bili_download("trickle", "BV1xx411c7mD", 64);
   std::set<double> bars;
@@ -360,7 +361,7 @@ TEST_F(DownloadTest, OnASlowLineTheBarAndTheSpeedMoveWithWhatArrives) {
   for (;;) {
     auto t = task("trickle");
     // read after the task: the bar cannot have counted bytes offered later
-    double sent = site.bytes_offered("/stream/trickle.mp4") * 100.0 / trickle.body.size();
+    double sent = site.bytes_offered("/stream/trickle.mp4") * 100.0 / size;
     if (t.status.kind == Kind::Downloading && t.progress > 0 && t.progress < 99.0) {
       EXPECT_LE(t.progress, sent);
       bars.insert(t.progress);

@@ -27,6 +27,17 @@ function gate() {
   return { opened, open };
 }
 
+// Web mode: parses the sample video, its simulated download to move in even steps.
+async function parseSample(page) {
+  await page.evaluate(() => {
+    Math.random = () => 0.5;
+  });
+  await page.fill('#videoInput', 'BV1ab411c7mZ');
+  await page.click('#parseBtn');
+  await page.clock.runFor(1000);
+  await page.waitForFunction(() => !document.getElementById('videoCard').hidden);
+}
+
 const options = (v) => v.options.slice(1).map((o) => `${o.value} ${o.text}${o.disabled ? ' [off]' : ''}`);
 
 describe('downloader: parsing a video and its qualities', () => {
@@ -535,13 +546,7 @@ describe('downloader: the library', () => {
       [[true, false, true], [false, true, false], [true, false, true]], 'the deleted card let its video go; the others are the same');
 
     // a simulated download joins the library at its head
-    await page.evaluate(() => {
-      Math.random = () => 0.5;
-    });
-    await page.fill('#videoInput', 'BV1ab411c7mZ');
-    await page.click('#parseBtn');
-    await page.clock.runFor(1000);
-    await page.waitForFunction(() => !document.getElementById('videoCard').hidden);
+    await parseSample(page);
     await page.selectOption('#qualitySelect', '64');
     await page.click('#addBtn');
     await page.clock.runFor(500 * 14 + 1500 + 400);
@@ -656,13 +661,7 @@ describe('downloader: navigation and the browser', () => {
 
   it('in a browser: a simulated download ends in the stored library', async () => {
     const { page, dialogs, context } = await openDownloader(env, { desktop: false });
-    await page.evaluate(() => {
-      Math.random = () => 0.5;
-    });
-    await page.fill('#videoInput', 'BV1ab411c7mZ');
-    await page.click('#parseBtn');
-    await page.clock.runFor(1000);
-    await page.waitForFunction(() => !document.getElementById('videoCard').hidden);
+    await parseSample(page);
     assert.equal(await page.textContent('#videoTitle'), '示例视频标题');
     assert.deepEqual(options(await view(page)).filter((o) => !o.endsWith('[off]')), ['64 720P 高清', '32 480P 清晰']);
     await page.selectOption('#qualitySelect', '64');

@@ -106,6 +106,23 @@ function startSite({ held = false } = {}) {
   });
 }
 
+// Reads a video from what is typed into the field, until its card shows.
+async function parse(page, text) {
+  await page.evaluate((value) => {
+    document.getElementById('videoInput').value = value;
+  }, text);
+  await page.click('#parseBtn');
+  await wait(page, '!document.getElementById("videoCard").hidden');
+}
+
+// Queues the shown video in the quality of this code.
+async function queue(page, code) {
+  await page.evaluate((value) => {
+    document.getElementById('qualitySelect').value = value;
+  }, code);
+  await page.click('#addBtn');
+}
+
 // A home whose settings point every host of the site at the stand-in.
 function homeFor(site) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-bili-'));
@@ -171,18 +188,11 @@ test('the downloader logs in by QR code, downloads a video into the library and 
     assert.ok(!(await page.html()).includes('e2e-session'), 'the session cookie is never shown');
 
     // Parse, queue at 720P, and follow the task into the library.
-    await page.evaluate((bvid) => {
-      document.getElementById('videoInput').value = 'https://www.bilibili.com/video/' + bvid + '/';
-    }, BVID);
-    await page.click('#parseBtn');
-    await wait(page, '!document.getElementById("videoCard").hidden');
+    await parse(page, 'https://www.bilibili.com/video/' + BVID + '/');
     assert.equal(await page.text('#videoTitle'), TITLE);
     assert.equal(await page.evaluate(() => document.querySelector('#qualitySelect option[value="80"]').text), '1080P 高清', 'logged in');
     await wait(page, 'document.getElementById("videoCover").src.startsWith("blob:")');
-    await page.evaluate(() => {
-      document.getElementById('qualitySelect').value = '64';
-    });
-    await page.click('#addBtn');
+    await queue(page, '64');
     await wait(page, 'document.querySelectorAll("#libraryGrid .video-item").length === 1');
     assert.equal(await page.text('#queueCount'), '0 个任务');
     assert.equal(await page.text('#libraryGrid .item-title'), TITLE);
@@ -229,15 +239,8 @@ test('a download\'s bar shows what has arrived while the stream is held, then th
   const app = await launch({ home });
   try {
     const { page } = await openBiliDownloader(app);
-    await page.evaluate((bvid) => {
-      document.getElementById('videoInput').value = bvid;
-    }, BVID);
-    await page.click('#parseBtn');
-    await wait(page, '!document.getElementById("videoCard").hidden');
-    await page.evaluate(() => {
-      document.getElementById('qualitySelect').value = '64';
-    });
-    await page.click('#addBtn');
+    await parse(page, BVID);
+    await queue(page, '64');
     // A third of a stream shorter than one write block of the file.
     await wait(page, 'document.querySelector("#queueList .progress-text") && document.querySelector("#queueList .progress-text").textContent === "33%"');
     assert.equal(await page.text('#queueList .status-badge'), '下载中');
