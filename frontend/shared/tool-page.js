@@ -11,18 +11,21 @@ const ToolPage = (function () {
     return node;
   }
 
-  // Command failures arrive as plain texts; anything else is shown by its message.
+  // Command failures arrive as plain texts, the program's own sentences. Anything else was
+  // thrown by the engine or a library in its own words ("Cannot read properties of null"):
+  // it has no text to show, only the console's.
   function errorText(error) {
-    if (typeof error === 'string') return error;
-    return error && error.message ? String(error.message) : String(error);
+    return typeof error === 'string' ? error : '';
   }
 
   // The page's prefix and a command's failure. Many failures already name their step
   // ("登录失败: …", "删除文件失败: …"); where that is the page's step, or a closer or wider
   // name of it ("删除文件" for "删除", "获取二维码" for "重新获取二维码"), the page's prefix
-  // would only say it twice, so such a failure is shown as it stands.
+  // would only say it twice, so such a failure is shown as it stands. A failure without a
+  // text of the program's is the page's sentence alone ("解析失败").
   function failureText(prefix, error) {
     const text = errorText(error);
+    if (!text) return prefix.replace(/:\s*$/, '');
     const own = /^([^:\s]{1,20})失败: /.exec(text);
     const step = prefix.replace(/失败: $/, '');
     if (own && (own[1].startsWith(step) || step.endsWith(own[1]))) return text;

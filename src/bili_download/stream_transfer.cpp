@@ -41,8 +41,8 @@ std::uint64_t announced_size(const TaskRef& ref, const std::string& url,
 // The target, written in blocks: the chunks arrive 16 KiB at a time, and gathered
 // into writes this large the file costs one system call per 16 chunks instead of
 // two per chunk (much larger writes copy from a buffer that has left the cache, and
-// cost more than they save). written() counts what the file has taken, so that the
-// bar shows what is on disk, never what a buffer still holds.
+// cost more than they save). The bar follows what arrives, chunk by chunk; written()
+// counts what the file has taken, which the bar shows once a write has failed.
 class TargetFile {
  public:
   static constexpr std::size_t kBlockBytes = 256 * 1024;
@@ -110,9 +110,9 @@ Status download_stream(const TaskRef& ref, const std::string& url,
   auto speed = [&] {
     return speed_text(received, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   };
-  // The share of the file on disk; -1.0 while the size is not known.
-  auto share = [&] {
-    return total > 0 ? static_cast<double>(file.written()) / static_cast<double>(total) * 100.0 : -1.0;
+  // The share of the stream that bytes make; -1.0 while the size is not known.
+  auto share = [&](std::uint64_t bytes) {
+    return total > 0 ? static_cast<double>(bytes) / static_cast<double>(total) * 100.0 : -1.0;
   };
 
   // The target is created once the answer has passed its status check, so that
@@ -153,14 +153,14 @@ Status download_stream(const TaskRef& ref, const std::string& url,
       return false;
     }
     if (total > 0) {
-      double p = share();
+      double p = share(received);
       if (p >= 99.0 || p - last >= 0.5) {
         report_progress(ref, p, speed());
         last = p;
       }
     } else {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-      if (ms % 100 < 20) report_progress(ref, -1.0, size_text(file.written()) + " " + speed());
+      if (ms % 100 < 20) report_progress(ref, -1.0, size_text(received) + " " + speed());
     }
     return true;
   };
@@ -172,8 +172,8 @@ Status download_stream(const TaskRef& ref, const std::string& url,
     if (auto finished = file.finish(); !finished) file_error = finished.error();
   }
   if (file_error) {
-    // A full disk: the bar stays at what the file holds, not at what had come.
-    double p = share();
+    // A full disk: the bar goes back to what the file holds, from what had come.
+    double p = share(file.written());
     std::string text = p < 0 ? size_text(file.written()) + " " + speed() : speed();
     ref.write([&](BiliDownloadTask& t) {
       t.progress = std::min(p, 99.0);

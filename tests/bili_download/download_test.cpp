@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "bili_download/download_task.h"
@@ -67,8 +68,19 @@ Media& media() {
   return *m;
 }
 
-// 50 % less one write block of 256 KiB in 8 MiB.
-constexpr double kStalledShare = 46.875;
+// The first of the stalled stream's two halves, less the half point by which the
+// reports are thinned.
+constexpr double kStalledShare = 49.5;
+
+// A video stream of size bytes, sent chunk bytes at a time with delay between them.
+Answer paced(std::size_t size, std::size_t chunk, std::chrono::milliseconds delay) {
+  Answer a;
+  a.content_type = "video/mp4";
+  a.body = std::string(size, 'p');
+  a.chunk_size = chunk;
+  a.chunk_delay = delay;
+  return a;
+}
 
 // A stand-in ffmpeg: answers the probe, and for the remux runs the given shell text.
 fs::path fake_ffmpeg(const std::string& name, const std::string& remux_body) {
@@ -101,7 +113,7 @@ class DownloadTest : public ::testing::Test {
     a.chunk_delay = std::chrono::milliseconds(20);
     site.set("/stream/slow.mp4", a);
     // Two halves with a long silence between them: the stream is stalled, its bar at
-    // what is on disk (kStalledShare: the first half, but for a write block still held).
+    // what has come (kStalledShare).
     a.chunk_size = a.body.size() / 2;
     a.chunk_delay = std::chrono::seconds(30);
     site.set("/stream/stalled.mp4", a);
@@ -317,6 +329,51 @@ TEST_F(DownloadTest, WithoutASizeProgressIsMinusOneAndSpeedCarriesTheSize) {
   std::regex form(R"(\d+\.\d (KB|MB) (\d+\.\d (KB|MB)/s|0 KB/s))");
   for (const auto& s : sized) EXPECT_TRUE(std::regex_match(s, form)) << s;
   EXPECT_EQ(read_file(downloads / "测试_视频_64.mp4"), chunked.body);
+}
+
+// The bar and the speed follow the chunks as they arrive, not the file's write blocks:
+// a stream shorter than one block, held after its first third, shows that third.
+TEST_F(DownloadTest, AShortStreamShowsWhatHasArrivedBeforeItEnds) {
+  site.set("/stream/held.mp4", paced(96 * 1024, 32 * 1024, std::chrono::seconds(30)));
+  durl(site.base() + "/stream/held.mp4");
+  start_bili_download("held", "BV1xx411c7mD", 64);
+  const double third = 32.0 * 1024 / (96 * 1024) * 100;
+  ASSERT_TRUE(wait_until([&] { return task("held").progress >= third; })) << task("held").progress;
+  auto t = task("held");
+  EXPECT_EQ(t.status.kind, Kind::Downloading);
+  EXPECT_EQ(t.progress, third);
+  EXPECT_TRUE(std::regex_match(t.speed, std::regex(R"(\d+\.\d KB/s|\d+\.\d MB/s)"))) << t.speed;
+  EXPECT_EQ(site.bytes_offered("/stream/held.mp4"), 32u * 1024);  // the rest is still held
+  cancel_bili_download("held");
+  runtime::wait_idle();
+  EXPECT_EQ(task("held").status.kind, Kind::Cancelled);
+}
+
+// A line of about 20 KB/s: the bar and the speed move as the chunks trickle in, and the
+// bar never shows more than the site has sent.
+TEST_F(DownloadTest, OnASlowLineTheBarAndTheSpeedMoveWithWhatArrives) {
+  const std::size_t size = 64 * 1024;
+  site.set("/stream/trickle.mp4", paced(size, 2 * 1024, std::chrono::milliseconds(100)));
+  durl(site.base() + "/stream/trickle.mp4");
+  start_bili_download("trickle", "BV1xx411c7mD", 64);
+  std::set<double> bars;
+  std::set<std::string> speeds;
+  for (;;) {
+    auto t = task("trickle");
+    // read after the task: the bar cannot have counted bytes offered later
+    double sent = site.bytes_offered("/stream/trickle.mp4") * 100.0 / size;
+    if (t.status.kind == Kind::Downloading && t.progress > 0 && t.progress < 99.0) {
+      EXPECT_LE(t.progress, sent);
+      bars.insert(t.progress);
+      speeds.insert(t.speed);
+    }
+    if (t.status.kind == Kind::Completed || t.status.kind == Kind::Error) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  runtime::wait_idle();
+  ASSERT_EQ(task("trickle").status.kind, Kind::Completed) << task("trickle").error.value_or("");
+  EXPECT_GE(bars.size(), 3u);
+  EXPECT_GE(speeds.size(), 2u);
 }
 
 // The library reads a file's quality back from its name and names it from the download

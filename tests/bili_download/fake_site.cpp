@@ -95,6 +95,10 @@ void FakeSite::serve() {
         if (closing_.wait_for(lock, delay, [this] { return closed_; })) return false;
       }
       size_t n = std::min(piece, body->size() - offset);
+      {
+        std::lock_guard lock(mutex_);
+        offered_[path] += n;
+      }
       if (!sink.write(body->data() + offset, n)) return false;
       if (offset + n == body->size()) {
         std::lock_guard lock(mutex_);
@@ -153,6 +157,12 @@ int FakeSite::held_heads_answered(const std::string& path) const {
   std::lock_guard lock(mutex_);
   auto it = held_answered_.find(path);
   return it == held_answered_.end() ? 0 : it->second;
+}
+
+std::size_t FakeSite::bytes_offered(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = offered_.find(path);
+  return it == offered_.end() ? 0 : it->second;
 }
 
 void FakeSite::use_in(const TempHome& home, const Json& overrides) const {

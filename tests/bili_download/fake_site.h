@@ -60,6 +60,9 @@ class FakeSite {
   int whole_bodies_sent(const std::string& path) const;
   // How many held HEAD requests waited out their hold and were answered.
   int held_heads_answered(const std::string& path) const;
+  // Body bytes of a paced answer handed to the connection so far (counted before
+  // they go out, so a client never holds more than this).
+  std::size_t bytes_offered(const std::string& path) const;
 
   // Points the program's settings at this site (cookie allowed over http to
   // 127.0.0.1); overrides replace single settings.
@@ -74,6 +77,7 @@ class FakeSite {
   std::map<std::string, Answer> answers_;
   std::vector<SeenRequest> seen_;
   std::map<std::string, int> whole_sent_, held_answered_;
+  std::map<std::string, std::size_t> offered_;
 };
 
 // The temporary home every test of the binary shares (the download manager is

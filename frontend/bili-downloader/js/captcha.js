@@ -1,6 +1,6 @@
 // The captcha, in a sandboxed frame of no origin of ours. A check resolves to
 // { validate, seccode }; it rejects with CAPTCHA_ABORTED when the captcha reports an error
-// or its dialog is closed, or with the load failure's text.
+// or its dialog is closed, or with the text of a failed load.
 import * as commands from './commands.js';
 import { showToast } from './notices.js';
 import { openDialog, closeDialog } from './dialogs.js';
@@ -75,7 +75,7 @@ window.addEventListener('message', (event) => {
     settle('reject', CAPTCHA_ABORTED);
   } else if (data.type === 'load-failed') {
     closeDialog(dialog);
-    settle('reject', new Error('加载极验SDK失败'));
+    settle('reject', '加载极验SDK失败');
   }
 });
 

@@ -1,10 +1,11 @@
 // The library of downloaded videos: the downloads folder read at load, each video playing
-// silently in its card, set as the wallpaper or deleted. Web mode keeps the list in local
-// storage.
+// silently in its card while the card is on screen, set as the wallpaper or deleted. Web
+// mode keeps the list in local storage.
 import * as commands from './commands.js';
 import { showToast } from './notices.js';
 import { PLACEHOLDER } from './covers.js';
 import { confirmAction } from './dialogs.js';
+import { addPreview, dropPreview } from './previews.js';
 
 const { isDesktop } = VelmoraPage;
 const { el, failureText } = ToolPage;
@@ -98,44 +99,40 @@ function previewSource(filePath) {
   }
 }
 
+function newCard(item) {
+  const card = el('div', 'video-item');
+  const preview = el('div', 'preview');
+  const poster = el('img');
+  poster.alt = '';
+  poster.src = PLACEHOLDER;
+  preview.appendChild(poster);
+  const source = previewSource(item.filePath);
+  if (source) addPreview(card, preview, source);
+  const info = el('div', 'item-info');
+  const meta = el('div', 'item-meta');
+  meta.append(el('span', 'item-quality', item.qualityLabel), el('span', 'item-size', item.fileSize || '未知大小'));
+  const actions = el('div', 'item-actions');
+  const setBtn = el('button', 'set-wallpaper', '设为壁纸');
+  setBtn.addEventListener('click', () => setAsWallpaper(item));
+  const deleteBtn = el('button', 'delete', '删除');
+  deleteBtn.addEventListener('click', () => deleteVideo(item));
+  actions.append(setBtn, deleteBtn);
+  info.append(el('h4', 'item-title', item.title), meta, el('div', 'item-time', item.downloadTime), actions);
+  card.append(preview, info);
+  return card;
+}
+
+// Each entry's card, kept from one drawing to the next: a video added or deleted makes or
+// drops one card, and the previews beside it play on.
+let cards = new Map();
+
 function renderLibrary() {
   saveWebLibrary();
-  if (!downloaded.length) {
-    libraryGrid.replaceChildren(el('div', 'empty', '暂无已下载的视频'));
-    return;
-  }
-  const nodes = downloaded.map((item) => {
-    const card = el('div', 'video-item');
-    const preview = el('div', 'preview');
-    const poster = el('img');
-    poster.alt = '';
-    poster.src = PLACEHOLDER;
-    preview.appendChild(poster);
-    const source = previewSource(item.filePath);
-    if (source) {
-      const video = el('video');
-      video.muted = true;
-      video.loop = true;
-      video.autoplay = true;
-      video.playsInline = true;
-      video.setAttribute('muted', '');
-      video.src = source;
-      preview.appendChild(video);
-    }
-    const info = el('div', 'item-info');
-    const meta = el('div', 'item-meta');
-    meta.append(el('span', 'item-quality', item.qualityLabel), el('span', 'item-size', item.fileSize || '未知大小'));
-    const actions = el('div', 'item-actions');
-    const setBtn = el('button', 'set-wallpaper', '设为壁纸');
-    setBtn.addEventListener('click', () => setAsWallpaper(item));
-    const deleteBtn = el('button', 'delete', '删除');
-    deleteBtn.addEventListener('click', () => deleteVideo(item));
-    actions.append(setBtn, deleteBtn);
-    info.append(el('h4', 'item-title', item.title), meta, el('div', 'item-time', item.downloadTime), actions);
-    card.append(preview, info);
-    return card;
-  });
-  libraryGrid.replaceChildren(...nodes);
+  const kept = new Map(downloaded.map((item) => [item, cards.get(item) || newCard(item)]));
+  for (const [item, card] of cards) if (!kept.has(item)) dropPreview(card);
+  cards = kept;
+  if (downloaded.length) libraryGrid.replaceChildren(...cards.values());
+  else libraryGrid.replaceChildren(el('div', 'empty', '暂无已下载的视频'));
 }
 
 async function setAsWallpaper(item) {

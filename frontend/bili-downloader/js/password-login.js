@@ -40,7 +40,9 @@ async function passwordLogin() {
     passed = await passCaptcha();
   } catch (error) {
     setIdle(pwdSubmit, '登录');
-    if (error !== CAPTCHA_ABORTED) showToast(failureText('登录失败: ', error), 'error');
+    if (error === CAPTCHA_ABORTED) return;
+    console.error('安全验证失败:', error);
+    showToast(failureText('登录失败: ', error), 'error');
     return;
   }
   try {
@@ -55,7 +57,8 @@ async function passwordLogin() {
       closeDialog(pwdDialog);
       openSmsDialog(smsVerifyMessage(text));
     } else {
-      showToast(failureText('登录失败: ', text), 'error');
+      console.error('密码登录失败:', error);
+      showToast(failureText('登录失败: ', error), 'error');
     }
   }
   setIdle(pwdSubmit, '登录');

@@ -60,7 +60,10 @@ async function sendSmsCode() {
     showToast('验证码已发送');
     startCountdown();
   } catch (error) {
-    if (error !== CAPTCHA_ABORTED) showToast(failureText('发送短信失败: ', error), 'error');
+    if (error !== CAPTCHA_ABORTED) {
+      console.error('发送短信失败:', error);
+      showToast(failureText('发送短信失败: ', error), 'error');
+    }
     if (!smsCountdown) setIdle(smsSendBtn, '获取验证码');
   }
 }
@@ -85,6 +88,7 @@ async function smsLogin() {
     }
     showToast('登录失败', 'error');
   } catch (error) {
+    console.error('短信登录失败:', error);
     showToast(failureText('登录失败: ', error), 'error');
   }
   setIdle(smsSubmit, '登录');

@@ -77,16 +77,8 @@ function fillQualities(video) {
   }
 }
 
-async function showVideo(video) {
-  document.getElementById('videoTitle').textContent = String(video.title ?? '');
-  document.getElementById('videoAuthor').textContent = String(video.author ?? '');
-  document.getElementById('videoDuration').textContent = String(video.duration ?? '');
-  fillQualities(video);
-  videoCard.hidden = false;
-  if (!isDesktop) {
-    coverImage(videoCover, video.cover);
-    return;
-  }
+// The cover comes after the card: the parse is done once the card shows.
+async function loadCover(video) {
   videoCover.src = PLACEHOLDER;
   try {
     const bytes = await commands.imageBytes(video.cover);
@@ -95,6 +87,16 @@ async function showVideo(video) {
     console.error('加载封面失败:', error);
     if (currentVideo === video) videoCover.src = PLACEHOLDER;
   }
+}
+
+function showVideo(video) {
+  document.getElementById('videoTitle').textContent = String(video.title ?? '');
+  document.getElementById('videoAuthor').textContent = String(video.author ?? '');
+  document.getElementById('videoDuration').textContent = String(video.duration ?? '');
+  fillQualities(video);
+  videoCard.hidden = false;
+  if (isDesktop) loadCover(video);
+  else coverImage(videoCover, video.cover);
 }
 
 // Web mode shows this video for any id.
@@ -143,6 +145,9 @@ export async function parseVideo() {
     showVideo(video);
   } catch (error) {
     console.error('解析视频失败:', error);
+    // an answer the card could not show leaves no half video behind
+    currentVideo = null;
+    videoCard.hidden = true;
     showToast(failureText('解析失败: ', error), 'error');
   } finally {
     parsing = false;

@@ -5,6 +5,7 @@ const { startEnv, until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { videoInfo, task, downloadedVideo, JPEG } = require('../support/bili-records');
 const { openDownloader, view, toast, toastShown, parse, poll, settle, NOW } = require('../support/bili-downloader');
+const { startClipServer } = require('../support/video-clips');
 
 let env;
 before(async () => {
@@ -24,6 +25,17 @@ function gate() {
     open = resolve;
   });
   return { opened, open };
+}
+
+// Web mode: parses the sample video, its simulated download to move in even steps.
+async function parseSample(page) {
+  await page.evaluate(() => {
+    Math.random = () => 0.5;
+  });
+  await page.fill('#videoInput', 'BV1ab411c7mZ');
+  await page.click('#parseBtn');
+  await page.clock.runFor(1000);
+  await page.waitForFunction(() => !document.getElementById('videoCard').hidden);
 }
 
 const options = (v) => v.options.slice(1).map((o) => `${o.value} ${o.text}${o.disabled ? ' [off]' : ''}`);
@@ -108,6 +120,27 @@ describe('downloader: parsing a video and its qualities', () => {
     assert.equal(await page.evaluate(() => window.hacked), undefined);
     await context.close();
   });
+});
+
+describe('downloader: failures in the engine\'s words', () => {
+  // Answers that make the engine throw inside the page: the toast is the page's own sentence,
+  // the engine's words go to the console.
+  const cases = [
+    { name: 'no video at all', answer: null, words: /Cannot read properties of null/ },
+    { name: 'a quality list that is no list', answer: videoInfo({ qualities: 7 }), words: /is not a function|not iterable/ },
+  ];
+  for (const c of cases) {
+    it(c.name, async () => {
+      const { page, logs, context } = await openDownloader(env, { answers: { parse_bili_video: c.answer, proxy_image: JPEG } });
+      await page.fill('#videoInput', 'BV1xx411c7mD');
+      await page.click('#parseBtn');
+      await toastShown(page, '解析失败', 'error');
+      assert.ok(logs.some((l) => l.startsWith('解析视频失败:') && c.words.test(l)), logs.join('\n'));
+      const v = await view(page);
+      assert.deepEqual([v.card, v.parseButton], [false, { text: '解析视频', disabled: false }]);
+      await context.close();
+    });
+  }
 });
 
 describe('downloader: the queue', () => {
@@ -425,6 +458,8 @@ describe('downloader: the library', () => {
     const { page, context } = await openDownloader(env, {
       answers: { scan_downloaded_videos: [downloadedVideo({ file_path: FILE }), downloadedVideo({ title: MARKUP, file_size: '' })] },
     });
+    // the cards are on screen: their previews come
+    await page.waitForFunction(() => document.querySelectorAll('#libraryGrid video').length === 2);
     const v = await view(page);
     assert.deepEqual(
       v.library.map((c) => [c.title, c.quality, c.size, c.time, c.muted]),
@@ -435,6 +470,94 @@ describe('downloader: the library', () => {
     );
     assert.equal(v.library[0].video, 'asset://localhost/' + encodeURIComponent(FILE));
     await context.close();
+  });
+
+  // What the library shows: the titles of the cards on screen, and each preview with its
+  // card, address, whether it is paused and its time.
+  const previews = (page) => page.evaluate(() => {
+    const title = (card) => card.querySelector('.item-title').textContent;
+    return {
+      onScreen: [...document.querySelectorAll('#libraryGrid .video-item')].filter((card) => {
+        const r = card.getBoundingClientRect();
+        return r.bottom > 0 && r.top < innerHeight;
+      }).map(title),
+      videos: [...document.querySelectorAll('#libraryGrid video')].map((v) => ({
+        card: title(v.closest('.video-item')), src: v.getAttribute('src'), paused: v.paused, time: v.currentTime,
+      })),
+    };
+  });
+  // Waits until the previews are those of the cards on screen, each playing (its time moves).
+  async function playingOnScreen(page) {
+    let last = await previews(page);
+    return until(async () => {
+      const now = await previews(page);
+      const moved = (v) => !v.paused && last.videos.some((w) => w.card === v.card && w.time !== v.time);
+      const ok = now.onScreen.length > 0 && JSON.stringify(now.videos.map((v) => v.card)) === JSON.stringify(now.onScreen) && now.videos.every(moved);
+      last = now;
+      return ok && now;
+    }, 'the previews of the cards on screen, playing');
+  }
+  const stored = (clips, count) => Array.from({ length: count }, (_, i) => ({
+    id: String(i), bvid: 'BV' + i, title: '视频' + String(i).padStart(4, '0'), qualityLabel: '720P 高清',
+    filePath: `${clips.base}/clip/${i}.webm`, downloadTime: '2026-05-01 09:30', fileSize: '4.42 KB',
+  }));
+
+  it('of 1,000 videos, only the cards on screen hold and play theirs; scrolling hands them on', async () => {
+    const clips = await startClipServer();
+    const library = stored(clips, 1000);
+    const { page, context } = await openDownloader(env, { desktop: false, clock: null, storage: { 'bili-downloaded': JSON.stringify(library) } });
+    await page.waitForFunction(() => document.querySelectorAll('#libraryGrid .video-item').length === 1000);
+    const top = await playingOnScreen(page);
+    assert.ok(top.videos.length < 20, top.onScreen.join());
+    for (const v of top.videos) assert.equal(v.src, library.find((item) => item.title === v.card).filePath);
+    const fileOf = (title) => new URL(library.find((item) => item.title === title).filePath).pathname;
+    assert.deepEqual(clips.asked().sort(), top.onScreen.map(fileOf).sort(), 'no other file was opened');
+
+    await page.evaluate(() => {
+      document.scrollingElement.scrollTop = document.scrollingElement.scrollHeight / 2;
+    });
+    const middle = await playingOnScreen(page);
+    assert.ok(middle.onScreen.every((title) => title > '视频0300' && title < '视频0700'), middle.onScreen.join());
+    assert.deepEqual(clips.asked().sort(), [...top.onScreen, ...middle.onScreen].map(fileOf).sort());
+    // the cards scrolled past let their videos go
+    assert.ok(!middle.videos.some((v) => top.onScreen.includes(v.card)));
+
+    await page.mouse.move(640, 400);
+    await page.mouse.wheel(0, -100000);
+    await page.waitForFunction(() => document.scrollingElement.scrollTop === 0);
+    assert.deepEqual((await playingOnScreen(page)).onScreen, top.onScreen);
+    await context.close();
+    await clips.close();
+  });
+
+  it('a video deleted or added leaves the previews beside it playing on', async () => {
+    const clips = await startClipServer();
+    const { page, dialogs, context } = await openDownloader(env, { desktop: false, storage: { 'bili-downloaded': JSON.stringify(stored(clips, 3)) } });
+    await playingOnScreen(page);
+    await page.evaluate(() => {
+      window.marked = [...document.querySelectorAll('#libraryGrid video')];
+    });
+    await page.click('.video-item:nth-child(2) .delete');
+    await toastShown(page, '已从列表中移除');
+    assert.equal(dialogs.length, 1);
+    const afterDelete = await playingOnScreen(page);
+    assert.deepEqual(afterDelete.onScreen, ['视频0000', '视频0002']);
+    assert.deepEqual(await page.evaluate(() => window.marked.map((v) => [v.isConnected, v.paused, v.hasAttribute('src')])),
+      [[true, false, true], [false, true, false], [true, false, true]], 'the deleted card let its video go; the others are the same');
+
+    // a simulated download joins the library at its head
+    await parseSample(page);
+    await page.selectOption('#qualitySelect', '64');
+    await page.click('#addBtn');
+    await page.clock.runFor(500 * 14 + 1500 + 400);
+    await page.waitForFunction(() => document.querySelectorAll('#libraryGrid .video-item').length === 3);
+    assert.deepEqual((await previews(page)).onScreen, ['示例视频标题', '视频0000', '视频0002']);
+    const kept = () => page.evaluate(() => [window.marked[0], window.marked[2]].map((v) => ({ shown: v.isConnected && !v.paused, time: v.currentTime })));
+    const before = await kept();
+    assert.deepEqual(before.map((v) => v.shown), [true, true]);
+    await until(async () => (await kept()).every((v, i) => v.shown && v.time !== before[i].time), 'the kept previews playing on');
+    await context.close();
+    await clips.close();
   });
 
   it('an empty folder and a failed scan show the empty library', async () => {
@@ -538,13 +661,7 @@ describe('downloader: navigation and the browser', () => {
 
   it('in a browser: a simulated download ends in the stored library', async () => {
     const { page, dialogs, context } = await openDownloader(env, { desktop: false });
-    await page.evaluate(() => {
-      Math.random = () => 0.5;
-    });
-    await page.fill('#videoInput', 'BV1ab411c7mZ');
-    await page.click('#parseBtn');
-    await page.clock.runFor(1000);
-    await page.waitForFunction(() => !document.getElementById('videoCard').hidden);
+    await parseSample(page);
     assert.equal(await page.textContent('#videoTitle'), '示例视频标题');
     assert.deepEqual(options(await view(page)).filter((o) => !o.endsWith('[off]')), ['64 720P 高清', '32 480P 清晰']);
     await page.selectOption('#qualitySelect', '64');
@@ -577,7 +694,10 @@ describe('tool pages: the text of a command failure', () => {
       ['设置壁纸失败: ', 'No such file or directory', '设置壁纸失败: No such file or directory'],
       ['解析失败: ', '请求失败: operation timed out', '解析失败: 请求失败: operation timed out'],
       ['登录失败: ', '获取验证码参数失败: 服务不可用', '登录失败: 获取验证码参数失败: 服务不可用'],
-      ['登录失败: ', { message: '加载极验SDK失败' }, '登录失败: 加载极验SDK失败'],
+      // a failure thrown by the engine or a library has no words of the program's
+      ['登录失败: ', { message: 'Failed to fetch' }, '登录失败'],
+      ['解析失败: ', { name: 'TypeError', message: 'Cannot read properties of null (reading \'title\')' }, '解析失败'],
+      ['删除失败: ', null, '删除失败'],
       ['解析失败: ', 'API错误: 稿件不可见', '解析失败: API错误: 稿件不可见'],
       ['搜索失败: ', '搜索请求失败: operation timed out', '搜索请求失败: operation timed out'],
       ['下载失败: ', '所有下载源都失败: HTTP 404', '下载失败: 所有下载源都失败: HTTP 404'],

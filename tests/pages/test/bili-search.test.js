@@ -98,6 +98,27 @@ describe('search: results', () => {
   });
 });
 
+describe('search: failures in the engine\'s words', () => {
+  // Answers that make the engine throw inside the page: the page shows its own sentence, the
+  // engine's words go to the console.
+  it('a result the page cannot read fails the search with the page\'s sentence alone', async () => {
+    const { page, logs, context } = await openSearch({ search_bili_videos: [searchResult(), null] });
+    await toastShown(page, '搜索失败', 'error');
+    assert.equal(await message(page), '搜索失败\n请稍后重试或检查网络连接');
+    assert.ok(logs.some((l) => l.startsWith('搜索失败:') && /TypeError|Cannot read/.test(l)), logs.join('\n'));
+    await context.close();
+  });
+
+  it('a parse answer the page cannot read shows the page\'s sentence alone', async () => {
+    const { page, logs, context } = await openSearch({ search_bili_videos: [searchResult()], parse_bili_video: { qualities: 7 }, proxy_image: JPEG });
+    await page.waitForFunction(() => document.querySelectorAll('.result-card').length === 1);
+    await page.click('.parse-btn');
+    await toastShown(page, '解析失败', 'error');
+    assert.ok(logs.some((l) => l.startsWith('解析视频失败:') && /TypeError|not iterable/.test(l)), logs.join('\n'));
+    await context.close();
+  });
+});
+
 describe('search: covers', () => {
   it('asks the proxy one cover every 500 ms and tries each up to three times', async () => {
     const failures = { c1: 2, c2: 3 };

@@ -14,6 +14,7 @@ const { launch } = require('../../lib/devtools');
 const { until: waitUntil } = require('../../lib/until');
 const { captchaScript, SCRIPT_PATH } = require('../../../pages/support/bili-captcha');
 const { JPEG } = require('../../../pages/support/bili-records');
+const { openBiliDownloader } = require('../../lib/bili-library');
 
 
 const until = (cond, what, timeout = 60000) => waitUntil(cond, what, timeout);
@@ -23,13 +24,18 @@ const wait = (surface, expression) => surface.waitFor(expression, { timeout: 600
 
 const BVID = 'BV1xx411c7mD';
 const TITLE = '端到端测试视频';
-const STREAM = Buffer.alloc(256 * 1024, 7);
+const STREAM = Buffer.alloc(192 * 1024, 7);
 
 // The passport, the web API, the image host, the video stream and the captcha's static
-// host in one server; every request is kept.
-function startSite() {
+// host in one server; every request is kept. With held, the stream sends its first third
+// and the rest only once release() is called.
+function startSite({ held = false } = {}) {
   const seen = [];
   let polls = 0;
+  let release;
+  const released = new Promise((resolve) => {
+    release = resolve;
+  });
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let body = '';
@@ -73,7 +79,9 @@ function startSite() {
           return json({ code: 0, data: { quality: 64, durl: [{ url: base + '/stream.flv', size: STREAM.length }] } });
         case '/stream.flv':
           res.writeHead(200, { 'Content-Type': 'video/x-flv', 'Content-Length': STREAM.length });
-          return res.end(STREAM);
+          if (!held || req.method === 'HEAD') return res.end(STREAM);
+          res.write(STREAM.subarray(0, STREAM.length / 3));
+          return released.then(() => res.end(STREAM.subarray(STREAM.length / 3)));
         case '/cover.jpg':
           res.writeHead(200, { 'Content-Type': 'image/jpeg' });
           return res.end(Buffer.from(JPEG));
@@ -88,6 +96,7 @@ function startSite() {
       resolve({
         base: `http://127.0.0.1:${server.address().port}`,
         requests: (p) => seen.filter((r) => r.path === p),
+        release,
         close: () => new Promise((r) => {
           server.closeAllConnections();
           server.close(r);
@@ -97,8 +106,25 @@ function startSite() {
   });
 }
 
-test('the downloader logs in by QR code, downloads a video into the library and sets it as the wallpaper', async () => {
-  const site = await startSite();
+// Reads a video from what is typed into the field, until its card shows.
+async function parse(page, text) {
+  await page.evaluate((value) => {
+    document.getElementById('videoInput').value = value;
+  }, text);
+  await page.click('#parseBtn');
+  await wait(page, '!document.getElementById("videoCard").hidden');
+}
+
+// Queues the shown video in the quality of this code.
+async function queue(page, code) {
+  await page.evaluate((value) => {
+    document.getElementById('qualitySelect').value = value;
+  }, code);
+  await page.click('#addBtn');
+}
+
+// A home whose settings point every host of the site at the stand-in.
+function homeFor(site) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-bili-'));
   const dataDir = path.join(home, '.config', 'Velmora');
   fs.mkdirSync(dataDir, { recursive: true });
@@ -113,16 +139,16 @@ test('the downloader logs in by QR code, downloads a video into the library and 
     bili_cookie_schemes: ['http', 'https'],
     captcha_static: site.base,
   }));
+  return { home, dataDir };
+}
+
+test('the downloader logs in by QR code, downloads a video into the library and sets it as the wallpaper', async () => {
+  const site = await startSite();
+  const { home, dataDir } = homeFor(site);
   const app = await launch({ home });
   try {
-    const control = await app.page('velmora://localhost/control/index.html');
-    await wait(control, 'document.readyState === "complete"');
-    await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window'));
-    await wait(control, 'document.visibilityState === "visible"');
-    await wait(control, 'document.querySelector(\'.card[data-page="bili-downloader/index.html"]\').style.opacity === "1"');
-    await control.click('.card[data-page="bili-downloader/index.html"]');
-    const page = control.frame('#page-iframe');
-    await wait(page, 'location.pathname === "/bili-downloader/index.html" && !!document.querySelector("#libraryGrid .empty")');
+    const { page } = await openBiliDownloader(app);
+    assert.ok(await page.evaluate(() => !!document.querySelector('#libraryGrid .empty')));
     assert.equal(await page.text('#loginChip'), '未登录');
 
     // The captcha: the SMS send passes it and carries its result.
@@ -162,18 +188,11 @@ test('the downloader logs in by QR code, downloads a video into the library and 
     assert.ok(!(await page.html()).includes('e2e-session'), 'the session cookie is never shown');
 
     // Parse, queue at 720P, and follow the task into the library.
-    await page.evaluate((bvid) => {
-      document.getElementById('videoInput').value = 'https://www.bilibili.com/video/' + bvid + '/';
-    }, BVID);
-    await page.click('#parseBtn');
-    await wait(page, '!document.getElementById("videoCard").hidden');
+    await parse(page, 'https://www.bilibili.com/video/' + BVID + '/');
     assert.equal(await page.text('#videoTitle'), TITLE);
     assert.equal(await page.evaluate(() => document.querySelector('#qualitySelect option[value="80"]').text), '1080P 高清', 'logged in');
     await wait(page, 'document.getElementById("videoCover").src.startsWith("blob:")');
-    await page.evaluate(() => {
-      document.getElementById('qualitySelect').value = '64';
-    });
-    await page.click('#addBtn');
+    await queue(page, '64');
     await wait(page, 'document.querySelectorAll("#libraryGrid .video-item").length === 1');
     assert.equal(await page.text('#queueCount'), '0 个任务');
     assert.equal(await page.text('#libraryGrid .item-title'), TITLE);
@@ -207,6 +226,30 @@ test('the downloader logs in by QR code, downloads a video into the library and 
     await page.click('#libraryGrid .set-wallpaper');
     await wait(page, 'document.querySelector(".toast.show.error") !== null');
     assert.equal(await page.text('.toast'), '设置壁纸失败: No such file or directory');
+  } finally {
+    await app.stop();
+    await site.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a download\'s bar shows what has arrived while the stream is held, then the video joins the library', async () => {
+  const site = await startSite({ held: true });
+  const { home, dataDir } = homeFor(site);
+  const app = await launch({ home });
+  try {
+    const { page } = await openBiliDownloader(app);
+    await parse(page, BVID);
+    await queue(page, '64');
+    // A third of a stream shorter than one write block of the file.
+    await wait(page, 'document.querySelector("#queueList .progress-text") && document.querySelector("#queueList .progress-text").textContent === "33%"');
+    assert.equal(await page.text('#queueList .status-badge'), '下载中');
+    assert.match(await page.evaluate(() => document.querySelector('#queueList .progress-fill').style.width), /^33\.3+\d*%$/);
+    site.release();
+    await wait(page, 'document.querySelectorAll("#libraryGrid .video-item").length === 1');
+    const downloads = path.join(dataDir, 'downloads');
+    const files = fs.readdirSync(downloads).filter((f) => f.startsWith(TITLE));
+    assert.deepEqual(files.map((f) => fs.readFileSync(path.join(downloads, f))), [STREAM]);
   } finally {
     await app.stop();
     await site.close();
