@@ -3,6 +3,7 @@
 #include <QWebEngineUrlRequestInfo>
 
 #include "framework/urls.h"
+#include "platform/log.h"
 
 namespace velmora::fw::qt {
 namespace {
@@ -38,6 +39,17 @@ void refuse(QWebEngineUrlRequestInfo& info) {
 }  // namespace
 
 void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  // A Service Worker of a site answers every navigation to that site before it reaches the
+  // network, and so before this guard and the launch page: those of our pages too, and with
+  // a redirect that keeps our page as the initiator. No page of ours uses one (the particle
+  // editor's Worker is none), so no site gets one: its script, fetched here for every
+  // registration and update, never comes. (Those an earlier build let in are gone at start,
+  // profile.cpp.)
+  if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
+    log::line("service worker refused: " + shown_address(text_of(info.requestUrl())));
+    info.block(true);
+    return;
+  }
   QString scheme = info.requestUrl().scheme();
   if (!is_navigation(info) || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) return;
   std::string initiator = text_of(info.initiator());
