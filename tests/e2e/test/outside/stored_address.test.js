@@ -50,8 +50,8 @@ test('a stored javascript: wallpaper, or text that is no address, reaches no com
     const wallpaper = await app.page('/wallpaper/index.html');
     const frameSrc = () => wallpaper.evaluate(() => document.getElementById('wallpaper-iframe').getAttribute('src'));
     const welcome = () => wallpaper.evaluate(() => getComputedStyle(document.getElementById('welcomePage')).display === 'flex');
-    // The welcome screen clears the frame to about:blank; before the record is applied it has no address.
-    await until(async () => (await frameSrc()) === 'about:blank', 'the welcome screen', 30000);
+    // The welcome screen leaves a fresh frame without an address.
+    await until(async () => (await frameSrc()) === null && (await welcome()), 'the welcome screen', 30000);
     assert.ok(await welcome());
     const said = (why = REFUSED) => [...app.stdout, ...app.stderr].filter((l) => l.includes(why)).length;
     await until(() => said() === 1, 'the line that says why', 30000);
@@ -61,7 +61,7 @@ test('a stored javascript: wallpaper, or text that is no address, reaches no com
     await save('../clock/clock-display.html?mode=clock');
     await until(async () => String(await frameSrc()).includes('/clock/clock-display.html'), 'the clock in the frame', 30000);
     await save(' JavaScript:' + probe('show_control'));
-    await until(async () => (await frameSrc()) === 'about:blank', 'the welcome screen again', 30000);
+    await until(async () => (await frameSrc()) === null && (await welcome()), 'the welcome screen again', 30000);
     await until(() => said() === 2, 'the second line', 30000);
 
     // Text that is no address, each as a change brings it.
@@ -72,7 +72,7 @@ test('a stored javascript: wallpaper, or text that is no address, reaches no com
       await until(async () => String(await frameSrc()).includes('/clock/clock-display.html'), `the clock before ${name}`, 30000);
       const before = said(why);
       await save(address);
-      await until(async () => (await frameSrc()) === 'about:blank' && (await welcome()), `the welcome screen for ${name}`, 30000);
+      await until(async () => (await frameSrc()) === null && (await welcome()), `the welcome screen for ${name}`, 30000);
       await until(() => said(why) === before + 1, `the line for ${name}`, 30000);
     }
     // The long address is not echoed whole on the output.
