@@ -15,7 +15,7 @@ const test = require('node:test');
 const { launch, buildDir } = require('../../lib/devtools');
 const { ensureDisplay } = require('../../lib/display');
 const { frames } = require('../../lib/frame-tree');
-const { homeWithConfig } = require('../../lib/home');
+const { addressRecord, homeWithConfig, storeAddress } = require('../../lib/home');
 const { until } = require('../../lib/until');
 
 const BVID = 'BV1xx411c7mD';
@@ -98,20 +98,13 @@ async function site() {
   return { origin, requests, reports, close: () => new Promise((resolve) => { srv.closeAllConnections(); srv.close(resolve); }) };
 }
 
-function record(url) {
-  return {
-    version: '1.0.0', theme: 'dark', wallpaper_type: 'video', wallpaper_url: url, components: [],
-    background: { type_: 'color', value: '#000000' }, startup_behavior: 'wallpaper_only',
-  };
-}
-
 async function wallpaperOf(app) {
   const wallpaper = await app.page('/wallpaper/index.html');
   await wallpaper.waitFor('document.readyState === "complete" && !!window.__VELMORA__');
   return {
     page: wallpaper,
     frame: async () => (await frames(wallpaper)).find((f) => f.name === 'wallpaper-iframe'),
-    store: (url) => wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), record(url)),
+    store: (url) => storeAddress(wallpaper, url),
   };
 }
 
@@ -141,7 +134,7 @@ async function earlierBuild(home, url) {
 }
 
 test('no worker an outside wallpaper registers answers a later navigation of the wallpaper with our pages', async () => {
-  const home = homeWithConfig('velmora-e2e-worker-', record(null));
+  const home = homeWithConfig('velmora-e2e-worker-', addressRecord(null));
   const server = await site();
   // Were a download queued, the video site's requests would come here.
   fs.mkdirSync(path.join(home, '.config/Velmora'), { recursive: true });
@@ -177,7 +170,7 @@ test('no worker an outside wallpaper registers answers a later navigation of the
 test('a worker an earlier build let into the profile is gone at start; the site keeps its storage', async () => {
   const server = await site();
   const stored = `${server.origin}/stored`;
-  const home = homeWithConfig('velmora-e2e-old-worker-', record(stored));
+  const home = homeWithConfig('velmora-e2e-old-worker-', addressRecord(stored));
   try {
     const earlier = await earlierBuild(home, `${server.origin}/`);
     assert.deepEqual([earlier.code, earlier.title], [0, 'done ready'], earlier.out);

@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig, readConfig } = require('../../lib/home');
+const { addressRecord, homeWithConfig, readConfig, storeAddress } = require('../../lib/home');
 const { until } = require('../../lib/until');
 
 // Were the address framed, this would run in the frame's empty document, in our origin.
@@ -31,20 +31,8 @@ const SPELLINGS = [
   [LONG, line(`地址长 ${LONG.length} 个字符，超过上限 8192 个字符`)],
 ];
 
-function record(url) {
-  return {
-    version: '1.0.0',
-    theme: 'dark',
-    wallpaper_type: 'video',
-    wallpaper_url: url,
-    components: [],
-    background: { type_: 'color', value: '#000000' },
-    startup_behavior: 'wallpaper_only',
-  };
-}
-
 test('a stored javascript: wallpaper, or text that is no address, reaches no command, now or after a change', async () => {
-  const home = homeWithConfig('velmora-e2e-address-', record('javascript:' + probe('show_control')));
+  const home = homeWithConfig('velmora-e2e-address-', addressRecord('javascript:' + probe('show_control')));
   const app = await launch({ home });
   try {
     const wallpaper = await app.page('/wallpaper/index.html');
@@ -57,7 +45,7 @@ test('a stored javascript: wallpaper, or text that is no address, reaches no com
     await until(() => said() === 1, 'the line that says why', 30000);
 
     // A page of ours, then the address again as a change brings it (a leading space, mixed case).
-    const save = (url) => wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), record(url));
+    const save = (url) => storeAddress(wallpaper, url);
     await save('../clock/clock-display.html?mode=clock');
     await until(async () => String(await frameSrc()).includes('/clock/clock-display.html'), 'the clock in the frame', 30000);
     await save(' JavaScript:' + probe('show_control'));

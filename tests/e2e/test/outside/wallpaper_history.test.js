@@ -12,7 +12,7 @@ const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { frames, inFrame } = require('../../lib/frame-tree');
-const { homeWithConfig } = require('../../lib/home');
+const { addressRecord, homeWithConfig, storeAddress } = require('../../lib/home');
 const { decodePng, pixelAt } = require('../../lib/png');
 const { until } = require('../../lib/until');
 
@@ -38,17 +38,10 @@ async function site() {
   return { origin, close: () => new Promise((resolve) => { srv.closeAllConnections(); srv.close(resolve); }) };
 }
 
-function record(url) {
-  return {
-    version: '1.0.0', theme: 'dark', wallpaper_type: 'video', wallpaper_url: url, components: [],
-    background: { type_: 'color', value: '#000000' }, startup_behavior: 'wallpaper_only',
-  };
-}
-
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test('a web wallpaper\'s back button on its first page changes nothing; within the site back and forward work', async () => {
-  const home = homeWithConfig('velmora-e2e-history-', record('../clock/clock-display.html?mode=clock'));
+  const home = homeWithConfig('velmora-e2e-history-', addressRecord('../clock/clock-display.html?mode=clock'));
   const server = await site();
   const shots = process.env.VELMORA_E2E_SHOTS;
   const app = await launch({ home });
@@ -66,7 +59,7 @@ test('a web wallpaper\'s back button on its first page changes nothing; within t
         return f && f.url === url && (await inFrame(wallpaper, f.id, 'document.readyState')) === 'complete' && f;
       }, `the site's page ${name}`, 30000);
     };
-    const store = (url) => wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), record(url));
+    const store = (url) => storeAddress(wallpaper, url);
     const inSite = async (code) => {
       await inFrame(wallpaper, (await frame()).id, code);
       // Time for a traversal to land, were there one.
@@ -100,26 +93,19 @@ test('a web wallpaper\'s back button on its first page changes nothing; within t
       assert.deepEqual(await looks('b1'), COLOURS.b1, code);
     }
 
-    // Within the site.
-    await inSite(`location.href = '/b2'`);
-    await at('b2');
-    assert.equal(await inFrame(wallpaper, first.id, 'history.length'), 2);
-    await inSite('history.back()');
-    await at('b1');
-    await inSite('history.forward()');
-    await at('b2');
-    assert.deepEqual(await looks('b2'), COLOURS.b2);
-    await inSite('history.back()');
-    await at('b1');
-    await inSite('history.back()');
-    await at('b1');
-    await inSite(`location.href = '/b3'`);
-    await at('b3');
-    await inSite('history.back()');
-    await at('b1');
-    assert.deepEqual(await looks('b1'), COLOURS.b1);
-    await inSite('history.forward()');
-    await at('b3');
+    // Within the site: each step of its own script, and the page it leads to. Back on the
+    // first page again between, then on from there.
+    const walk = [
+      ['location.href = "/b2"', 'b2'], ['history.back()', 'b1'], ['history.forward()', 'b2'],
+      ['history.back()', 'b1'], ['history.back()', 'b1'],
+      ['location.href = "/b3"', 'b3'], ['history.back()', 'b1'], ['history.forward()', 'b3'],
+    ];
+    for (const [code, name] of walk) {
+      await inSite(code);
+      await at(name);
+      assert.deepEqual(await looks(name), COLOURS[name], `${code} shows ${name}`);
+    }
+    assert.equal(await inFrame(wallpaper, (await frame()).id, 'history.length'), 2, 'b1 and b3');
 
     // Nothing of before came back, not even for a moment.
     const back = seen.slice(seen.indexOf(`${server.origin}/b1`));
