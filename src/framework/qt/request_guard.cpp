@@ -43,8 +43,8 @@ void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
   // network, and so before this guard and the launch page: those of our pages too, and with
   // a redirect that keeps our page as the initiator. No page of ours uses one (the particle
   // editor's Worker is none), so no site gets one: its script, fetched here for every
-  // registration and update, never comes. (Those an earlier build let in are gone at start,
-  // profile.cpp.)
+  // registration and update, never comes. (Those an earlier build let in leave the profile
+  // at start, service_workers.h.)
   if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
     log::line("service worker refused: " + shown_address(text_of(info.requestUrl())));
     info.block(true);

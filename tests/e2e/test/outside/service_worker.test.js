@@ -14,7 +14,7 @@ const path = require('node:path');
 const test = require('node:test');
 const { launch, buildDir } = require('../../lib/devtools');
 const { ensureDisplay } = require('../../lib/display');
-const { frames } = require('../../lib/frame-tree');
+const { frames, inFrame } = require('../../lib/frame-tree');
 const { addressRecord, homeWithConfig, storeAddress } = require('../../lib/home');
 const { until } = require('../../lib/until');
 
@@ -149,6 +149,11 @@ test('no worker an outside wallpaper registers answers a later navigation of the
     assert.match(report, /^refused /);
     await app.waitForLine(`service worker refused: ${server.origin}/sw.js`);
     assert.ok(!server.requests.includes('/sw.js'), 'the worker\'s script was never fetched');
+    // Nor has this engine the other ways for a document to stand in for a later page:
+    // portals, prerendering by speculation rules, the App Cache.
+    const homePage = await settled(wallpaper, `${server.origin}/`);
+    assert.deepEqual(await inFrame(wallpaper.page, homePage.id, `[typeof HTMLPortalElement, 'applicationCache' in window,
+      HTMLScriptElement.supports('speculationrules'), 'prerendering' in document]`), ['undefined', false, false, false]);
 
     for (const where of Object.keys(TAKEN)) {
       await wallpaper.store(server.origin + where);
