@@ -84,6 +84,7 @@ test('a web wallpaper\'s back button on its first page changes nothing; within t
     await store(`${server.origin}/b1`);
     const first = await at('b1');
     assert.equal(await inFrame(wallpaper, first.id, 'history.length'), 1, 'the history starts at the first page');
+    assert.equal(await inFrame(wallpaper, first.id, 'document.referrer'), '', 'nothing names where it came from');
 
     // The first page's back button, as a site's script presses it.
     for (const code of ['history.back()', 'history.go(-1)', 'history.go(-2)']) {
