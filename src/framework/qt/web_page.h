@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWidget>
