@@ -67,6 +67,12 @@ std::optional<std::string> launch_target(std::string_view url) {
 
 bool is_refused_navigation(std::string_view url) { return starts_with_origin(url, kRefusedOrigin); }
 
+std::string shown_address(std::string_view url) {
+  constexpr std::size_t kShown = 1024;
+  if (url.size() <= kShown) return std::string(url);
+  return std::string(url.substr(0, kShown)) + "...";
+}
+
 bool page_may_navigate(std::string_view from, std::string_view to) {
   std::string scheme = scheme_of(to);
   // The engine hands an address of any scheme it does not show itself to the desktop's

@@ -43,6 +43,10 @@ std::optional<std::string> launch_target(std::string_view url);
 inline constexpr std::string_view kRefusedOrigin = "velmora://refused";
 bool is_refused_navigation(std::string_view url);
 
+// An address an outside site chose, for a log line: as many characters of it as say where it
+// pointed (1024), and "..." when there were more.
+std::string shown_address(std::string_view url);
+
 // Whether a page showing `from` may navigate a frame to `to`. No page may go to a
 // scheme the engine does not show itself (mailto:, steam:, …: the engine would hand
 // it to the desktop's opener). Outside pages may not reach our own scheme, the asset

@@ -20,7 +20,10 @@
 #include <optional>
 #include <thread>
 
+#include "framework/qt/service_workers.h"
 #include "platform/process.h"
+#include "support/fake_server.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 
 namespace velmora::fw {
@@ -50,8 +53,9 @@ void engine_environment() {
 
 class Probe {
  public:
-  Probe(std::vector<std::string> args, std::optional<std::filesystem::path> cwd = std::nullopt) {
-    process::Command command{VELMORA_PROBE, std::move(args), cwd};
+  Probe(std::vector<std::string> args, std::optional<std::filesystem::path> cwd = std::nullopt,
+        std::string program = VELMORA_PROBE) {
+    process::Command command{std::move(program), std::move(args), cwd};
     auto child = process::Child::spawn(
         command, [this](const std::string& line) { take(line); },
         [this](const std::string& line) {
@@ -464,6 +468,105 @@ TEST_F(GuardFolder, ASocketOfAnotherUserIsNotTrusted) {
   EXPECT_EQ(second.finish_within(60s).exit_code, 0);
   EXPECT_TRUE(planted_over.finish_within(30s).has("second-instance"));
   ::close(listener);
+}
+
+// The page scheme alone in front of the engine, in a bare view without the request guard:
+// a page of ours frames a site whose Service Worker answers the frame's next navigation with
+// a redirect to one of our pages. The worker answers (the site's server never hears of that
+// navigation), and the scheme refuses its redirect as it refuses a server's.
+TEST(QtSchemes, AServiceWorkersRedirectToOurPagesIsRefused) {
+  engine_environment();
+  test::TempHome home;
+  test::FakeServer site;
+  std::atomic<int> asked_stored{0};
+  site.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<!doctype html><script>navigator.serviceWorker.register('/sw.js', {scope: '/'})"
+        ".then(() => navigator.serviceWorker.ready)"
+        ".then(() => parent.postMessage('ready', '*'), (e) => parent.postMessage(String(e), '*'));</script>",
+        "text/html");
+  });
+  site.server().Get("/sw.js", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "self.addEventListener('install', () => self.skipWaiting());"
+        "self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));"
+        "self.addEventListener('fetch', (e) => { if (new URL(e.request.url).pathname === '/stored')"
+        " e.respondWith(Response.redirect('velmora://localhost/probe/page.html?name=worker', 302)); });",
+        "text/javascript");
+  });
+  site.server().Get("/stored", [&](const httplib::Request&, httplib::Response& res) {
+    ++asked_stored;
+    res.set_content("<!doctype html><p>from the network</p>", "text/html");
+  });
+  site.start();
+
+  Probe view({"--storage", (home.home() / "profile").string(), "--pages", VELMORA_FIXTURE, "--url",
+              "velmora://localhost/probe/worker-frame.html?site=" + site.base()},
+             std::nullopt, VELMORA_ENGINE_VIEW);
+  Report r = view.finish_within(60s);
+  SCOPED_TRACE(dump(r));
+  EXPECT_EQ(r.exit_code, 0);
+  auto [first, last] = r.results.equal_range("title");
+  ASSERT_NE(first, last);
+  EXPECT_EQ(std::prev(last)->second, "done not ours");
+  EXPECT_EQ(asked_stored.load(), 0);
+  bool said = false;
+  for (const auto& line : r.lines) {
+    said = said || line == "redirect refused: an outside server sent a frame to "
+                           "velmora://localhost/probe/page.html?name=worker";
+  }
+  EXPECT_TRUE(said);
+}
+
+// What goes from a profile folder at start, and what stays: the pages' storage, and
+// anything a link inside the folder points to.
+TEST(ServiceWorkers, OnlyTheirRegistrationsAndScriptsLeaveTheProfile) {
+  test::TempHome home;
+  auto folder = home.home() / "profile";
+  auto workers = folder / "Service Worker";
+  for (auto part : {"Database/LOG", "ScriptCache/index", "CacheStorage/a/index"}) {
+    test::write_file(workers / part, "x");
+  }
+  for (auto part : {"Local Storage/leveldb/LOG", "IndexedDB/http_127.0.0.1_1.indexeddb.leveldb/LOG", "Cookies"}) {
+    test::write_file(folder / part, "x");
+  }
+  auto removed = qt::remove_service_workers(folder);
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_TRUE(*removed);
+  EXPECT_FALSE(std::filesystem::exists(workers / "Database"));
+  EXPECT_FALSE(std::filesystem::exists(workers / "ScriptCache"));
+  EXPECT_TRUE(std::filesystem::exists(workers / "CacheStorage/a/index"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Local Storage/leveldb/LOG"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "IndexedDB/http_127.0.0.1_1.indexeddb.leveldb/LOG"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Cookies"));
+  // Nothing left: nothing said.
+  removed = qt::remove_service_workers(folder);
+  ASSERT_TRUE(removed);
+  EXPECT_FALSE(*removed);
+  removed = qt::remove_service_workers(home.home() / "no profile yet");
+  ASSERT_TRUE(removed);
+  EXPECT_FALSE(*removed);
+  EXPECT_FALSE(std::filesystem::exists(home.home() / "no profile yet"));
+
+  // Links to elsewhere, in place of the folder or of its parts: what they point to stays.
+  auto elsewhere = home.home() / "elsewhere";
+  test::write_file(elsewhere / "Database/keep", "x");
+  test::write_file(elsewhere / "ScriptCache/keep", "x");
+  auto linked = home.home() / "linked";
+  std::filesystem::create_directories(linked);
+  std::filesystem::create_directory_symlink(elsewhere, linked / "Service Worker");
+  removed = qt::remove_service_workers(linked);
+  ASSERT_TRUE(removed);
+  EXPECT_FALSE(*removed);
+  auto parts = home.home() / "parts";
+  std::filesystem::create_directories(parts / "Service Worker");
+  std::filesystem::create_directory_symlink(elsewhere / "Database", parts / "Service Worker/Database");
+  removed = qt::remove_service_workers(parts);
+  ASSERT_TRUE(removed);
+  EXPECT_TRUE(*removed);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(parts / "Service Worker/Database")));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere / "Database/keep"));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere / "ScriptCache/keep"));
 }
 
 }  // namespace

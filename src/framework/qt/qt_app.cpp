@@ -27,6 +27,7 @@
 #include "framework/qt/page_script.h"
 #include "framework/qt/request_guard.h"
 #include "framework/qt/schemes.h"
+#include "framework/qt/service_workers.h"
 #include "framework/qt/web_page.h"
 #include "framework/urls.h"
 #include "framework/window_fit.h"
@@ -297,6 +298,8 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
         return nullptr;
       }),
       calls_(spec_, context_, dialogs_) {
+  // Before the engine opens the profile's folder.
+  forget_service_workers(QStringLiteral("velmora"));
   // One named profile on disk for every window: the pages share their storage,
   // and it survives restarts (the default profile is off the record).
   profile_ = new QWebEngineProfile(QStringLiteral("velmora"), qApp);

@@ -17,21 +17,39 @@ namespace {
 // The program's own loads carry no initiator; a page's requests carry its origin. A
 // redirect keeps the initiator of the navigation's first request, so this holds only as
 // long as our pages reach outside addresses by way of the launch page (request_guard.cpp):
-// an outside server's redirect then carries the launch page's origin.
+// an outside server's redirect then carries the launch page's origin. What answers before
+// the network does (a Service Worker) is caught by sent_from_the_web().
 bool from_own_origin(const QWebEngineUrlRequestJob* job, bool program_allowed) {
   QUrl initiator = job->initiator();
   if (initiator.isEmpty() || !initiator.isValid()) return program_allowed;
   return is_own_origin(initiator.toString(QUrl::FullyEncoded).toStdString());
 }
 
+// The header of that name, whatever case the engine wrote it in.
+QByteArray header(const QWebEngineUrlRequestJob* job, const QByteArray& name) {
+  const auto headers = job->requestHeaders();
+  for (auto it = headers.begin(); it != headers.end(); ++it) {
+    if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+  }
+  return {};
+}
+
+// Measured on this engine: a navigation's request for our schemes carries no User-Agent of
+// its own (the engine gives one to requests for web addresses only, and our pages' other
+// requests, which are no documents, have theirs from the page). A document request that
+// carries one left a web address on its way here: it is a redirect of what answered there,
+// an outside server or a Service Worker. A worker answers before any request reaches the
+// network, so neither the request guard nor the launch page stood between, and the redirect
+// keeps our page as its initiator.
+bool sent_from_the_web(const QWebEngineUrlRequestJob* job) {
+  return header(job, "Accept").startsWith("text/html") && !header(job, "User-Agent").isEmpty();
+}
+
 void deny(QWebEngineUrlRequestJob* job) {
   std::string initiator = job->initiator().toString(QUrl::FullyEncoded).toStdString();
-  if (is_launch_page(initiator)) {
-    // The server chose the address: as many characters of it as say where it pointed.
-    constexpr size_t kShown = 1024;
-    std::string url = job->requestUrl().toString(QUrl::FullyEncoded).toStdString();
-    if (url.size() > kShown) url = url.substr(0, kShown) + "...";
-    log::line("redirect refused: an outside server sent a frame to " + url);
+  if (is_launch_page(initiator) || sent_from_the_web(job)) {
+    log::line("redirect refused: an outside server sent a frame to " +
+              shown_address(job->requestUrl().toString(QUrl::FullyEncoded).toStdString()));
   }
   job->fail(QWebEngineUrlRequestJob::RequestDenied);
 }
@@ -104,7 +122,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (is_launch_page(job->requestUrl().toString(QUrl::FullyEncoded).toStdString())) return serve_launch_page(job);
   std::string path = job->requestUrl().path(QUrl::FullyDecoded).toStdString();
   bool library_only = !from_own_origin(job, true);
-  if ((library_only && !(from_opaque_origin(job) && in_library_folder(path))) ||
+  if ((library_only && !(from_opaque_origin(job) && in_library_folder(path))) || sent_from_the_web(job) ||
       job->requestMethod() != "GET" || job->requestUrl().host() != "localhost") {
     deny(job);
     return;
@@ -129,7 +147,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   // Outside pages never reach local files, nor does the program navigate to them.
-  if (!from_own_origin(job, false) || job->requestMethod() != "GET" ||
+  if (!from_own_origin(job, false) || sent_from_the_web(job) || job->requestMethod() != "GET" ||
       job->requestUrl().host() != "localhost") {
     deny(job);
     return;

@@ -4,13 +4,18 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWidget>
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 
 #include "framework/console_lines.h"
 #include "framework/qt/dialogs.h"
+#include "framework/urls.h"
 #include "platform/log.h"
 
 namespace velmora::fw::qt {
@@ -61,7 +66,9 @@ class WebPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
-    return filter_(url, type == NavigationTypeTyped, main_frame);
+    if (!filter_(url, type == NavigationTypeTyped, main_frame)) return false;
+    follow_launch(url.toString(QUrl::FullyEncoded).toStdString());
+    return true;
   }
   // Only our own scripts' messages reach the program's output, each on one line, in
   // the engine's form ("js: …"; warnings and errors unless its logging rules say
@@ -97,7 +104,28 @@ class WebPage : public QWebEnginePage {
     auto* view = qobject_cast<QWidget*>(parent());
     return view ? view->window() : nullptr;
   }
+  // Our page sends a frame to an outside address by way of the launch page, which goes on
+  // to it with location.replace (request_guard.cpp). Once it goes on, the window's history
+  // starts there: before it lies only what our pages showed (an earlier wallpaper, the
+  // welcome screen's empty page), which the outside page's back button must not reach, and
+  // the launch page itself, which it replaces. The history is cleared after the check, out
+  // of the engine's navigation: the entry kept is the launch page's, or the outside page
+  // that has already replaced it.
+  void follow_launch(const std::string& to) {
+    if (auto target = launch_target(to)) {
+      // Frames launched side by side; a launch page that never went on is forgotten in time.
+      if (launching_.size() == 16) launching_.pop_front();
+      launching_.push_back(std::move(*target));
+      return;
+    }
+    auto it = std::find(launching_.begin(), launching_.end(), to);
+    if (it == launching_.end()) return;
+    launching_.erase(it);
+    QTimer::singleShot(0, this, [this] { history()->clear(); });
+  }
+
   Filter filter_;
+  std::deque<std::string> launching_;
 };
 
 }  // namespace velmora::fw::qt

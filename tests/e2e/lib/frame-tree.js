@@ -19,4 +19,16 @@ async function frames(page) {
 // Whether the frame shows the engine's page for that address instead of the address.
 const refusedAt = (frame, url) => !!frame && frame.url === 'chrome-error://chromewebdata/' && frame.unreachableUrl === url;
 
-module.exports = { frames, refusedAt };
+// Runs an expression in a frame of any origin (a page of ours in a frame is driven through
+// page.frame() instead): in a world of its own beside the frame's scripts, which shares the
+// frame's document, location and history. Resolves to the value; a throw rejects.
+async function inFrame(page, frameId, expression) {
+  const { executionContextId } = await page.send('Page.createIsolatedWorld', { frameId, worldName: 'velmora-e2e' });
+  const { result, exceptionDetails } = await page.send('Runtime.evaluate', {
+    expression, contextId: executionContextId, returnByValue: true, awaitPromise: true,
+  });
+  if (exceptionDetails) throw new Error(exceptionDetails.exception ? exceptionDetails.exception.description : exceptionDetails.text);
+  return result.value;
+}
+
+module.exports = { frames, refusedAt, inFrame };

@@ -28,6 +28,20 @@ const PARTICLE = Object.freeze({
   background: { type_: 'color', value: '#000000' },
 });
 
+// A record whose wallpaper is the address given (a web page, a page of ours, any text at
+// all), shown at start without the control window.
+function addressRecord(url) {
+  return {
+    version: '1.0.0', theme: 'dark', wallpaper_type: 'video', wallpaper_url: url, components: [],
+    background: { type_: 'color', value: '#000000' }, startup_behavior: 'wallpaper_only',
+  };
+}
+
+// Saves that record from a page of ours, as a settings page applies a wallpaper.
+function storeAddress(page, url) {
+  return page.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), addressRecord(url));
+}
+
 // A temporary home whose program shows its control window at start.
 function homeShowingControl(prefix) {
   return homeWithConfig(prefix, SHOWS_CONTROL);
@@ -42,4 +56,4 @@ function readConfig(home) {
   }
 }
 
-module.exports = { PARTICLE, SHOWS_CONTROL, homeWithConfig, homeShowingControl, readConfig };
+module.exports = { PARTICLE, SHOWS_CONTROL, addressRecord, homeWithConfig, homeShowingControl, readConfig, storeAddress };

@@ -146,7 +146,7 @@ describe('wallpaper page: following the configuration', () => {
     await api.emit('config-changed', appConfig());
     const s = await shown(page);
     assert.deepEqual(s.parts, ['welcome']);
-    assert.equal(s.frameSrc, 'about:blank');
+    assert.equal(s.frameSrc, '');
     await page.context().close();
   });
 
@@ -340,6 +340,54 @@ describe('wallpaper page: the full-screen check every 500 ms', () => {
     assert.ok(logs.includes('[禁止全屏] 定时检查：检测到全屏，强制退出'));
     assert.ok(logs.includes('[禁止全屏] 定时检查：检测到 iframe 内全屏，强制退出'));
     assert.ok(!logs.some((l) => l.startsWith('PAGEERROR')), logs.join('\n'));
+    await context.close();
+  });
+});
+
+describe('wallpaper page: a site\'s history starts at its own first page', () => {
+  // Another origin than the page's, as a web wallpaper is.
+  const site = (name) => `${env.origin.replace('127.0.0.1', 'localhost')}/__fixtures__/history-site.html?page=${name}`;
+  const framed = (page) => page.frames().find((f) => f.parentFrame() === page.mainFrame());
+  const at = async (page, name) => {
+    await until(async () => {
+      const f = framed(page);
+      return f && f.url() === site(name) && (await f.evaluate(() => document.readyState === 'complete').catch(() => false));
+    }, `the site's page ${name}`);
+  };
+  // The site's own script, then time for whatever it started.
+  const inSite = async (page, code) => {
+    await framed(page).evaluate(code);
+    await new Promise((r) => setTimeout(r, 500));
+  };
+
+  it('the wallpaper page\'s own loads leave no entry: back on the site\'s first page stays there, within the site back and forward work', async () => {
+    const { page, api, context } = await openWith({ get_config: appConfig({ wallpaper_url: site('a1') }) });
+    await at(page, 'a1');
+    await inSite(page, `location.href = ${JSON.stringify(site('a2'))}`);
+    await at(page, 'a2');
+    // Then one of our pages, the welcome screen, and the next site.
+    await api.emit('config-changed', appConfig({ wallpaper_url: `${env.origin}/__fixtures__/frame-probe.html` }));
+    await until(() => framed(page) && framed(page).url().endsWith('/frame-probe.html'), 'our page');
+    await api.emit('config-changed', appConfig());
+    await api.emit('config-changed', appConfig({ wallpaper_url: site('b1') }));
+    await at(page, 'b1');
+
+    await inSite(page, `location.href = ${JSON.stringify(site('b2'))}`);
+    await at(page, 'b2');
+    await inSite(page, 'history.back()');
+    await at(page, 'b1');
+    await inSite(page, 'history.forward()');
+    await at(page, 'b2');
+    await inSite(page, 'history.go(-1)');
+    await at(page, 'b1');
+    // The first page: nothing before it is the site's own.
+    for (const code of ['history.back()', 'history.go(-1)', 'history.go(-3)']) {
+      await inSite(page, code);
+      await at(page, 'b1');
+      assert.deepEqual((await shown(page)).parts, ['frame'], code);
+      assert.equal(page.frames().length, 2, code);
+    }
+    assert.equal(page.url(), `${env.origin}/${PAGE}`);
     await context.close();
   });
 });

@@ -11,7 +11,7 @@ const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { frames, refusedAt } = require('../../lib/frame-tree');
-const { homeWithConfig, homeShowingControl, readConfig } = require('../../lib/home');
+const { addressRecord, homeWithConfig, homeShowingControl, readConfig, storeAddress } = require('../../lib/home');
 const { decodePng } = require('../../lib/png');
 const { until } = require('../../lib/until');
 
@@ -27,7 +27,7 @@ async function server(routes) {
     requests.push(url.pathname + url.search);
     const route = routes(url, srv.origin);
     if (route.location) {
-      res.writeHead(route.status, { Location: route.location, 'Content-Length': '0' });
+      res.writeHead(route.status, { Location: route.location, 'Content-Length': '0', ...route.headers });
       res.end();
       return;
     }
@@ -52,6 +52,8 @@ async function sites(secretFile) {
   const redirector = await server((url) => {
     const [, r, status, where] = url.pathname.split('/');
     if (r === 'r') return { status: Number(status), location: targets[where](url.searchParams.get('case')) };
+    // A redirect the engine keeps: the next navigation there is answered from its cache.
+    if (r === 'cached') return { status: 301, location: targets.control('cached'), headers: { 'Cache-Control': 'max-age=3600' } };
     // The player of the embed page, whatever video it is asked for.
     if (url.pathname === '/player.html') return { status: 302, location: targets.control('player') };
     // An outside page that goes to one of our pages by itself: what a refused address shows.
@@ -63,20 +65,13 @@ async function sites(secretFile) {
   return { other, redirector, targets };
 }
 
-function record(url) {
-  return {
-    version: '1.0.0', theme: 'dark', wallpaper_type: 'video', wallpaper_url: url, components: [],
-    background: { type_: 'color', value: '#000000' }, startup_behavior: 'wallpaper_only',
-  };
-}
-
 function writeJson(file, value) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, JSON.stringify(value));
 }
 
 test('a redirect of the wallpaper\'s outside page to our pages or files is refused; to another outside page it lands', async () => {
-  const home = homeWithConfig('velmora-e2e-redirect-', record(null));
+  const home = homeWithConfig('velmora-e2e-redirect-', addressRecord(null));
   const secret = path.join(home, 'secret page.html');
   fs.writeFileSync(secret, '<!doctype html><title>secret</title><p>local file</p>');
   const { other, redirector, targets } = await sites(secret);
@@ -89,7 +84,7 @@ test('a redirect of the wallpaper\'s outside page to our pages or files is refus
     const wallpaper = await app.page('/wallpaper/index.html');
     await wallpaper.waitFor('document.readyState === "complete" && !!window.__VELMORA__');
     const wallpaperFrame = async () => (await frames(wallpaper)).find((f) => f.name === 'wallpaper-iframe');
-    const store = (url) => wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), record(url));
+    const store = (url) => storeAddress(wallpaper, url);
     const refusals = () => app.stdout.filter((line) => line.startsWith('redirect refused: an outside server sent a frame to '));
 
     // What a refused address shows: an outside page that goes to one of ours by itself.
@@ -119,6 +114,16 @@ test('a redirect of the wallpaper\'s outside page to our pages or files is refus
     await new Promise((resolve) => setTimeout(resolve, 300));
     const look = decodePng(await wallpaper.screenshot());
     assert.ok(look.pixels.equals(refusedLook.pixels), 'a refused redirect looks like a refused address');
+
+    // A redirect from the engine's cache is refused as the server's own was.
+    for (const time of [1, 2]) {
+      await store(`${redirector.origin}/cached`);
+      await until(async () => refusedAt(await wallpaperFrame(), targets.control('cached')) && refusals().length > expected,
+        `the refusal of the cached redirect, time ${time}`, 30000);
+      expected += 1;
+      assert.equal(refusals()[expected - 1], 'redirect refused: an outside server sent a frame to ' + targets.control('cached'));
+    }
+    assert.deepEqual(redirector.requests.filter((r) => r === '/cached'), ['/cached'], 'the second answer came from the cache');
 
     // A long address of the server's is named by its start.
     const long = targets.long('long');

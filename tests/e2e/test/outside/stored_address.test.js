@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig, readConfig } = require('../../lib/home');
+const { addressRecord, homeWithConfig, readConfig, storeAddress } = require('../../lib/home');
 const { until } = require('../../lib/until');
 
 // Were the address framed, this would run in the frame's empty document, in our origin.
@@ -31,37 +31,25 @@ const SPELLINGS = [
   [LONG, line(`地址长 ${LONG.length} 个字符，超过上限 8192 个字符`)],
 ];
 
-function record(url) {
-  return {
-    version: '1.0.0',
-    theme: 'dark',
-    wallpaper_type: 'video',
-    wallpaper_url: url,
-    components: [],
-    background: { type_: 'color', value: '#000000' },
-    startup_behavior: 'wallpaper_only',
-  };
-}
-
 test('a stored javascript: wallpaper, or text that is no address, reaches no command, now or after a change', async () => {
-  const home = homeWithConfig('velmora-e2e-address-', record('javascript:' + probe('show_control')));
+  const home = homeWithConfig('velmora-e2e-address-', addressRecord('javascript:' + probe('show_control')));
   const app = await launch({ home });
   try {
     const wallpaper = await app.page('/wallpaper/index.html');
     const frameSrc = () => wallpaper.evaluate(() => document.getElementById('wallpaper-iframe').getAttribute('src'));
     const welcome = () => wallpaper.evaluate(() => getComputedStyle(document.getElementById('welcomePage')).display === 'flex');
-    // The welcome screen clears the frame to about:blank; before the record is applied it has no address.
-    await until(async () => (await frameSrc()) === 'about:blank', 'the welcome screen', 30000);
+    // The welcome screen leaves a fresh frame without an address.
+    await until(async () => (await frameSrc()) === null && (await welcome()), 'the welcome screen', 30000);
     assert.ok(await welcome());
     const said = (why = REFUSED) => [...app.stdout, ...app.stderr].filter((l) => l.includes(why)).length;
     await until(() => said() === 1, 'the line that says why', 30000);
 
     // A page of ours, then the address again as a change brings it (a leading space, mixed case).
-    const save = (url) => wallpaper.evaluate((r) => window.__VELMORA__.core.invoke('save_config', { newConfig: r }), record(url));
+    const save = (url) => storeAddress(wallpaper, url);
     await save('../clock/clock-display.html?mode=clock');
     await until(async () => String(await frameSrc()).includes('/clock/clock-display.html'), 'the clock in the frame', 30000);
     await save(' JavaScript:' + probe('show_control'));
-    await until(async () => (await frameSrc()) === 'about:blank', 'the welcome screen again', 30000);
+    await until(async () => (await frameSrc()) === null && (await welcome()), 'the welcome screen again', 30000);
     await until(() => said() === 2, 'the second line', 30000);
 
     // Text that is no address, each as a change brings it.
@@ -72,7 +60,7 @@ test('a stored javascript: wallpaper, or text that is no address, reaches no com
       await until(async () => String(await frameSrc()).includes('/clock/clock-display.html'), `the clock before ${name}`, 30000);
       const before = said(why);
       await save(address);
-      await until(async () => (await frameSrc()) === 'about:blank' && (await welcome()), `the welcome screen for ${name}`, 30000);
+      await until(async () => (await frameSrc()) === null && (await welcome()), `the welcome screen for ${name}`, 30000);
       await until(() => said(why) === before + 1, `the line for ${name}`, 30000);
     }
     // The long address is not echoed whole on the output.
