@@ -653,11 +653,25 @@ void QtApp::native_window_mapped(WId id, bool mapped) {
   // Unmapped while Qt still shows it: someone else took it off the screen, which
   // the desktop is told as it would be of a hidden window.
   e->unmapped_by_others = !mapped && e->host->isVisible();
+  // A window manager taking the desktop's own window on anew may fit it to the free
+  // area, as a normal window (icewm does, though not the first time): the desktop
+  // says where it is.
+  if (mapped && e->config.desktop) keep_desktop_geometry(*e);
   bool visible = mapped && e->host->isVisible();
   if (visible == e->reported_visible || e->flags_changing) return;
   e->reported_visible = visible;
   const auto& hooks = native_window_hooks();
   if (e->handle && hooks.visibility_changed) hooks.visibility_changed(e->handle, visible);
+}
+
+void QtApp::keep_desktop_geometry(Entry& e) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // Before the desktop has placed it, where it was built: over the whole screen.
+  QRect target = screen->geometry();
+  if (e.desktop_position) target.moveTopLeft(screen->geometry().topLeft() + *e.desktop_position);
+  if (e.desktop_size) target.setSize(*e.desktop_size);
+  if (e.host->geometry() != target) e.host->setGeometry(target);
 }
 
 void QtApp::native_window_framed(WId id) {
@@ -773,7 +787,8 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
     e->host->move(origin + *e->desktop_position);
   }
   if (change.size) {
-    e->host->resize(static_cast<int>(change.size->width), static_cast<int>(change.size->height));
+    e->desktop_size = QSize(static_cast<int>(change.size->width), static_cast<int>(change.size->height));
+    e->host->resize(*e->desktop_size);
   }
   if (change.visible) {
     // The desktop knows already: the change must not be reported back to it.

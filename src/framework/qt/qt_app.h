@@ -103,6 +103,7 @@ class QtApp : public App {
     // Where the desktop placed it, from the primary screen's top-left corner: it
     // moves with that corner.
     std::optional<QPoint> desktop_position;
+    std::optional<QSize> desktop_size;
     // Its page loads again after its process ended, and has not finished since.
     bool reloading = false;
     // Its page ended again before it had loaded: it loads when the window is shown.
@@ -137,6 +138,7 @@ class QtApp : public App {
   void reload_page(Entry& e);
   void set_beneath(Entry& e, bool beneath);
   void stack_desktop_window(Entry& e);
+  void keep_desktop_geometry(Entry& e);
   void apply_input(Entry& e);
   void native_window_gone(WId id);
 
