@@ -69,12 +69,13 @@ test('a wallpaper window closed, destroyed or left without its renderer comes ba
 
     // A close request in interactive mode: the window comes back lifted above the icons.
     assert.equal(await invoke('enable_wallpaper_interaction'), null);
-    await until(() => !x11Windows(pid).some((w) => w.desktop), 'the wallpaper above the icons', 10000);
+    await until(() => x11Windows(pid).some((w) => w.desktop && w.pointer), 'the wallpaper above the icons', 10000);
     execFileSync('python3', [path.join(__dirname, '../core/close_window.py'), String(first)]);
     await app.waitForLine(GONE, { timeout: 20000 });
     pages.push(await freshWallpaper(app, pages));
     await until(() => count(app, ENABLED) === 2, 'the interactive mode again', 20000);
-    assert.ok(!x11Windows(pid).some((w) => w.desktop), 'rebuilt above the icons');
+    // Applied on the program's loop after the line.
+    await until(() => x11Windows(pid).some((w) => w.desktop && w.pointer), 'rebuilt above the icons', 10000);
 
     // Back to normal, the X window destroyed under the program.
     assert.equal(await invoke('disable_wallpaper_interaction'), null);
