@@ -608,13 +608,13 @@ void QtApp::size_window(Entry& e) {
   e.host->move(corner.x, corner.y);
 }
 
-void QtApp::refit(Entry& e) {
+void QtApp::refit(Entry& e, bool framed) {
   if (!e.config.inner_size) return;  // the desktop sizes and places it
-  // Until a window manager has framed it, the user has seen nothing of it framed:
-  // the program's own placement is made again, now with the frame and the free
-  // area as they are.
+  // Until a window manager has framed it (as it takes the window on, before it maps
+  // it), the user has seen nothing of it framed: the program's own placement is made
+  // again, now with the frame and the free area as they are.
   if (!e.placed_with_frame) {
-    if (e.mapped && e.host->windowHandle() && frame_extents(*e.host->windowHandle())) e.placed_with_frame = true;
+    e.placed_with_frame = framed;
     size_window(e);
     return;
   }
@@ -635,7 +635,7 @@ void QtApp::refit(Entry& e) {
 }
 
 void QtApp::refit_all() {
-  for (auto& [id, e] : windows_) refit(*e);
+  for (auto& [id, e] : windows_) refit(*e, false);
 }
 
 QtApp::Entry* QtApp::by_native_id(WId id) {
@@ -675,7 +675,8 @@ void QtApp::keep_desktop_geometry(Entry& e) {
 }
 
 void QtApp::native_window_framed(WId id) {
-  if (Entry* e = by_native_id(id)) refit(*e);
+  Entry* e = by_native_id(id);
+  if (e && e->host->windowHandle() && frame_extents(*e->host->windowHandle())) refit(*e, true);
 }
 
 void QtApp::page_gone(std::uint64_t id) {

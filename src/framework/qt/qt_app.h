@@ -128,7 +128,7 @@ class QtApp : public App {
   void follow_desktop(const NativeWindowChange& change);
   void primary_screen_changed();
   void size_window(Entry& e);
-  void refit(Entry& e);
+  void refit(Entry& e, bool framed);
   void refit_all();
   void native_window_mapped(WId id, bool mapped);
   void native_window_framed(WId id);
