@@ -223,9 +223,30 @@ class Desktop {
   }
 }
 
+// Runs body(desktop, start) on a display of its own with a screen of that size, where
+// start(options) launches the program on that display (lib/devtools.js's launch); the
+// program, then the desktop end with it, however it ends.
+async function onDesktop(width, height, body) {
+  const { startXvfb } = require('./display');
+  const { launch } = require('./devtools');
+  const desktop = new Desktop(await startXvfb(width, height));
+  const apps = [];
+  const start = async (options = {}) => {
+    const app = await launch({ ...options, env: { ...options.env, DISPLAY: desktop.display } });
+    apps.push(app);
+    return app;
+  };
+  try {
+    await body(desktop, start);
+  } finally {
+    for (const app of apps) await app.stop();
+    await desktop.stop();
+  }
+}
+
 // The process's client windows as the window manager lists them (_NET_WM_PID).
 function clientsOf(desktop, pid) {
   return desktop.clients().filter((id) => desktop.pid(id) === pid);
 }
 
-module.exports = { Desktop, clientsOf, EVERY_WORKSPACE };
+module.exports = { Desktop, clientsOf, onDesktop, EVERY_WORKSPACE };

@@ -7,9 +7,7 @@
 
 const assert = require('node:assert/strict');
 const test = require('node:test');
-const { launch } = require('../../lib/devtools');
-const { Desktop, clientsOf } = require('../../lib/desktop');
-const { startXvfb } = require('../../lib/display');
+const { clientsOf, onDesktop } = require('../../lib/desktop');
 const { homeShowingControl, homeWithConfig, SHOWS_CONTROL } = require('../../lib/home');
 const { until } = require('../../lib/until');
 
@@ -52,85 +50,50 @@ const SCREENS = [
 
 for (const s of SCREENS) {
   const name = `${s.wm}${s.panel ? ' + tint2' : ''} at ${s.width} x ${s.height}`;
-  test(`${name}: the control window lies inside the free area with its frame`, { timeout: 120000 }, async () => {
-    const display = await startXvfb(s.width, s.height);
-    const desktop = new Desktop(display);
-    let app;
-    try {
-      await desktop.windowManager(s.wm);
-      if (s.panel) await desktop.panel();
-      app = await launch({ home: homeShowingControl('velmora-desktop-control-'), env: { DISPLAY: display } });
-      const id = await fittedControl(desktop, app);
-      assertCentred(desktop, id, SETTINGS);
-      const control = await app.page('/control/index.html');
-      const e = desktop.frameExtents(id);
-      assert.deepEqual(await control.evaluate('[innerWidth, innerHeight]'),
-        [desktop.geometry(id).width, desktop.geometry(id).height], `the page has the window's inside (${JSON.stringify(e)})`);
-    } finally {
-      if (app) await app.stop();
-      await desktop.stop();
-    }
-  });
+  test(`${name}: the control window lies inside the free area with its frame`, { timeout: 120000 }, () => onDesktop(s.width, s.height, async (desktop, start) => {
+    await desktop.windowManager(s.wm);
+    if (s.panel) await desktop.panel();
+    const app = await start({ home: homeShowingControl('velmora-desktop-control-') });
+    const id = await fittedControl(desktop, app);
+    assertCentred(desktop, id, SETTINGS);
+    const control = await app.page('/control/index.html');
+    assert.deepEqual(await control.evaluate('[innerWidth, innerHeight]'),
+      [desktop.geometry(id).width, desktop.geometry(id).height], 'the page has the window\'s inside');
+  }));
 }
 
-test('started before the window manager and the panel, the control window fits the free area they leave', { timeout: 120000 }, async () => {
-  const display = await startXvfb(1366, 768);
-  const desktop = new Desktop(display);
-  let app;
-  try {
-    app = await launch({ home: homeShowingControl('velmora-desktop-control-early-'), env: { DISPLAY: display } });
-    const control = await app.page('/control/index.html');
-    await control.waitFor('document.visibilityState === "visible"');
-    await desktop.windowManager('openbox');
-    await desktop.panel();
-    const id = await fittedControl(desktop, app);
-    assertCentred(desktop, id, SETTINGS);
-  } finally {
-    if (app) await app.stop();
-    await desktop.stop();
-  }
-});
+test('started before the window manager and the panel, the control window fits the free area they leave', { timeout: 120000 }, () => onDesktop(1366, 768, async (desktop, start) => {
+  const app = await start({ home: homeShowingControl('velmora-desktop-control-early-') });
+  const control = await app.page('/control/index.html');
+  await control.waitFor('document.visibilityState === "visible"');
+  await desktop.windowManager('openbox');
+  await desktop.panel();
+  assertCentred(desktop, await fittedControl(desktop, app), SETTINGS);
+}));
 
-test('hidden while a window manager with its taskbar starts, the control window opens inside the free area it leaves', { timeout: 120000 }, async () => {
-  const display = await startXvfb(1366, 768);
-  const desktop = new Desktop(display);
-  let app;
-  try {
-    app = await launch({ home: homeWithConfig('velmora-desktop-control-hidden-', { ...SHOWS_CONTROL, startup_behavior: 'wallpaper_only' }), env: { DISPLAY: display } });
-    await app.waitForLine('根据设置，启动时只显示壁纸，不显示控制窗口');
-    await desktop.windowManager('icewm');
-    const wallpaper = await app.page('/wallpaper/index.html');
-    assert.equal(await wallpaper.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {})), null);
-    const id = await fittedControl(desktop, app);
-    assertCentred(desktop, id, SETTINGS);
-  } finally {
-    if (app) await app.stop();
-    await desktop.stop();
-  }
-});
+test('hidden while a window manager with its taskbar starts, the control window opens inside the free area it leaves', { timeout: 120000 }, () => onDesktop(1366, 768, async (desktop, start) => {
+  const app = await start({ home: homeWithConfig('velmora-desktop-control-hidden-', { ...SHOWS_CONTROL, startup_behavior: 'wallpaper_only' }) });
+  await app.waitForLine('根据设置，启动时只显示壁纸，不显示控制窗口');
+  await desktop.windowManager('icewm');
+  const wallpaper = await app.page('/wallpaper/index.html');
+  assert.equal(await wallpaper.evaluate(() => window.__VELMORA__.core.invoke('open_control_window', {})), null);
+  assertCentred(desktop, await fittedControl(desktop, app), SETTINGS);
+}));
 
-test('a panel that appears under the shown control window moves it inside the free area, at the size the user gave it', { timeout: 120000 }, async () => {
-  const display = await startXvfb(1366, 768);
-  const desktop = new Desktop(display);
-  let app;
-  try {
-    await desktop.windowManager('openbox');
-    app = await launch({ home: homeShowingControl('velmora-desktop-control-panel-'), env: { DISPLAY: display } });
-    const id = await fittedControl(desktop, app);
-    // The user makes it smaller and drags it down to the bottom of the screen.
-    desktop.x('wmctrl', ['-i', '-r', id, '-e', '0,300,180,900,560']);
-    await until(() => desktop.geometry(id).width === 900 && desktop.frameGeometry(id).y + desktop.frameGeometry(id).height > 750,
-      'the window moved and sized by the user', 10000);
-    const sized = desktop.geometry(id);
-    await desktop.panel();
-    assert.ok(!inside(desktop.frameGeometry(id), desktop.workArea()) || desktop.geometry(id).y < sized.y,
-      'the panel covers the bottom of the window, or the window has moved already');
-    await until(() => inside(desktop.frameGeometry(id), desktop.workArea()), 'inside the smaller free area', 15000);
-    const now = desktop.geometry(id);
-    assert.equal(now.width, sized.width, 'the width the user gave it');
-    assert.equal(now.x, sized.x, 'moved no further than it must');
-  } finally {
-    if (app) await app.stop();
-    await desktop.stop();
-  }
-});
+test('a panel that appears under the shown control window moves it inside the free area, at the size the user gave it', { timeout: 120000 }, () => onDesktop(1366, 768, async (desktop, start) => {
+  await desktop.windowManager('openbox');
+  const app = await start({ home: homeShowingControl('velmora-desktop-control-panel-') });
+  const id = await fittedControl(desktop, app);
+  // The user makes it smaller and drags it down to the bottom of the screen.
+  desktop.x('wmctrl', ['-i', '-r', id, '-e', '0,300,180,900,560']);
+  await until(() => desktop.geometry(id).width === 900 && desktop.frameGeometry(id).y + desktop.frameGeometry(id).height > 750,
+    'the window moved and sized by the user', 10000);
+  const sized = desktop.geometry(id);
+  await desktop.panel();
+  assert.ok(!inside(desktop.frameGeometry(id), desktop.workArea()) || desktop.geometry(id).y < sized.y,
+    'the panel covers the bottom of the window, or the window has moved already');
+  await until(() => inside(desktop.frameGeometry(id), desktop.workArea()), 'inside the smaller free area', 15000);
+  const now = desktop.geometry(id);
+  assert.equal(now.width, sized.width, 'the width the user gave it');
+  assert.equal(now.x, sized.x, 'moved no further than it must');
+}));

@@ -11,10 +11,8 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const test = require('node:test');
-const { launch } = require('../../lib/devtools');
-const { Desktop, clientsOf } = require('../../lib/desktop');
-const { startXvfb } = require('../../lib/display');
-const { homeWithConfig } = require('../../lib/home');
+const { clientsOf, onDesktop } = require('../../lib/desktop');
+const { homeOnBuild, SHOWS_CONTROL } = require('../../lib/home');
 const { screenshot } = require('../../lib/screen');
 const { until } = require('../../lib/until');
 const { takesPointer } = require('../../lib/x11');
@@ -40,17 +38,8 @@ async function pressSite() {
   return { origin: `http://127.0.0.1:${server.address().port}`, presses, stop: () => new Promise((r) => server.close(r)) };
 }
 
-function home(site) {
-  const dir = homeWithConfig('velmora-desktop-interactive-', {
-    version: '1.0.0', theme: 'dark', wallpaper_type: 'web', wallpaper_url: `${site.origin}/`, components: [],
-    background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'wallpaper_only',
-    particle_config: null,
-  });
-  const velmora = path.join(dir, '.config', 'Velmora');
-  fs.mkdirSync(velmora, { recursive: true });
-  fs.writeFileSync(path.join(velmora, 'endpoints.json'), JSON.stringify({ simulated_windows_build: '26100' }));
-  return dir;
-}
+const home = (site) => homeOnBuild('velmora-desktop-interactive-',
+  { ...SHOWS_CONTROL, startup_behavior: 'wallpaper_only', wallpaper_type: 'web', wallpaper_url: `${site.origin}/` }, 26100);
 
 function pixel(shot, x, y) {
   const at = (y * shot.width + x) * shot.channels;
@@ -70,15 +59,15 @@ function assertOrder(desktop, ids, what) {
 
 // The program with the wallpaper attached and its page loaded (drawn, where nothing
 // covers it), and its window among the window manager's clients.
-async function started(desktop, site, display, { covered = false } = {}) {
-  const app = await launch({ home: home(site), env: { DISPLAY: display } });
+async function started(desktop, start, site, { covered = false } = {}) {
+  const app = await start({ home: home(site) });
   await app.waitForLine('壁纸窗口设置完成');
   assert.ok(app.stdout.includes('使用 Windows 11 24H2+ 方案'), app.stdout.join('\n'));
   const control = await app.page('/control/index.html');
   await control.waitFor('document.readyState === "complete"');
   const wallpaper = await until(() => clientsOf(desktop, app.child.pid).find((id) => desktop.isDesktopType(id)),
     'the wallpaper among the window manager\'s clients', 20000);
-  if (!covered) await until(() => pixel(screenshot(display), WIDTH - 40, 40).join() === GREEN.join(), 'the wallpaper drawn', 20000);
+  if (!covered) await until(() => pixel(screenshot(desktop.display), WIDTH - 40, 40).join() === GREEN.join(), 'the wallpaper drawn', 20000);
   const invoke = async (name, line) => {
     assert.equal(await control.evaluate((n) => window.__VELMORA__.core.invoke(n, {}), name), null);
     await app.waitForLine(line);
@@ -96,100 +85,90 @@ async function pressHeard(desktop, site, x, y) {
 
 for (const wm of ['openbox', 'icewm']) {
   test(`${wm}: interactive mode and back never put the wallpaper above a normal window`, { timeout: 180000 }, async () => {
-    const display = await startXvfb(WIDTH, HEIGHT);
-    const desktop = new Desktop(display);
     const site = await pressSite();
-    let app;
     try {
-      await desktop.windowManager(wm);
-      const xterm = await desktop.normalWindow('xterm', { x: 100, y: 100 });
-      const run = await started(desktop, site, display);
-      app = run.app;
-      const { wallpaper, invoke } = run;
-      assertOrder(desktop, [wallpaper, xterm], 'attached');
-      assert.equal(takesPointer(wallpaper, desktop.env), false, 'attached, the mouse goes through');
+      await onDesktop(WIDTH, HEIGHT, async (desktop, start) => {
+        await desktop.windowManager(wm);
+        const xterm = await desktop.normalWindow('xterm', { x: 100, y: 100 });
+        const { wallpaper, invoke } = await started(desktop, start, site);
+        assertOrder(desktop, [wallpaper, xterm], 'attached');
+        assert.equal(takesPointer(wallpaper, desktop.env), false, 'attached, the mouse goes through');
 
-      await invoke('enable_wallpaper_interaction', '壁纸交互模式已启用');
-      await until(() => takesPointer(wallpaper, desktop.env), 'the wallpaper taking the mouse', 10000);
-      // Clicked again and again, between clicks on the other window: never raised above it.
-      for (let i = 0; i < 3; i++) {
-        await pressHeard(desktop, site, 900 + i * 20, 500);
-        assertOrder(desktop, [wallpaper, xterm], `interactive, after click ${i + 1} on the wallpaper`);
-        assert.notEqual(desktop.activeWindow(), wallpaper, 'the wallpaper takes no focus');
-        desktop.click(200, 200);
-        await until(() => desktop.activeWindow() === xterm, 'the xterm focused by its click', 10000);
-      }
-      assert.ok(desktop.isDesktopType(wallpaper));
+        await invoke('enable_wallpaper_interaction', '壁纸交互模式已启用');
+        await until(() => takesPointer(wallpaper, desktop.env), 'the wallpaper taking the mouse', 10000);
+        // Clicked again and again, between clicks on the other window: never raised above it.
+        for (let i = 0; i < 3; i++) {
+          await pressHeard(desktop, site, 900 + i * 20, 500);
+          assertOrder(desktop, [wallpaper, xterm], `interactive, after click ${i + 1} on the wallpaper`);
+          assert.notEqual(desktop.activeWindow(), wallpaper, 'the wallpaper takes no focus');
+          desktop.click(200, 200);
+          await until(() => desktop.activeWindow() === xterm, 'the xterm focused by its click', 10000);
+        }
+        assert.ok(desktop.isDesktopType(wallpaper));
 
-      await invoke('disable_wallpaper_interaction', '壁纸交互模式已禁用');
-      await until(() => !takesPointer(wallpaper, desktop.env), 'the mouse going through again', 10000);
-      assertOrder(desktop, [wallpaper, xterm], 'interactive mode off');
-      assert.equal(desktop.stacking()[0], wallpaper, 'at the bottom again');
-      const heard = site.presses.length;
-      desktop.click(900, 500);
-      assertOrder(desktop, [wallpaper, xterm], 'after a click on the desktop');
-      // Lifted once more, the page hears the next press and that one only: the one
-      // before it, on its way first, went through.
-      await invoke('enable_wallpaper_interaction', '壁纸交互模式已启用');
-      await until(() => takesPointer(wallpaper, desktop.env), 'the wallpaper taking the mouse again', 10000);
-      await pressHeard(desktop, site, 800, 450);
-      assert.deepEqual(site.presses.slice(heard), [[800, 450]], 'the press made with interactive mode off went through');
-      assertOrder(desktop, [wallpaper, xterm], 'interactive again');
+        await invoke('disable_wallpaper_interaction', '壁纸交互模式已禁用');
+        await until(() => !takesPointer(wallpaper, desktop.env), 'the mouse going through again', 10000);
+        assertOrder(desktop, [wallpaper, xterm], 'interactive mode off');
+        assert.equal(desktop.stacking()[0], wallpaper, 'at the bottom again');
+        const heard = site.presses.length;
+        desktop.click(900, 500);
+        assertOrder(desktop, [wallpaper, xterm], 'after a click on the desktop');
+        // Lifted once more, the page hears the next press and that one only: the one
+        // before it, on its way first, went through.
+        await invoke('enable_wallpaper_interaction', '壁纸交互模式已启用');
+        await until(() => takesPointer(wallpaper, desktop.env), 'the wallpaper taking the mouse again', 10000);
+        await pressHeard(desktop, site, 800, 450);
+        assert.deepEqual(site.presses.slice(heard), [[800, 450]], 'the press made with interactive mode off went through');
+        assertOrder(desktop, [wallpaper, xterm], 'interactive again');
+      });
     } finally {
-      if (app) await app.stop();
-      await desktop.stop();
       await site.stop();
     }
   });
 }
 
 test('openbox with pcmanfm --desktop: its icons stay in front of the wallpaper, except in interactive mode', { timeout: 180000 }, async () => {
-  const display = await startXvfb(WIDTH, HEIGHT);
-  const desktop = new Desktop(display);
   const site = await pressSite();
-  let app;
   try {
-    await desktop.windowManager('openbox');
-    const icons = await desktop.icons();
-    const xterm = await desktop.normalWindow('xterm', { x: 100, y: 100 });
-    const run = await started(desktop, site, display, { covered: true });
-    app = run.app;
-    const { wallpaper, invoke } = run;
-    const bare = [WIDTH - 300, HEIGHT - 200];
-    const seen = () => pixel(screenshot(display), ...bare).join();
+    await onDesktop(WIDTH, HEIGHT, async (desktop, start) => {
+      await desktop.windowManager('openbox');
+      const icons = await desktop.icons();
+      const xterm = await desktop.normalWindow('xterm', { x: 100, y: 100 });
+      const { wallpaper, invoke } = await started(desktop, start, site, { covered: true });
+      const bare = [WIDTH - 300, HEIGHT - 200];
+      const seen = () => pixel(screenshot(desktop.display), ...bare).join();
 
-    assertOrder(desktop, [wallpaper, icons, xterm], 'attached: beneath the icons');
-    assert.notEqual(seen(), GREEN.join(), 'the file manager\'s desktop is what shows');
-    // Clicks on its desktop, twice: the order holds.
-    for (let i = 0; i < 2; i++) {
+      assertOrder(desktop, [wallpaper, icons, xterm], 'attached: beneath the icons');
+      assert.notEqual(seen(), GREEN.join(), 'the file manager\'s desktop is what shows');
+      // Clicks on its desktop, twice: the order holds.
+      for (let i = 0; i < 2; i++) {
+        desktop.click(...bare);
+        await until(() => desktop.activeWindow() !== xterm, 'the click on the desktop', 10000);
+        assertOrder(desktop, [wallpaper, icons, xterm], `after click ${i + 1} on the desktop`);
+        desktop.click(200, 200);
+        await until(() => desktop.activeWindow() === xterm, 'the xterm focused', 10000);
+      }
+
+      await invoke('enable_wallpaper_interaction', '壁纸交互模式已启用');
+      await until(() => order(desktop, [wallpaper, icons]).drawn[0] === icons, 'the wallpaper in front of the icons', 10000);
+      assertOrder(desktop, [icons, wallpaper, xterm], 'interactive: in front of the icons, beneath the xterm');
+      await until(() => seen() === GREEN.join(), 'the wallpaper shown', 10000);
+      for (let i = 0; i < 2; i++) {
+        await pressHeard(desktop, site, bare[0] + i * 10, bare[1]);
+        assertOrder(desktop, [icons, wallpaper, xterm], `interactive, after click ${i + 1} on the wallpaper`);
+      }
+
+      await invoke('disable_wallpaper_interaction', '壁纸交互模式已禁用');
+      await until(() => order(desktop, [wallpaper, icons]).drawn[0] === wallpaper, 'the wallpaper beneath the icons', 10000);
+      assertOrder(desktop, [wallpaper, icons, xterm], 'interactive mode off');
       desktop.click(...bare);
       await until(() => desktop.activeWindow() !== xterm, 'the click on the desktop', 10000);
-      assertOrder(desktop, [wallpaper, icons, xterm], `after click ${i + 1} on the desktop`);
-      desktop.click(200, 200);
-      await until(() => desktop.activeWindow() === xterm, 'the xterm focused', 10000);
-    }
-
-    await invoke('enable_wallpaper_interaction', '壁纸交互模式已启用');
-    await until(() => order(desktop, [wallpaper, icons]).drawn[0] === icons, 'the wallpaper in front of the icons', 10000);
-    assertOrder(desktop, [icons, wallpaper, xterm], 'interactive: in front of the icons, beneath the xterm');
-    await until(() => seen() === GREEN.join(), 'the wallpaper shown', 10000);
-    for (let i = 0; i < 2; i++) {
-      await pressHeard(desktop, site, bare[0] + i * 10, bare[1]);
-      assertOrder(desktop, [icons, wallpaper, xterm], `interactive, after click ${i + 1} on the wallpaper`);
-    }
-
-    await invoke('disable_wallpaper_interaction', '壁纸交互模式已禁用');
-    await until(() => order(desktop, [wallpaper, icons]).drawn[0] === wallpaper, 'the wallpaper beneath the icons', 10000);
-    assertOrder(desktop, [wallpaper, icons, xterm], 'interactive mode off');
-    desktop.click(...bare);
-    await until(() => desktop.activeWindow() !== xterm, 'the click on the desktop', 10000);
-    assertOrder(desktop, [wallpaper, icons, xterm], 'after a click on the desktop');
-    assert.notEqual(seen(), GREEN.join());
-    if (process.env.VELMORA_SCREENSHOTS)
-      fs.writeFileSync(path.join(process.env.VELMORA_SCREENSHOTS, 'desktop-pcmanfm.png'), screenshot(display).png);
+      assertOrder(desktop, [wallpaper, icons, xterm], 'after a click on the desktop');
+      assert.notEqual(seen(), GREEN.join());
+      if (process.env.VELMORA_SCREENSHOTS)
+        fs.writeFileSync(path.join(process.env.VELMORA_SCREENSHOTS, 'desktop-pcmanfm.png'), screenshot(desktop.display).png);
+    });
   } finally {
-    if (app) await app.stop();
-    await desktop.stop();
     await site.stop();
   }
 });

@@ -6,9 +6,7 @@
 
 const assert = require('node:assert/strict');
 const test = require('node:test');
-const { launch } = require('../../lib/devtools');
-const { Desktop, clientsOf } = require('../../lib/desktop');
-const { startXvfb } = require('../../lib/display');
+const { clientsOf, onDesktop } = require('../../lib/desktop');
 const { homeWithConfig, SHOWS_CONTROL } = require('../../lib/home');
 const { until } = require('../../lib/until');
 
@@ -37,52 +35,44 @@ function controlShown(desktop, pid) {
 }
 
 for (const d of [{ wm: 'icewm' }, { wm: 'openbox', panel: true }]) {
-  test(`${d.wm}${d.panel ? ' + tint2' : ''}: the tray icon opens the settings on the left button's release`, { timeout: 120000 }, async () => {
-    const display = await startXvfb(1366, 768);
-    const desktop = new Desktop(display);
-    let app;
-    try {
-      await desktop.windowManager(d.wm);
-      if (d.panel) await desktop.panel();
-      app = await launch({ home: homeWithConfig('velmora-desktop-tray-', { ...SHOWS_CONTROL, startup_behavior: 'wallpaper_only' }), env: { DISPLAY: display } });
-      const pid = app.child.pid;
-      await app.waitForLine('壁纸窗口设置完成');
-      const icon = await until(() => trayIcon(desktop, pid), 'the icon in the tray', 20000);
-      const g = desktop.geometry(icon);
-      const [x, y] = [g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2)];
-      const control = await app.page('/control/index.html');
-      await control.evaluate('window.__kept = "the same page"');
+  test(`${d.wm}${d.panel ? ' + tint2' : ''}: the tray icon opens the settings on the left button's release`, { timeout: 120000 }, () => onDesktop(1366, 768, async (desktop, start) => {
+    await desktop.windowManager(d.wm);
+    if (d.panel) await desktop.panel();
+    const app = await start({ home: homeWithConfig('velmora-desktop-tray-', { ...SHOWS_CONTROL, startup_behavior: 'wallpaper_only' }) });
+    const pid = app.child.pid;
+    await app.waitForLine('壁纸窗口设置完成');
+    const icon = await until(() => trayIcon(desktop, pid), 'the icon in the tray', 20000);
+    const g = desktop.geometry(icon);
+    const [x, y] = [g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2)];
+    const control = await app.page('/control/index.html');
+    await control.evaluate('window.__kept = "the same page"');
 
-      // Held down, nothing opens; let go, the settings show.
-      desktop.x('xdotool', ['mousemove', x, y, 'mousedown', 1]);
-      // Ample time for the press to reach the program, which opened the window on it before.
-      await sleep(1000);
-      assert.equal(controlShown(desktop, pid), false, 'nothing on the press');
-      desktop.x('xdotool', ['mouseup', 1]);
-      await until(() => controlShown(desktop, pid), 'the settings shown on the release', 15000);
-      await control.waitFor('document.visibilityState === "visible"');
+    // Held down, nothing opens; let go, the settings show.
+    desktop.x('xdotool', ['mousemove', x, y, 'mousedown', 1]);
+    // Ample time for the press to reach the program, which opened the window on it before.
+    await sleep(1000);
+    assert.equal(controlShown(desktop, pid), false, 'nothing on the press');
+    desktop.x('xdotool', ['mouseup', 1]);
+    await until(() => controlShown(desktop, pid), 'the settings shown on the release', 15000);
+    await control.waitFor('document.visibilityState === "visible"');
 
-      // The window manager's close button hides them.
-      const id = clientsOf(desktop, pid).find((c) => !desktop.isDesktopType(c));
-      desktop.close(id);
-      await until(() => !controlShown(desktop, pid), 'the settings hidden', 15000);
-      assert.equal(app.child.exitCode, null, 'the program runs on');
+    // The window manager's close button hides them.
+    const id = clientsOf(desktop, pid).find((c) => !desktop.isDesktopType(c));
+    desktop.close(id);
+    await until(() => !controlShown(desktop, pid), 'the settings hidden', 15000);
+    assert.equal(app.child.exitCode, null, 'the program runs on');
 
-      // The right button: the menu, not the settings.
-      const before = shownWindows(desktop, pid).length;
-      desktop.x('xdotool', ['mousemove', x, y, 'click', 3]);
-      await until(() => shownWindows(desktop, pid).length > before, 'the tray menu', 15000);
-      assert.equal(controlShown(desktop, pid), false, 'the right button opens no settings');
-      desktop.x('xdotool', ['key', 'Escape']);
-      await until(() => shownWindows(desktop, pid).length === before, 'the menu closed', 15000);
+    // The right button: the menu, not the settings.
+    const before = shownWindows(desktop, pid).length;
+    desktop.x('xdotool', ['mousemove', x, y, 'click', 3]);
+    await until(() => shownWindows(desktop, pid).length > before, 'the tray menu', 15000);
+    assert.equal(controlShown(desktop, pid), false, 'the right button opens no settings');
+    desktop.x('xdotool', ['key', 'Escape']);
+    await until(() => shownWindows(desktop, pid).length === before, 'the menu closed', 15000);
 
-      // A double click shows them again, the page as it was.
-      desktop.x('xdotool', ['mousemove', x, y, 'click', '--repeat', 2, '--delay', 80, 1]);
-      await until(() => controlShown(desktop, pid), 'the settings shown again', 15000);
-      assert.equal(await control.evaluate('window.__kept'), 'the same page');
-    } finally {
-      if (app) await app.stop();
-      await desktop.stop();
-    }
-  });
+    // A double click shows them again, the page as it was.
+    desktop.x('xdotool', ['mousemove', x, y, 'click', '--repeat', 2, '--delay', 80, 1]);
+    await until(() => controlShown(desktop, pid), 'the settings shown again', 15000);
+    assert.equal(await control.evaluate('window.__kept'), 'the same page');
+  }));
 }

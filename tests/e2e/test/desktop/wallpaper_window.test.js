@@ -10,10 +10,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
-const { launch } = require('../../lib/devtools');
-const { Desktop, clientsOf, EVERY_WORKSPACE } = require('../../lib/desktop');
-const { startXvfb } = require('../../lib/display');
-const { homeWithConfig } = require('../../lib/home');
+const { clientsOf, onDesktop, EVERY_WORKSPACE } = require('../../lib/desktop');
+const { homeWithConfig, SHOWS_CONTROL } = require('../../lib/home');
 const { onePageSite } = require('../../lib/one-page-site');
 const { screenshot } = require('../../lib/screen');
 const { until } = require('../../lib/until');
@@ -64,97 +62,92 @@ const showsWallpaper = (shot) => BARE.every(([x, y]) => pixel(shot, x, y).join()
 for (const d of DESKTOPS) {
   const name = [d.wm, d.panel && 'tint2', d.compositor && 'xcompmgr'].filter(Boolean).join(' + ');
   test(`${name}: the wallpaper is the desktop's own window and stays beneath every other`, { timeout: 240000 }, async () => {
-    const display = await startXvfb(WIDTH, HEIGHT);
-    const desktop = new Desktop(display);
-    desktop.noStackingList = d.noStackingList;
     const site = await onePageSite(PAGE);
-    let app;
     try {
-      await desktop.windowManager(d.wm);
-      if (d.panel) await desktop.panel();
-      if (d.compositor) desktop.compositor();
-      const before = await desktop.normalWindow('before', { x: 300, y: 200 });
-      const home = homeWithConfig('velmora-desktop-wallpaper-', {
-        version: '1.0.0', theme: 'dark', wallpaper_type: 'web', wallpaper_url: `${site.origin}/`, components: [],
-        background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'wallpaper_only',
-        particle_config: null,
+      await onDesktop(WIDTH, HEIGHT, async (desktop, start) => {
+        desktop.noStackingList = d.noStackingList;
+        const { display } = desktop;
+        await desktop.windowManager(d.wm);
+        if (d.panel) await desktop.panel();
+        if (d.compositor) desktop.compositor();
+        const before = await desktop.normalWindow('before', { x: 300, y: 200 });
+        const home = homeWithConfig('velmora-desktop-wallpaper-',
+          { ...SHOWS_CONTROL, startup_behavior: 'wallpaper_only', wallpaper_type: 'web', wallpaper_url: `${site.origin}/` });
+        const app = await start({ home });
+        await app.waitForLine('壁纸窗口设置完成');
+        const page = await app.page('/wallpaper/index.html');
+        await page.waitFor(`document.readyState === "complete" && innerWidth === ${WIDTH} && innerHeight === ${HEIGHT}`);
+        const wallpaper = await until(() => clientsOf(desktop, app.child.pid).find((id) => desktop.isDesktopType(id)),
+          'the wallpaper among the window manager\'s clients', 20000);
+        assertDesktopWindow(desktop, wallpaper, 'at start');
+        if (d.wm === 'openbox') {
+          // What openbox took the window for when it took it on, which it never reads again.
+          assert.match(desktop.x('xprop', ['-id', wallpaper, '_OB_APP_TYPE']), /"desktop"/);
+        }
+        // The window open before the program shows in front of the wallpaper.
+        const first = screenshot(display);
+        const inBefore = () => {
+          const g = desktop.geometry(before);
+          return [g.x + 20, g.y + g.height - 20];
+        };
+        assert.deepEqual(pixel(first, ...inBefore()), RED, 'the earlier window is seen');
+        await until(() => showsWallpaper(screenshot(display)), 'the wallpaper drawn around it', 20000);
+
+        // Raised, maximised, kept below: the other window stays in front.
+        desktop.raise(before);
+        desktop.changeState(before, 'add', 'maximized_vert', 'maximized_horz');
+        await until(() => desktop.state(before).includes('_NET_WM_STATE_MAXIMIZED_VERT'), 'maximised', 10000);
+        desktop.changeState(before, 'add', 'below');
+        await until(() => desktop.state(before).includes('_NET_WM_STATE_BELOW'), 'kept below', 10000);
+        assertAtBottom(desktop, wallpaper, 'under a window kept below');
+        assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, 'the kept-below window in front of the wallpaper');
+        desktop.changeState(before, 'remove', 'below');
+        desktop.changeState(before, 'remove', 'maximized_vert', 'maximized_horz');
+        await until(() => !desktop.state(before).includes('_NET_WM_STATE_MAXIMIZED_VERT'), 'back to its size', 10000);
+
+        // A click on the desktop gives the wallpaper no focus.
+        desktop.click(1300, 60);
+        assert.notEqual(desktop.activeWindow(), wallpaper);
+
+        // Every workspace shows it, as the first one does.
+        desktop.switchWorkspace(1);
+        await until(() => desktop.currentWorkspace() === 1, 'the second workspace', 10000);
+        await until(() => !desktop.geometry(before).viewable, 'the earlier window left behind', 10000);
+        assert.equal(desktop.geometry(wallpaper).viewable, true);
+        assert.ok(showsWallpaper(screenshot(display)), 'the second workspace shows the wallpaper');
+        desktop.switchWorkspace(0);
+        await until(() => desktop.currentWorkspace() === 0, 'the first workspace', 10000);
+
+        // "Show desktop" hides the windows, not the desktop (fluxbox offers none).
+        if (desktop.supports('_NET_SHOWING_DESKTOP')) {
+          desktop.showDesktop(true);
+          await until(() => !desktop.geometry(before).viewable, 'the windows hidden', 10000);
+          assertDesktopWindow(desktop, wallpaper, 'showing the desktop');
+          assert.ok(showsWallpaper(screenshot(display)), 'the desktop shown is the wallpaper');
+          desktop.showDesktop(false);
+          await until(() => desktop.geometry(before).viewable, 'the windows back', 10000);
+        }
+
+        // Taken off the screen by another client: back within the monitor's pass, with its line.
+        desktop.x('xdotool', ['windowunmap', wallpaper]);
+        await app.waitForLine('[定时检查] 壁纸窗口不可见，尝试恢复...', { timeout: 15000 });
+        await app.waitForLine('[定时检查] 壁纸窗口已恢复', { timeout: 15000 });
+        await until(() => desktop.geometry(wallpaper).viewable, 'mapped again', 15000);
+        assertDesktopWindow(desktop, wallpaper, 'after the unmap');
+        assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, 'the earlier window in front again');
+
+        if (d.restart) {
+          // The window manager restarted: the new one takes the window on as the same.
+          await desktop.windowManager(d.wm, { replace: true });
+          await until(() => desktop.stacking().includes(before), 'the windows taken on again', 15000);
+          assertDesktopWindow(desktop, wallpaper, 'after a restart of the window manager');
+          assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, 'the earlier window in front after the restart');
+        }
+        if (process.env.VELMORA_SCREENSHOTS)
+          fs.writeFileSync(path.join(process.env.VELMORA_SCREENSHOTS, `desktop-${d.wm}.png`), screenshot(display).png);
+        assert.ok(!app.stdout.some((l) => l.includes('壁纸窗口已不存在')), app.stdout.join('\n'));
       });
-      app = await launch({ home, env: { DISPLAY: display } });
-      await app.waitForLine('壁纸窗口设置完成');
-      const page = await app.page('/wallpaper/index.html');
-      await page.waitFor(`document.readyState === "complete" && innerWidth === ${WIDTH} && innerHeight === ${HEIGHT}`);
-      const wallpaper = await until(() => clientsOf(desktop, app.child.pid).find((id) => desktop.isDesktopType(id)),
-        'the wallpaper among the window manager\'s clients', 20000);
-      assertDesktopWindow(desktop, wallpaper, 'at start');
-      if (d.wm === 'openbox') {
-        // What openbox took the window for when it took it on, which it never reads again.
-        assert.match(desktop.x('xprop', ['-id', wallpaper, '_OB_APP_TYPE']), /"desktop"/);
-      }
-      // The window open before the program shows in front of the wallpaper.
-      const first = screenshot(display);
-      const inBefore = () => {
-        const g = desktop.geometry(before);
-        return [g.x + 20, g.y + g.height - 20];
-      };
-      assert.deepEqual(pixel(first, ...inBefore()), RED, 'the earlier window is seen');
-      await until(() => showsWallpaper(screenshot(display)), 'the wallpaper drawn around it', 20000);
-
-      // Raised, maximised, kept below: the other window stays in front.
-      desktop.raise(before);
-      desktop.changeState(before, 'add', 'maximized_vert', 'maximized_horz');
-      await until(() => desktop.state(before).includes('_NET_WM_STATE_MAXIMIZED_VERT'), 'maximised', 10000);
-      desktop.changeState(before, 'add', 'below');
-      await until(() => desktop.state(before).includes('_NET_WM_STATE_BELOW'), 'kept below', 10000);
-      assertAtBottom(desktop, wallpaper, 'under a window kept below');
-      assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, 'the kept-below window in front of the wallpaper');
-      desktop.changeState(before, 'remove', 'below');
-      desktop.changeState(before, 'remove', 'maximized_vert', 'maximized_horz');
-      await until(() => !desktop.state(before).includes('_NET_WM_STATE_MAXIMIZED_VERT'), 'back to its size', 10000);
-
-      // A click on the desktop gives the wallpaper no focus.
-      desktop.click(1300, 60);
-      assert.notEqual(desktop.activeWindow(), wallpaper);
-
-      // Every workspace shows it, as the first one does.
-      desktop.switchWorkspace(1);
-      await until(() => desktop.currentWorkspace() === 1, 'the second workspace', 10000);
-      await until(() => !desktop.geometry(before).viewable, 'the earlier window left behind', 10000);
-      assert.equal(desktop.geometry(wallpaper).viewable, true);
-      assert.ok(showsWallpaper(screenshot(display)), 'the second workspace shows the wallpaper');
-      desktop.switchWorkspace(0);
-      await until(() => desktop.currentWorkspace() === 0, 'the first workspace', 10000);
-
-      // "Show desktop" hides the windows, not the desktop (fluxbox offers none).
-      if (desktop.supports('_NET_SHOWING_DESKTOP')) {
-        desktop.showDesktop(true);
-        await until(() => !desktop.geometry(before).viewable, 'the windows hidden', 10000);
-        assertDesktopWindow(desktop, wallpaper, 'showing the desktop');
-        assert.ok(showsWallpaper(screenshot(display)), 'the desktop shown is the wallpaper');
-        desktop.showDesktop(false);
-        await until(() => desktop.geometry(before).viewable, 'the windows back', 10000);
-      }
-
-      // Taken off the screen by another client: back within the monitor's pass, with its line.
-      desktop.x('xdotool', ['windowunmap', wallpaper]);
-      await app.waitForLine('[定时检查] 壁纸窗口不可见，尝试恢复...', { timeout: 15000 });
-      await app.waitForLine('[定时检查] 壁纸窗口已恢复', { timeout: 15000 });
-      await until(() => desktop.geometry(wallpaper).viewable, 'mapped again', 15000);
-      assertDesktopWindow(desktop, wallpaper, 'after the unmap');
-      assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, 'the earlier window in front again');
-
-      if (d.restart) {
-        // The window manager restarted: the new one takes the window on as the same.
-        await desktop.windowManager(d.wm, { replace: true });
-        await until(() => desktop.stacking().includes(before), 'the windows taken on again', 15000);
-        assertDesktopWindow(desktop, wallpaper, 'after a restart of the window manager');
-        assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, 'the earlier window in front after the restart');
-      }
-      if (process.env.VELMORA_SCREENSHOTS)
-        fs.writeFileSync(path.join(process.env.VELMORA_SCREENSHOTS, `desktop-${d.wm}.png`), screenshot(display).png);
-      assert.ok(!app.stdout.some((l) => l.includes('壁纸窗口已不存在')), app.stdout.join('\n'));
     } finally {
-      if (app) await app.stop();
-      await desktop.stop();
       await site.stop();
     }
   });

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig } = require('../../lib/home');
+const { homeOnBuild } = require('../../lib/home');
 const { desktopWindow, x11Windows } = require('../../lib/x11');
 const { until } = require('../../lib/until');
 
@@ -20,15 +20,11 @@ const PAGE_GONE = '[定时检查] 壁纸页面已退出，重建壁纸窗口...'
 const ENABLED = '壁纸交互模式已启用';
 
 function home() {
-  const dir = homeWithConfig('velmora-rebuild-', {
+  return homeOnBuild('velmora-rebuild-', {
     version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
     background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'wallpaper_only',
     particle_config: null,
-  });
-  const velmora = path.join(dir, '.config', 'Velmora');
-  fs.mkdirSync(velmora, { recursive: true });
-  fs.writeFileSync(path.join(velmora, 'endpoints.json'), JSON.stringify({ simulated_windows_build: '26100' }));
-  return dir;
+  }, 26100);
 }
 
 const count = (app, line) => app.stdout.filter((l) => l === line).length;
