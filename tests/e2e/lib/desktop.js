@@ -25,9 +25,14 @@ class Desktop {
     process.once('exit', this._onExit);
   }
 
-  // A tool on the display; its output is dropped.
+  // A tool on the display; the end of what it says on standard error is kept
+  // (child.said()) for a failure to name.
   start(name, file, args = []) {
-    const child = spawn(file, args, { env: this.env, stdio: 'ignore' });
+    const child = spawn(file, args, { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let said = '';
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (chunk) => { said = (said + chunk).slice(-2000); });
+    child.said = () => `${file} ${child.exitCode !== null || child.signalCode ? `ended (${child.exitCode ?? child.signalCode})` : 'runs'}: ${said}`;
     child.once('error', () => {});
     this._children.set(name, child);
     return child;
@@ -59,9 +64,9 @@ class Desktop {
     if (!args) throw new Error(`no such window manager: ${name}`);
     if (replace && name === 'fluxbox') throw new Error('fluxbox cannot replace a running window manager');
     const old = this._children.get('wm');
-    this.start('wm', name, replace ? args : []);
+    const wm = this.start('wm', name, replace ? args : []);
     await until(() => { const now = this.supportingWm(); return now && now !== before && this.workArea(); },
-      `${name} taking the screen`, 20000);
+      `${name} taking the screen`, 20000).catch((e) => { throw new Error(`${e.message}; ${wm.said()}`); });
     if (old && old.exitCode === null) await new Promise((resolve) => old.once('exit', resolve));
     this.wm = name;
   }
@@ -73,8 +78,11 @@ class Desktop {
     await until(() => { const a = this.workArea(); return a && before && a.height < before.height; }, 'the panel\'s room', 20000);
   }
 
-  // pcmanfm drawing the desktop with its icons, once its window is on the screen.
+  // pcmanfm drawing the desktop with its icons (a file on the desktop), once its window
+  // is on the screen.
   async icons() {
+    fs.mkdirSync(path.join(this.home, 'Desktop'), { recursive: true });
+    fs.writeFileSync(path.join(this.home, 'Desktop', 'notes.txt'), 'a file on the desktop\n');
     this.start('icons', 'pcmanfm', ['--desktop']);
     return until(() => this.clients().find((id) => this.isDesktopType(id) && this.pid(id) === this._children.get('icons').pid),
       'the file manager\'s desktop window', 20000);

@@ -6,9 +6,12 @@
 // autostart order), a panel that appears under a window already shown.
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const test = require('node:test');
 const { clientsOf, onDesktop } = require('../../lib/desktop');
 const { homeShowingControl, homeWithConfig, SHOWS_CONTROL } = require('../../lib/home');
+const { screenshot } = require('../../lib/screen');
 const { until } = require('../../lib/until');
 
 const inside = (f, a) => f.x >= a.x && f.y >= a.y && f.x + f.width <= a.x + a.width && f.y + f.height <= a.y + a.height;
@@ -59,6 +62,8 @@ for (const s of SCREENS) {
     const control = await app.page('/control/index.html');
     assert.deepEqual(await control.evaluate('[innerWidth, innerHeight]'),
       [desktop.geometry(id).width, desktop.geometry(id).height], 'the page has the window\'s inside');
+    if (process.env.VELMORA_SCREENSHOTS)
+      fs.writeFileSync(path.join(process.env.VELMORA_SCREENSHOTS, `control-${s.wm}-${s.width}x${s.height}.png`), screenshot(desktop.display).png);
   }));
 }
 

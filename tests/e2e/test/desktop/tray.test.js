@@ -30,6 +30,12 @@ function trayIcon(desktop, pid) {
   });
 }
 
+// The tray's menu: a pop-up window of the program's, which no window manager takes on
+// (as the icon's own window, which the tray holds).
+function menuShown(desktop, pid, icon) {
+  return shownWindows(desktop, pid).some((id) => id !== icon && /Override Redirect State: yes/.test(desktop.x('xwininfo', ['-id', id])));
+}
+
 function controlShown(desktop, pid) {
   return clientsOf(desktop, pid).some((id) => !desktop.isDesktopType(id) && desktop.geometry(id).viewable);
 }
@@ -42,8 +48,12 @@ for (const d of [{ wm: 'icewm' }, { wm: 'openbox', panel: true }]) {
     const pid = app.child.pid;
     await app.waitForLine('壁纸窗口设置完成');
     const icon = await until(() => trayIcon(desktop, pid), 'the icon in the tray', 20000);
-    const g = desktop.geometry(icon);
-    const [x, y] = [g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2)];
+    // Where the icon is now: a panel lays its tray out anew as its other items change.
+    const centre = () => {
+      const g = desktop.geometry(icon);
+      return [g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2)];
+    };
+    const [x, y] = centre();
     const control = await app.page('/control/index.html');
     await control.evaluate('window.__kept = "the same page"');
 
@@ -63,15 +73,15 @@ for (const d of [{ wm: 'icewm' }, { wm: 'openbox', panel: true }]) {
     assert.equal(app.child.exitCode, null, 'the program runs on');
 
     // The right button: the menu, not the settings.
-    const before = shownWindows(desktop, pid).length;
-    desktop.x('xdotool', ['mousemove', x, y, 'click', 3]);
-    await until(() => shownWindows(desktop, pid).length > before, 'the tray menu', 15000);
+    assert.equal(menuShown(desktop, pid, icon), false);
+    desktop.x('xdotool', ['mousemove', ...centre(), 'click', 3]);
+    await until(() => menuShown(desktop, pid, icon), 'the tray menu', 15000);
     assert.equal(controlShown(desktop, pid), false, 'the right button opens no settings');
     desktop.x('xdotool', ['key', 'Escape']);
-    await until(() => shownWindows(desktop, pid).length === before, 'the menu closed', 15000);
+    await until(() => !menuShown(desktop, pid, icon), 'the menu closed', 15000);
 
     // A double click shows them again, the page as it was.
-    desktop.x('xdotool', ['mousemove', x, y, 'click', '--repeat', 2, '--delay', 80, 1]);
+    desktop.x('xdotool', ['mousemove', ...centre(), 'click', '--repeat', 2, '--delay', 80, 1]);
     await until(() => controlShown(desktop, pid), 'the settings shown again', 15000);
     assert.equal(await control.evaluate('window.__kept'), 'the same page');
   }));
