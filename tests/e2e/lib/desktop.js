@@ -25,14 +25,16 @@ class Desktop {
     process.once('exit', this._onExit);
   }
 
-  // A tool on the display; the end of what it says on standard error is kept
-  // (child.said()) for a failure to name.
+  // A tool on the display; what it says on standard error goes to a file, whose end
+  // child.said() gives for a failure to name. Not a pipe: a window manager writes to
+  // it while it holds the X server, which would leave it waiting on this process
+  // while this process waits on the X server in an X tool.
   start(name, file, args = []) {
-    const child = spawn(file, args, { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] });
-    let said = '';
-    child.stderr.setEncoding('utf8');
-    child.stderr.on('data', (chunk) => { said = (said + chunk).slice(-2000); });
-    child.said = () => `${file} ${child.exitCode !== null || child.signalCode ? `ended (${child.exitCode ?? child.signalCode})` : 'runs'}: ${said}`;
+    const log = path.join(this.home, `${name}.log`);
+    const out = fs.openSync(log, 'a');
+    const child = spawn(file, args, { env: this.env, stdio: ['ignore', 'ignore', out] });
+    fs.closeSync(out);
+    child.said = () => `${file} ${child.exitCode !== null || child.signalCode ? `ended (${child.exitCode ?? child.signalCode})` : 'runs'}: ${fs.readFileSync(log, 'utf8').slice(-2000)}`;
     child.once('error', () => {});
     this._children.set(name, child);
     return child;
