@@ -582,6 +582,14 @@ Size minimum_of(const QtApp::Entry& e, int bar) {
 
 int menu_bar_height(const QtApp::Entry& e) { return e.config.menu ? e.host->menuBar()->sizeHint().height() : 0; }
 
+// Puts the frame's top-left corner there by placing the window itself inside it: Qt's
+// own idea of the frame lags the window manager's word for it while it frames the
+// window, and a move of the frame's corner would then put the frame above or left of
+// that point.
+void place_inside_frame(QtApp::Entry& e, Position corner, const FrameMargins& frame) {
+  e.host->setGeometry(QRect(QPoint(corner.x + frame.left, corner.y + frame.top), e.host->size()));
+}
+
 }  // namespace
 
 void QtApp::size_window(Entry& e) {
@@ -605,8 +613,9 @@ void QtApp::size_window(Entry& e) {
   // Elsewhere the window manager places the window, inside the free area.
   if (!screen || !config.center) return;
   Position corner = centre_in(free, fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom);
-  e.host->move(corner.x, corner.y);
+  place_inside_frame(e, corner, frame);
 }
+
 
 void QtApp::refit(Entry& e, bool framed) {
   if (!e.config.inner_size) return;  // the desktop sizes and places it
@@ -631,7 +640,7 @@ void QtApp::refit(Entry& e, bool framed) {
   Area outer{inner.x() - frame.left, inner.y() - frame.top, fit.width + frame.left + frame.right,
              fit.height + frame.top + frame.bottom};
   Position corner = keep_inside(*free, outer);
-  if (corner.x != outer.x || corner.y != outer.y) e.host->move(corner.x, corner.y);
+  if (corner.x != outer.x || corner.y != outer.y) place_inside_frame(e, corner, frame);
 }
 
 void QtApp::refit_all() {
