@@ -65,6 +65,12 @@ class Desktop {
     const args = { openbox: ['--replace'], icewm: ['--replace'], fluxbox: [] }[name];
     if (!args) throw new Error(`no such window manager: ${name}`);
     if (replace && name === 'fluxbox') throw new Error('fluxbox cannot replace a running window manager');
+    if (name === 'fluxbox') {
+      // Debian's style has fluxbox set the root's picture with a tool it lacks here, and
+      // say so in a message window of its own over the screen: the overlay keeps the root.
+      fs.mkdirSync(path.join(this.home, '.fluxbox'), { recursive: true });
+      fs.writeFileSync(path.join(this.home, '.fluxbox', 'overlay'), 'background: unset\n');
+    }
     const old = this._children.get('wm');
     const wm = this.start('wm', name, replace ? args : []);
     await until(() => { const now = this.supportingWm(); return now && now !== before && this.workArea(); },
