@@ -4,7 +4,7 @@
 // pager entry, on every workspace, never focused), at the bottom of the stacking
 // under a window that was open before the program started, through raise, maximise
 // and keep-below of that window, workspaces, "show desktop", a window manager
-// restart, and back after another client unmaps it.
+// restart, and back once minimised or unmapped by another client.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -27,8 +27,9 @@ const DESKTOPS = [
   { wm: 'openbox', panel: true, restart: true },
   { wm: 'icewm', compositor: true, restart: true },
   // fluxbox keeps its stacking list in the order it took windows on: the X server's
-  // order alone says which is in front.
-  { wm: 'fluxbox', noStackingList: true },
+  // order alone says which is in front. It minimises a desktop window when asked to,
+  // where openbox and icewm keep it on the screen.
+  { wm: 'fluxbox', noStackingList: true, minimises: true },
 ];
 
 function pixel(shot, x, y) {
@@ -128,13 +129,31 @@ for (const d of DESKTOPS) {
           await until(() => desktop.geometry(before).viewable, 'the windows back', 10000);
         }
 
-        // Taken off the screen by another client: back within the monitor's pass, with its line.
-        desktop.x('xdotool', ['windowunmap', wallpaper]);
-        await app.waitForLine('[定时检查] 壁纸窗口不可见，尝试恢复...', { timeout: 15000 });
-        await app.waitForLine('[定时检查] 壁纸窗口已恢复', { timeout: 15000 });
-        await until(() => desktop.geometry(wallpaper).viewable, 'mapped again', 15000);
-        assertDesktopWindow(desktop, wallpaper, 'after the unmap');
-        assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, 'the earlier window in front again');
+        // Minimised by a request of the user's tools, or taken off the screen by another
+        // client: back within the monitor's pass, with its lines.
+        const said = (line) => app.stdout.filter((l) => l.includes(line)).length;
+        const WENT = '[定时检查] 壁纸窗口不可见，尝试恢复...';
+        const BACK = '[定时检查] 壁纸窗口已恢复';
+        for (const [what, away, act] of [
+          ['minimised', d.minimises, () => desktop.x('xdotool', ['windowminimize', wallpaper])],
+          ['unmapped', true, () => desktop.x('xdotool', ['windowunmap', wallpaper])],
+        ]) {
+          const went = said(WENT);
+          const back = said(BACK);
+          act();
+          if (away) {
+            await until(() => said(WENT) > went && said(BACK) > back, `the monitor's lines once ${what}`, 15000);
+          } else {
+            // A request the window manager answers after it, and the wallpaper never left.
+            desktop.changeState(before, 'add', 'above');
+            await until(() => desktop.state(before).includes('_NET_WM_STATE_ABOVE'), 'the request after it answered', 10000);
+            desktop.changeState(before, 'remove', 'above');
+            assert.equal(said(WENT), went, `${what}: ${app.stdout.join('\n')}`);
+          }
+          await until(() => desktop.geometry(wallpaper).viewable, `on the screen again once ${what}`, 15000);
+          assertDesktopWindow(desktop, wallpaper, `once ${what}`);
+          assert.deepEqual(pixel(screenshot(display), ...inBefore()), RED, `the earlier window in front once ${what}`);
+        }
 
         if (d.restart) {
           // The window manager restarted: the new one takes the window on as the same.
