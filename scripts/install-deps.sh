@@ -20,6 +20,7 @@ packages=(
   qt6-translations-l10n
   chromium-headless-shell nodejs
   g++-mingw-w64-x86-64-posix wine wine64 googletest
+  openbox icewm fluxbox tint2 xcompmgr pcmanfm wmctrl xterm
 )
 
 missing=()

@@ -101,6 +101,11 @@ struct WindowConfig {
   bool decorations = true;
   bool fullscreen = false;
   bool skip_taskbar = false;
+  // The desktop's own window, as a wallpaper is: beneath every other window from
+  // its first map, on every workspace, with no taskbar or pager entry and never
+  // the keyboard focus. Where the desktop offers no such window (Windows), an
+  // ordinary one that the program places itself.
+  bool desktop = false;
   bool devtools = false;
   // The page loads again when the process that ran it ends (a crash, a kill),
   // instead of leaving the window empty; a page that ends again before it has

@@ -10,6 +10,11 @@ int whole(double logical) { return static_cast<int>(std::lround(std::max(0.0, lo
 
 int centred(int from, int room, int length) { return length >= room ? from : from + (room - length) / 2; }
 
+int inside(int from, int room, int at, int length) {
+  if (length >= room) return from;
+  return std::clamp(at, from, from + room - length);
+}
+
 }  // namespace
 
 FittedSize fit_size(Size wanted, Size minimum, Area area, FrameMargins frame) {
@@ -25,6 +30,10 @@ FittedSize fit_size(Size wanted, Size minimum, Area area, FrameMargins frame) {
 
 Position centre_in(Area area, int outer_width, int outer_height) {
   return Position{centred(area.x, area.width, outer_width), centred(area.y, area.height, outer_height)};
+}
+
+Position keep_inside(Area area, Area frame) {
+  return Position{inside(area.x, area.width, frame.x, frame.width), inside(area.y, area.height, frame.y, frame.height)};
 }
 
 }  // namespace velmora::fw

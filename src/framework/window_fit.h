@@ -31,4 +31,9 @@ FittedSize fit_size(Size wanted, Size minimum, Area area, FrameMargins frame);
 // corner on a side that the frame fills).
 Position centre_in(Area area, int outer_width, int outer_height);
 
+// The top-left corner that brings a frame (the window with what the window manager
+// draws around it) inside the area, moving it no further than it must: where it lies
+// inside already, where it is; on a side it fills or overfills, at the area's edge.
+Position keep_inside(Area area, Area frame);
+
 }  // namespace velmora::fw

@@ -10,6 +10,9 @@ fw::WindowConfig wallpaper_window_config() {
   config.transparent = true;
   config.decorations = false;
   config.skip_taskbar = true;
+  // Beneath the other windows from the start, not only once attached: a window
+  // manager reads what a window is only when it first takes it on.
+  config.desktop = true;
   return config;
 }
 

@@ -8,7 +8,8 @@ namespace velmora::wallpaper {
 inline constexpr const char* kWallpaperLabel = "wallpaper";
 
 // The page "wallpaper/index.html", no title, no decorations, transparent, no
-// taskbar button, hidden when built, no size or position (the attach places it).
+// taskbar button, the desktop's own window, hidden when built, no size or position
+// (the attach places it).
 fw::WindowConfig wallpaper_window_config();
 
 }  // namespace velmora::wallpaper

@@ -64,3 +64,30 @@ TEST(WindowFit, EdgesOfTheInput) {
   EXPECT_EQ(tiny.height, 1);
   EXPECT_EQ(tiny.min_width, 1);
 }
+
+// A framed window brought back inside a free area that changed under it: moved no
+// further than it must, and to the area's edge on a side it fills.
+TEST(WindowFit, KeepInsideMovesAFrameNoFurtherThanItMust) {
+  struct Case {
+    const char* name;
+    Area area;
+    Area frame;
+    Position corner;
+  };
+  const Case cases[] = {
+      {"inside already", {0, 0, 1366, 742}, {83, 10, 1210, 729}, {83, 10}},
+      {"title bar above the top", {0, 0, 1366, 742}, {78, -24, 1210, 742}, {78, 0}},
+      {"bottom under a panel that appeared", {0, 0, 1366, 742}, {83, 20, 1210, 729}, {83, 13}},
+      {"past the right edge", {0, 0, 1366, 768}, {400, 0, 1210, 500}, {156, 0}},
+      {"left of a left panel", {48, 0, 1232, 1024}, {0, 100, 1000, 700}, {48, 100}},
+      {"filling the area", {0, 32, 800, 568}, {-5, 0, 800, 568}, {0, 32}},
+      {"larger than the area", {0, 0, 1024, 600}, {30, 40, 1210, 829}, {0, 0}},
+      {"on a screen right of the primary", {3840, 0, 3840, 2160}, {7000, 1500, 1210, 829}, {6470, 1331}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Position corner = keep_inside(c.area, c.frame);
+    EXPECT_EQ(corner.x, c.corner.x);
+    EXPECT_EQ(corner.y, c.corner.y);
+  }
+}

@@ -45,6 +45,7 @@ TEST_F(Startup, WithoutAConfigFileTheWallpaperShowsAndNothingIsWritten) {
   EXPECT_FALSE(wallpaper->config.decorations);
   EXPECT_TRUE(wallpaper->config.transparent);
   EXPECT_TRUE(wallpaper->config.skip_taskbar);
+  EXPECT_TRUE(wallpaper->config.desktop);
   EXPECT_FALSE(wallpaper->config.inner_size);
   EXPECT_FALSE(wallpaper->config.title);
 
@@ -61,6 +62,7 @@ TEST_F(Startup, WithoutAConfigFileTheWallpaperShowsAndNothingIsWritten) {
   EXPECT_TRUE(control->config.center);
   EXPECT_TRUE(control->config.decorations);
   EXPECT_FALSE(control->config.skip_taskbar);
+  EXPECT_FALSE(control->config.desktop);
   EXPECT_FALSE(control->config.transparent);
 
   // The wallpaper window is built and shown before the control window exists.

@@ -122,6 +122,7 @@ TEST_F(Guards, ResetRebuildsTheWindowAndTheMonitorGuardsTheNewOne) {
   EXPECT_TRUE(record->config.transparent);
   EXPECT_FALSE(record->config.decorations);
   EXPECT_TRUE(record->config.skip_taskbar);
+  EXPECT_TRUE(record->config.desktop);
   EXPECT_FALSE(logged("[复位] 等待现有壁纸窗口销毁超时"));
   // Rebuilt on the Destroyed event, not after a fixed second (the monitor's periods
   // go on beside it for as long as the machine takes).

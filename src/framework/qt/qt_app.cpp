@@ -47,8 +47,7 @@ QIcon icon_of(const Icon& icon) {
 }
 
 // The property Qt's xcb platform reads for a window's X11 type when the window is
-// created or its flags change: 2 is the desktop type, 0 lets Qt choose from the
-// flags again.
+// created or its flags change: 2 is the desktop type.
 constexpr const char* kX11WindowType = "_q_xcb_wm_window_type";
 constexpr int kX11DesktopType = 2;
 
@@ -61,16 +60,38 @@ void report_primary_screen() {
 }
 
 // What the window manager draws around the window: known once the native window
-// exists on Windows, on X11 only once a window manager has framed it (none until then).
+// exists on Windows, on X11 only once a window manager has framed it (none until
+// then), as it says on the window.
 FrameMargins frame_of(QWidget& host) {
   host.winId();
   QWindow* window = host.windowHandle();
   if (!window) return {};
-  QMargins m = window->frameMargins();
+  QMargins m = frame_extents(*window).value_or(window->frameMargins());
   return FrameMargins{m.left(), m.top(), m.right(), m.bottom()};
 }
 
 Area area_of(const QRect& r) { return Area{r.x(), r.y(), r.width(), r.height()}; }
+
+// The free area windows of a size of their own are fitted to: the primary screen's,
+// less its panels.
+std::optional<Area> free_area() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return std::nullopt;
+  return area_of(screen->availableGeometry());
+}
+
+
+// The desktop's own window from its first map: a window manager reads the type,
+// the focus hint and the states only when it takes a window on. The focus hint and
+// the stacking come with the flags the native window is made with (a change of
+// them later makes Qt make it anew at the next show); the type and the states go on
+// before each map (QtApp::changed), and the type is also where Qt looks for it
+// whenever it writes the window's type itself.
+void make_desktop_window(QtApp::Entry& e) {
+  e.beneath = true;
+  e.host->winId();
+  if (QWindow* window = e.host->windowHandle()) window->setProperty(kX11WindowType, kX11DesktopType);
+}
 
 // close: what the close-window item does (absent: the menu has none, as the tray's).
 void fill_menu(QWidget* target, const Menu& menu, const std::function<void(const std::string&)>& chosen,
@@ -321,9 +342,21 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
   QIcon icon = icon_of(context_.default_icon);
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
   report_primary_screen();
-  screen_watch_ = std::make_unique<PrimaryScreenWatch>([this] { primary_screen_changed(); });
-  x11_watch_ = std::make_unique<X11WindowWatch>([this](WId id) { native_window_gone(id); });
+  screen_watch_ = std::make_unique<PrimaryScreenWatch>([this] { primary_screen_changed(); },
+                                                       [this] { refit_all(); });
+  // Out of the X event's dispatch, which may come while Qt makes a window's X window
+  // anew, and after Qt has read the event itself.
+  X11WindowNews news;
+  news.gone = [this](WId id) { native_window_gone(id); };
+  news.mapped = [this](WId id, bool mapped) { gate_->post([this, id, mapped] { native_window_mapped(id, mapped); }); };
+  news.framed = [this](WId id) { gate_->post([this, id] { native_window_framed(id); }); };
+  x11_watch_ = std::make_unique<X11WindowWatch>(std::move(news));
   qApp->installNativeEventFilter(x11_watch_.get());
+  tray_releases_ = std::make_unique<TrayReleases>([this](const std::string& id) {
+    auto it = trays_.find(id);
+    TrayIconEvent released{TrayIconEventKind::Click, MouseButton::Left, true};
+    if (it != trays_.end() && it->second.config.on_icon_event) it->second.config.on_icon_event(*this, released);
+  });
   // Posted, never waited for: the desktop tells us under its lock. Once the loop
   // has ended the gate drops what still comes.
   follower_key_ = add_native_window_follower(
@@ -386,7 +419,10 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
     e->host->setAttribute(Qt::WA_DeleteOnClose, false);
     Qt::WindowFlags flags = e->host->windowFlags();
     if (!config.decorations) flags |= Qt::FramelessWindowHint;
-    if (config.skip_taskbar) flags |= Qt::Tool;
+    // A tool window is a utility window to an X11 window manager, one that may stay
+    // in front of the program's other windows: never the desktop's own.
+    if (config.skip_taskbar && !config.desktop) flags |= Qt::Tool;
+    if (config.desktop) flags |= Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus;
     e->host->setWindowFlags(flags);
     if (config.transparent) e->host->setAttribute(Qt::WA_TranslucentBackground);
     if (config.title) e->host->setWindowTitle(q(*config.title));
@@ -405,6 +441,8 @@ Result<std::shared_ptr<Window>> QtApp::build_window(WindowConfig config) {
       });
     }
     size_window(*e);
+    // Made at the size it was given: its X window is created here.
+    if (config.desktop) make_desktop_window(*e);
     if (config.devtools) {
       auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), e->host);
       QObject::connect(shortcut, &QShortcut::activated, e->host, [this, id] {
@@ -536,15 +574,34 @@ void QtApp::set_menu(Entry& e, const std::optional<Menu>& menu, std::function<vo
   fill_menu(bar, *menu, chosen, [this, id] { close_window(id); });
 }
 
+namespace {
+
+// The window's minimum inner size with its menu bar (inner sizes are the page's: a
+// menu bar comes on top of them).
+Size minimum_of(const QtApp::Entry& e, int bar) {
+  const auto& min = e.config.min_inner_size;
+  return min ? Size{min->width, min->height + bar} : Size{};
+}
+
+int menu_bar_height(const QtApp::Entry& e) { return e.config.menu ? e.host->menuBar()->sizeHint().height() : 0; }
+
+// Puts the frame's top-left corner there by placing the window itself inside it: Qt's
+// own idea of the frame lags the window manager's word for it while it frames the
+// window, and a move of the frame's corner would then put the frame above or left of
+// that point.
+void place_inside_frame(QtApp::Entry& e, Position corner, const FrameMargins& frame) {
+  e.host->setGeometry(QRect(QPoint(corner.x + frame.left, corner.y + frame.top), e.host->size()));
+}
+
+}  // namespace
+
 void QtApp::size_window(Entry& e) {
   const WindowConfig& config = e.config;
-  // Inner sizes are the page's: a menu bar comes on top of them.
-  int bar = config.menu ? e.host->menuBar()->sizeHint().height() : 0;
-  Size minimum;
-  if (config.min_inner_size) minimum = Size{config.min_inner_size->width, config.min_inner_size->height + bar};
+  int bar = menu_bar_height(e);
+  Size minimum = minimum_of(e, bar);
   QScreen* screen = QGuiApplication::primaryScreen();
   // No screen (yet): the sizes asked for, as they are.
-  Area free = screen ? area_of(screen->availableGeometry()) : Area{0, 0, 1 << 16, 1 << 16};
+  Area free = free_area().value_or(Area{0, 0, 1 << 16, 1 << 16});
   if (!config.inner_size) {
     FittedSize fit = fit_size(minimum, minimum, free, {});
     if (config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
@@ -559,7 +616,79 @@ void QtApp::size_window(Entry& e) {
   // Elsewhere the window manager places the window, inside the free area.
   if (!screen || !config.center) return;
   Position corner = centre_in(free, fit.width + frame.left + frame.right, fit.height + frame.top + frame.bottom);
-  e.host->move(corner.x, corner.y);
+  place_inside_frame(e, corner, frame);
+}
+
+
+void QtApp::refit(Entry& e, bool framed) {
+  if (!e.config.inner_size) return;  // the desktop sizes and places it
+  // Until a window manager has framed it (as it takes the window on, before it maps
+  // it), the user has seen nothing of it framed: the program's own placement is made
+  // again, now with the frame and the free area as they are.
+  if (!e.placed_with_frame) {
+    e.placed_with_frame = framed;
+    size_window(e);
+    return;
+  }
+  auto free = free_area();
+  if (!free) return;
+  int bar = menu_bar_height(e);
+  FrameMargins frame = frame_of(*e.host);
+  Size minimum = minimum_of(e, bar);
+  // The size the user gave it, cut down to the free area where it no longer fits.
+  FittedSize fit = fit_size(Size{double(e.host->width()), double(e.host->height())}, minimum, *free, frame);
+  if (e.config.min_inner_size) e.host->setMinimumSize(fit.min_width, fit.min_height);
+  if (fit.width != e.host->width() || fit.height != e.host->height()) e.host->resize(fit.width, fit.height);
+  QPoint inner = e.host->geometry().topLeft();
+  Area outer{inner.x() - frame.left, inner.y() - frame.top, fit.width + frame.left + frame.right,
+             fit.height + frame.top + frame.bottom};
+  Position corner = keep_inside(*free, outer);
+  if (corner.x != outer.x || corner.y != outer.y) place_inside_frame(e, corner, frame);
+}
+
+void QtApp::refit_all() {
+  for (auto& [id, e] : windows_) refit(*e, false);
+}
+
+QtApp::Entry* QtApp::by_native_id(WId id) {
+  for (auto& [key, e] : windows_) {
+    QWindow* window = e->host->windowHandle();
+    if (window && window->handle() && window->winId() == id) return e.get();
+  }
+  return nullptr;
+}
+
+void QtApp::native_window_mapped(WId id, bool mapped) {
+  Entry* e = by_native_id(id);
+  if (!e) return;
+  e->mapped = mapped;
+  // Unmapped while Qt still shows it: someone else took it off the screen, which
+  // the desktop is told as it would be of a hidden window.
+  e->unmapped_by_others = !mapped && e->host->isVisible();
+  // A window manager taking the desktop's own window on anew may fit it to the free
+  // area, as a normal window (icewm does, though not the first time): the desktop
+  // says where it is.
+  if (mapped && e->config.desktop) keep_desktop_geometry(*e);
+  bool visible = mapped && e->host->isVisible();
+  if (visible == e->reported_visible || e->flags_changing) return;
+  e->reported_visible = visible;
+  const auto& hooks = native_window_hooks();
+  if (e->handle && hooks.visibility_changed) hooks.visibility_changed(e->handle, visible);
+}
+
+void QtApp::keep_desktop_geometry(Entry& e) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // Before the desktop has placed it, where it was built: over the whole screen.
+  QRect target = screen->geometry();
+  if (e.desktop_position) target.moveTopLeft(screen->geometry().topLeft() + *e.desktop_position);
+  if (e.desktop_size) target.setSize(*e.desktop_size);
+  if (e.host->geometry() != target) e.host->setGeometry(target);
+}
+
+void QtApp::native_window_framed(WId id) {
+  Entry* e = by_native_id(id);
+  if (e && e->host->windowHandle() && frame_extents(*e->host->windowHandle())) refit(*e, true);
 }
 
 void QtApp::page_gone(std::uint64_t id) {
@@ -596,10 +725,29 @@ void QtApp::reload_page(Entry& e) {
 
 void QtApp::show_window(Entry& e) {
   if (e.reload_on_show) reload_page(e);
+  if (e.host->isMinimized()) {
+    // Mapped again by the window manager as it un-minimises it.
+    e.host->setWindowState(e.host->windowState() & ~Qt::WindowMinimized);
+  } else if (e.unmapped_by_others) {
+    // Qt still takes it for shown and would map nothing: withdrawn first, it is
+    // taken on anew as at its first map.
+    e.host->hide();
+  }
+  e.unmapped_by_others = false;
   if (e.config.fullscreen) {
     e.host->showFullScreen();
   } else {
     e.host->show();
+  }
+  if (e.config.desktop) stack_desktop_window(e);
+}
+
+void QtApp::stack_desktop_window(Entry& e) {
+  if (!e.host->isVisible()) return;
+  if (e.beneath) {
+    e.host->lower();
+  } else if (QWindow* window = e.host->windowHandle()) {
+    raise_among_desktop_windows(*window);
   }
 }
 
@@ -609,8 +757,12 @@ void QtApp::changed(std::uint64_t id, int qt_event) {
   switch (qt_event) {
     case QEvent::Show:
     case QEvent::Hide: {
-      // A native window made anew has the whole input shape again.
+      // A native window made anew has the whole input shape again, and what a window
+      // manager reads when it takes the window on goes on before the map that follows.
       if (qt_event == QEvent::Show && e->transparent_for_input) apply_input(*e);
+      if (qt_event == QEvent::Show && !e->mapped && (e->config.desktop || e->config.skip_taskbar) &&
+          e->host->windowHandle())
+        set_states_before_map(*e->host->windowHandle(), e->config.skip_taskbar, e->config.desktop);
       if (e->flags_changing) return;
       bool visible = e->host->isVisible();
       if (visible == e->reported_visible) return;
@@ -648,7 +800,8 @@ void QtApp::follow_desktop(const NativeWindowChange& change) {
     e->host->move(origin + *e->desktop_position);
   }
   if (change.size) {
-    e->host->resize(static_cast<int>(change.size->width), static_cast<int>(change.size->height));
+    e->desktop_size = QSize(static_cast<int>(change.size->width), static_cast<int>(change.size->height));
+    e->host->resize(*e->desktop_size);
   }
   if (change.visible) {
     // The desktop knows already: the change must not be reported back to it.
@@ -683,16 +836,9 @@ void QtApp::add_screen_listener(std::function<void()> listener) {
 void QtApp::set_beneath(Entry& e, bool beneath) {
   if (e.beneath == beneath) return;
   e.beneath = beneath;
-  e.host->winId();  // the native window must exist to carry the type
-  QWindow* window = e.host->windowHandle();
-  if (!window) return;
-  // Straight to the native window: the widget's own flag change would hide and
-  // recreate it (the page would see itself hidden for a moment).
-  window->setProperty(kX11WindowType, beneath ? kX11DesktopType : 0);
-  Qt::WindowFlags flags = e.host->windowFlags();
-  flags.setFlag(Qt::WindowStaysOnBottomHint, beneath);
-  e.host->overrideWindowFlags(flags);
-  window->setFlags(flags);
+  // Beneath the icons or above them, the window stays the desktop's own, below
+  // every other window: only its place among the desktop's windows changes.
+  stack_desktop_window(e);
 }
 
 void QtApp::apply_input(Entry& e) {
@@ -906,8 +1052,12 @@ Status QtApp::create_tray(TrayConfig config) {
                        TrayIconEvent event{TrayIconEventKind::Click, MouseButton::Left, true};
                        switch (reason) {
                          case QSystemTrayIcon::Trigger:
+                           // The press: the release follows from the icon itself.
                            if (t.config.menu_on_left_click) t.menu->popup(QCursor::pos());
-                           break;
+                           event.button_up = false;
+                           if (t.config.on_icon_event) t.config.on_icon_event(*this, event);
+                           tray_releases_->pressed(id);
+                           return;
                          case QSystemTrayIcon::DoubleClick:
                            event.kind = TrayIconEventKind::DoubleClick;
                            break;

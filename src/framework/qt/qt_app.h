@@ -20,6 +20,7 @@
 #include "framework/qt/dialogs.h"
 #include "framework/qt/loop_gate.h"
 #include "framework/qt/screens.h"
+#include "framework/qt/tray_releases.h"
 #include "framework/qt/x11_windows.h"
 
 class QMenu;
@@ -86,13 +87,23 @@ class QtApp : public App {
     bool reported_visible = false;
     // Set while a change of the window flags hides and shows the window again.
     bool flags_changing = false;
-    // Kept below every other window: the desktop holds it beneath its icons.
+    // Kept below every other window: the desktop holds it beneath its icons (a
+    // desktop window from the start, until the desktop lifts it above them).
     bool beneath = false;
+    // Its X window is mapped now; unmapped by another client (a window manager
+    // minimising it, `xdotool windowunmap`) while Qt still shows it.
+    bool mapped = false;
+    bool unmapped_by_others = false;
+    // A window of a size of its own was placed once more after a window manager
+    // framed it: the frame is known from then on, and later fits only keep the
+    // window inside the free area, where the user may have moved or sized it.
+    bool placed_with_frame = false;
     // The mouse goes through it (the desktop's icons cover it, or it lets clicks through).
     bool transparent_for_input = false;
     // Where the desktop placed it, from the primary screen's top-left corner: it
     // moves with that corner.
     std::optional<QPoint> desktop_position;
+    std::optional<QSize> desktop_size;
     // Its page loads again after its process ended, and has not finished since.
     bool reloading = false;
     // Its page ended again before it had loaded: it loads when the window is shown.
@@ -117,10 +128,17 @@ class QtApp : public App {
   void follow_desktop(const NativeWindowChange& change);
   void primary_screen_changed();
   void size_window(Entry& e);
+  void refit(Entry& e, bool framed);
+  void refit_all();
+  void native_window_mapped(WId id, bool mapped);
+  void native_window_framed(WId id);
+  Entry* by_native_id(WId id);
   void make_page(Entry& e);
   void page_gone(std::uint64_t id);
   void reload_page(Entry& e);
   void set_beneath(Entry& e, bool beneath);
+  void stack_desktop_window(Entry& e);
+  void keep_desktop_geometry(Entry& e);
   void apply_input(Entry& e);
   void native_window_gone(WId id);
 
@@ -144,6 +162,7 @@ class QtApp : public App {
   std::uint64_t follower_key_ = 0;
   std::unique_ptr<X11WindowWatch> x11_watch_;
   std::unique_ptr<PrimaryScreenWatch> screen_watch_;
+  std::unique_ptr<TrayReleases> tray_releases_;
   std::vector<std::function<void()>> screen_listeners_;
 };
 

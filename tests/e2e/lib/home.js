@@ -14,6 +14,16 @@ function homeWithConfig(prefix, record) {
   return home;
 }
 
+// A home as homeWithConfig makes it whose simulated Windows desktop is of that build
+// (above 26099: the 24H2 scheme, with interactive mode).
+function homeOnBuild(prefix, record, build) {
+  const home = homeWithConfig(prefix, record);
+  const velmora = path.join(home, '.config', 'Velmora');
+  fs.mkdirSync(velmora, { recursive: true });
+  fs.writeFileSync(path.join(velmora, 'endpoints.json'), JSON.stringify({ simulated_windows_build: String(build) }));
+  return home;
+}
+
 // A record with the clock as wallpaper that shows the control window at start.
 const SHOWS_CONTROL = Object.freeze({
   version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
@@ -56,4 +66,4 @@ function readConfig(home) {
   }
 }
 
-module.exports = { PARTICLE, SHOWS_CONTROL, addressRecord, homeWithConfig, homeShowingControl, readConfig, storeAddress };
+module.exports = { PARTICLE, SHOWS_CONTROL, addressRecord, homeWithConfig, homeOnBuild, homeShowingControl, readConfig, storeAddress };

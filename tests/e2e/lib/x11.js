@@ -3,6 +3,7 @@
 // what the X server tells other clients about them (xev).
 
 const { execFileSync, spawn } = require('node:child_process');
+const path = require('node:path');
 const { ensureDisplay } = require('./display');
 
 const run = (file, args) => execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
@@ -23,8 +24,16 @@ function programWindows(pid, { name = '', visible = true } = {}) {
   }
 }
 
+// Whether the X window takes the pointer: an empty input shape lets every pointer
+// event through to what lies below it.
+function takesPointer(id, env = process.env) {
+  const count = execFileSync('python3', [path.join(__dirname, 'input_shape.py'), String(id)],
+    { encoding: 'utf8', env, stdio: ['ignore', 'pipe', 'pipe'] });
+  return Number(count) > 0;
+}
+
 // The process's shown X11 windows, top-most first, each with whether it is of the
-// desktop type; null without an X display or its tools.
+// desktop type and whether it takes the pointer; null without an X display or its tools.
 function x11Windows(pid) {
   if (!process.env.DISPLAY) return null;
   try {
@@ -36,6 +45,7 @@ function x11Windows(pid) {
     return stacked.map((id) => ({
       id,
       desktop: /= _NET_WM_WINDOW_TYPE_DESKTOP/.test(run('xprop', ['-id', String(id), '_NET_WM_WINDOW_TYPE'])),
+      pointer: takesPointer(id),
     }));
   } catch (e) {
     if (e.code === 'ENOENT') return null;
@@ -151,4 +161,4 @@ class RootEvents {
   }
 }
 
-module.exports = { programWindows, x11Windows, desktopWindow, RootEvents };
+module.exports = { programWindows, x11Windows, desktopWindow, takesPointer, RootEvents };

@@ -129,13 +129,13 @@ test('in the interactive mode a change of the screen keeps the wallpaper above t
     await wallpaper.waitFor('document.readyState === "complete"');
     assert.equal(await wallpaper.evaluate(() => window.__VELMORA__.core.invoke('enable_wallpaper_interaction', {})), null);
     await app.waitForLine('壁纸交互模式已启用');
-    await until(() => !x11Windows(app.child.pid).some((w) => w.desktop), 'the wallpaper above the icons', 10000);
+    await until(() => x11Windows(app.child.pid).some((w) => w.desktop && w.pointer), 'the wallpaper above the icons', 10000);
 
     setScreenSize(display, 1920, 1080);
     await app.waitForLine('[屏幕变化] 壁纸窗口已覆盖屏幕: 1920x1080');
     await coversScreen(display, id, wallpaper, 1920, 1080);
     // Still above the icons, and taking the mouse where the screen has only just grown.
-    assert.ok(!x11Windows(app.child.pid).some((w) => w.desktop), 'still above the icons');
+    assert.ok(x11Windows(app.child.pid).some((w) => w.desktop && w.pointer), 'still above the icons');
     await wallpaper.evaluate(() => {
       window.__presses = [];
       window.addEventListener('mousedown', (e) => window.__presses.push([e.clientX, e.clientY]), true);

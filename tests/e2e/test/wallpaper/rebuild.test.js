@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
-const { homeWithConfig } = require('../../lib/home');
+const { homeOnBuild } = require('../../lib/home');
 const { desktopWindow, x11Windows } = require('../../lib/x11');
 const { until } = require('../../lib/until');
 
@@ -20,15 +20,11 @@ const PAGE_GONE = '[定时检查] 壁纸页面已退出，重建壁纸窗口...'
 const ENABLED = '壁纸交互模式已启用';
 
 function home() {
-  const dir = homeWithConfig('velmora-rebuild-', {
+  return homeOnBuild('velmora-rebuild-', {
     version: '1.0.0', theme: 'dark', wallpaper_type: 'clock', wallpaper_url: null, components: [],
     background: { type_: 'color', value: '#1A1A1D' }, bilibili_mode: null, startup_behavior: 'wallpaper_only',
     particle_config: null,
-  });
-  const velmora = path.join(dir, '.config', 'Velmora');
-  fs.mkdirSync(velmora, { recursive: true });
-  fs.writeFileSync(path.join(velmora, 'endpoints.json'), JSON.stringify({ simulated_windows_build: '26100' }));
-  return dir;
+  }, 26100);
 }
 
 const count = (app, line) => app.stdout.filter((l) => l === line).length;
@@ -69,12 +65,13 @@ test('a wallpaper window closed, destroyed or left without its renderer comes ba
 
     // A close request in interactive mode: the window comes back lifted above the icons.
     assert.equal(await invoke('enable_wallpaper_interaction'), null);
-    await until(() => !x11Windows(pid).some((w) => w.desktop), 'the wallpaper above the icons', 10000);
+    await until(() => x11Windows(pid).some((w) => w.desktop && w.pointer), 'the wallpaper above the icons', 10000);
     execFileSync('python3', [path.join(__dirname, '../core/close_window.py'), String(first)]);
     await app.waitForLine(GONE, { timeout: 20000 });
     pages.push(await freshWallpaper(app, pages));
     await until(() => count(app, ENABLED) === 2, 'the interactive mode again', 20000);
-    assert.ok(!x11Windows(pid).some((w) => w.desktop), 'rebuilt above the icons');
+    // Applied on the program's loop after the line.
+    await until(() => x11Windows(pid).some((w) => w.desktop && w.pointer), 'rebuilt above the icons', 10000);
 
     // Back to normal, the X window destroyed under the program.
     assert.equal(await invoke('disable_wallpaper_interaction'), null);

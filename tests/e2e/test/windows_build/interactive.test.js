@@ -17,13 +17,14 @@ function writeHome(home) {
   fs.writeFileSync(path.join(velmora, 'endpoints.json'), JSON.stringify({ simulated_windows_build: '26100' }));
 }
 
-// Whether the wallpaper window is a desktop-type window (beneath the icons), once
-// the X server shows it so; null without X tools.
+// Whether the wallpaper window lies beneath the icons (the desktop's window that lets
+// the mouse through; lifted above them it takes the mouse), once the X server shows it
+// so; null without X tools.
 async function wallpaperBeneath(app, wanted) {
   for (let i = 0; i < 100; i++) {
     const windows = x11Windows(app.child.pid);
     if (!windows) return null;
-    const desktop = windows.some((w) => w.desktop);
+    const desktop = windows.some((w) => w.desktop && !w.pointer);
     if (desktop === wanted) return desktop;
     await new Promise((r) => setTimeout(r, 100));
   }
