@@ -423,7 +423,9 @@ describe('custom wallpaper editor: loading a wallpaper', () => {
     const written = await collected(page);
     assert.deepEqual(written.background, { hasMedia: true, color: '#334455', filePath: 'D:\\视频\\海.MP4', mediaPath: 'D:\\视频\\海.MP4', fileName: '海.MP4', mediaType: 'video' });
     assert.deepEqual(written.components.map((c) => c.id), ['1', '2', '6', '4', '5', '3']);
-    assert.deepEqual(written.components[2].scheduleData.mon, [{ startTime: '07:30', endTime: '', name: '晨读' }, { startTime: '08:00', endTime: '', name: '课程' }]);
+    // Its course table was never saved: the rows it showed go back as they were, every day's.
+    assert.equal('scheduleData' in written.components[2], false);
+    assert.deepEqual(written.components[2].courses, [{ time: '07:30', name: '晨读' }, { time: '08:00', name: '课程' }]);
     await context.close();
   });
 

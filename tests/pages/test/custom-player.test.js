@@ -395,3 +395,29 @@ describe('custom wallpaper player: a timetable in the smallest and the largest b
     });
   }
 });
+
+describe('custom wallpaper player: clocks on one tick', () => {
+  it('200 clocks and the countdowns change their seconds together, on the wall clock\'s second', async () => {
+    const clocks = Array.from({ length: 200 }, (_, i) => component('clock', { id: String(i + 1), x: (i % 20) * 96, y: Math.floor(i / 20) * 40, width: 96, height: 40, fontSize: '16' }));
+    const countdowns = ['2026-05-06T12:00:00.000Z', '2026-06-01T00:00:00.000Z'].map((targetTime, i) =>
+      component('countdown', { id: 'c' + i, x: i * 300, y: 420, targetTime, showDays: i === 1 }));
+    // Loaded 300 ms past a whole second: a timer counted from the load would change there.
+    const { page, context } = await play({ components: [...clocks, ...countdowns] }, { clock: at('2026-05-06T10:30:00.300Z') });
+    await page.evaluate(() => {
+      window.__changes = [];
+      const values = [...document.querySelectorAll('.clock-value, .countdown-value')];
+      new MutationObserver((records) => {
+        const changed = new Set(records.map((r) => r.target));
+        window.__changes.push({ at: Date.now(), changed: values.filter((v) => changed.has(v)).length, texts: [...new Set(values.map((v) => v.textContent))] });
+      }).observe(document.getElementById('canvas'), { subtree: true, childList: true, characterData: true });
+    });
+    await page.clock.runFor(3000);
+    const changes = await page.evaluate(() => window.__changes);
+    assert.deepEqual(changes, [1, 2, 3].map((s) => ({
+      at: Date.parse(`2026-05-06T10:30:0${s}.000Z`),
+      changed: 202,
+      texts: [`10:30:0${s}`, `01:29:${60 - s}`, `25:13:29:${60 - s}`],
+    })));
+    await context.close();
+  });
+});
