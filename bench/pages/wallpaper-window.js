@@ -1,0 +1,79 @@
+'use strict';
+// What the benchmarks of display pages do with the real program's wallpaper window: keep a
+// custom wallpaper in the cache database of our origin as the library does, apply a display
+// address with save_config as its settings page does (waiting until the window shows it),
+// count the frames the engine draws from its trace, and read the machine's load.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { REPO } = require('../../tests/e2e/lib/devtools');
+const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-file.js'));
+
+// Keeps the custom wallpaper file of `metadata` under the key, from a page of our origin.
+function keepCustomWallpaper(control, key, metadata) {
+  const bytes = Array.from(VelmoraExporter.serialize(metadata));
+  return control.evaluate((k, data) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('VelmoraCache', 1);
+    open.onupgradeneeded = () => {
+      if (!open.result.objectStoreNames.contains('wallpapers')) open.result.createObjectStore('wallpapers');
+    };
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('wallpapers', 'readwrite');
+      tx.objectStore('wallpapers').put({ id: k, projectName: 'bench', buffer: new Uint8Array(data).buffer }, k);
+      tx.oncomplete = () => {
+        db.close();
+        resolve(true);
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), key, bytes);
+}
+
+// Applies page ({ address, type, storage, then }) over the stored record and waits until
+// the wallpaper window's frame has loaded it.
+async function show(control, wallpaper, record, page) {
+  await control.evaluate((items) => {
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, page.storage || {});
+  const target = new URL(page.address, 'velmora://localhost/wallpaper/');
+  const particle = page.type === 'particle';
+  const config = { ...record, wallpaper_type: page.type || 'clock', wallpaper_url: particle ? null : page.address };
+  await control.evaluate((c) => window.__VELMORA__.core.invoke('save_config', { newConfig: c }), config);
+  await wallpaper.waitFor(`(() => {
+    const f = document.getElementById('wallpaper-iframe');
+    return !!f.contentWindow && f.contentWindow.location.pathname + f.contentWindow.location.search === ${JSON.stringify(target.pathname + target.search)} &&
+      f.contentDocument.readyState === 'complete';
+  })()`, { timeout: 30000 });
+  if (page.then) await page.then(wallpaper);
+}
+
+// Counts the frames the engine's compositors draw, from its trace: count(during) traces
+// while `during` runs and answers its result with the frames drawn meanwhile.
+function frameCounter(page) {
+  let frames = 0;
+  let complete = null;
+  page.on('Tracing.dataCollected', ({ value }) => {
+    for (const event of value) if (event.name === 'DrawFrame') frames++;
+  });
+  page.on('Tracing.tracingComplete', () => complete());
+  return async (during) => {
+    frames = 0;
+    const completed = new Promise((resolve) => {
+      complete = resolve;
+    });
+    await page.send('Tracing.start', {
+      traceConfig: { includedCategories: ['disabled-by-default-devtools.timeline.frame'], excludedCategories: ['*'] },
+      transferMode: 'ReportEvents',
+    });
+    const result = await during();
+    await page.send('Tracing.end');
+    await completed;
+    return { result, frames };
+  };
+}
+
+const loadAverage = () => Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
+
+module.exports = { keepCustomWallpaper, show, frameCounter, loadAverage };
