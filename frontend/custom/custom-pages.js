@@ -1,6 +1,5 @@
 // What the custom wallpaper library and editor do alike: their dialogs (shown at once, faded
-// out over 300 ms, custom-pages.css), the theme of the system where nothing else gives one,
-// and the text of a failure.
+// out over 300 ms, custom-pages.css) and the theme of the system where nothing else gives one.
 const CustomPages = (function () {
   'use strict';
 
@@ -19,7 +18,5 @@ const CustomPages = (function () {
 
   const systemTheme = () => (window.matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light');
 
-  const errorText = (error) => (error && error.message ? error.message : String(error));
-
-  return Object.freeze({ openModal, closeModal, systemTheme, errorText });
+  return Object.freeze({ openModal, closeModal, systemTheme });
 })();

@@ -28,7 +28,7 @@ async function start() {
       hideEmptyState();
     } catch (error) {
       clearCanvas();
-      showEmptyState('加载壁纸失败: ' + (error && error.message ? error.message : error));
+      showEmptyState('加载壁纸失败: ' + PageErrors.shown(error, '壁纸文件已损坏，无法读取'));
     }
   } else {
     showEmptyState('没有找到缓存的壁纸');

@@ -115,7 +115,7 @@ describe('custom wallpaper editor: background media', () => {
     const cases = [
       ['D:\\视频\\刚好.mp4', [], 'D:\\视频\\刚好.mp4'],
       ['D:\\视频\\太大.mp4', ['文件大小超过 500MB 限制'], 'D:\\视频\\刚好.mp4'],
-      ['D:\\视频\\不见了.mp4', ['选择文件失败: Failed to fetch'], 'D:\\视频\\刚好.mp4'],
+      ['D:\\视频\\不见了.mp4', ['选择文件失败: 无法读取所选文件'], 'D:\\视频\\刚好.mp4'],
       // refused for its kind; nothing is asked of it
       ['D:\\视频\\说明.txt', ['请选择有效的图片或视频文件'], 'D:\\视频\\刚好.mp4'],
     ];
@@ -198,6 +198,21 @@ describe('custom wallpaper editor: saving', () => {
       assert.deepEqual([metadata.theme, metadata.background.color, metadata.components.length], ['dark', '#1A1A1D', 1]);
     }
     await opened.context.close();
+  });
+
+  it('a cache that refuses the record says so in the page\'s words and keeps nothing', async () => {
+    const { page, dialogs, context } = await openEditor(env, { desktop: false });
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.add = () => {
+        throw new DOMException('Encountered full disk while opening backing store for indexedDB.open.', 'QuotaExceededError');
+      };
+    });
+    await page.click('#saveBtn');
+    await nameAs(page, '满了');
+    await until(() => alerts(dialogs).length === 1, 'the failure');
+    assert.deepEqual(alerts(dialogs), ['保存失败: 无法写入壁纸缓存']);
+    assert.deepEqual(await readCache(page), {});
+    await context.close();
   });
 
   it('cancelling the name during save-and-exit stays in the editor and saves nothing', async () => {
@@ -323,11 +338,14 @@ describe('custom wallpaper editor: the cloud', () => {
     service.overrides['POST /api/wallpapers'] = () => ({ body: { success: false } });
     await page.click('#cloudBtn');
     await until(() => alerts(dialogs).length === 2);
+    // Dropped, or answered with no JSON: the page's words, not the engine's.
     service.overrides['POST /api/wallpapers'] = () => 'drop';
     await page.click('#cloudBtn');
     await until(() => alerts(dialogs).length === 3);
-    assert.deepEqual(alerts(dialogs).slice(0, 2), ['保存失败: 配额已满', '保存失败: 未知错误']);
-    assert.match(alerts(dialogs)[2], /^保存到云端失败: /);
+    service.overrides['POST /api/wallpapers'] = () => ({ status: 502, body: '<html>Bad Gateway</html>' });
+    await page.click('#cloudBtn');
+    await until(() => alerts(dialogs).length === 4);
+    assert.deepEqual(alerts(dialogs), ['保存失败: 配额已满', '保存失败: 未知错误', '保存到云端失败: 云端服务没有正常回应', '保存到云端失败: 云端服务没有正常回应']);
     await context.close();
   });
 

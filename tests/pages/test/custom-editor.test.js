@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
-const { component, wallpaperFile, cacheRecord } = require('../support/custom-wallpapers');
+const { component, wallpaperFile, plainFile, cacheRecord } = require('../support/custom-wallpapers');
 const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
 const { SCHEDULE_SIZES } = require('../support/layout-cases');
 const { openEditor, dragKind, dragBy, field, setField } = require('../support/custom-editor');
@@ -433,6 +433,7 @@ describe('custom wallpaper editor: loading a wallpaper', () => {
     { name: 'a key that names no record', records: [], alert: '找不到要编辑的项目' },
     { name: 'a record without a file', records: [{ key: KEY, record: { projectName: 'x' } }], alert: '找不到要编辑的项目' },
     { name: 'a file that is not a wallpaper', records: [entry(Buffer.from('VLM2 broken'))], alert: '加载项目失败: 无效的 Velmora 文件格式' },
+    { name: 'a file whose metadata is no JSON', records: [entry(plainFile('{"components": ['))], alert: '加载项目失败: 项目文件已损坏，无法读取' },
   ];
   for (const c of FAILED) {
     it(`loading fails: ${c.name}`, async () => {

@@ -8,7 +8,7 @@ const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
 const { withAccountEnv } = require('../support/account-env');
 const { MARKUP } = require('../support/framed-page');
-const { component, wallpaperFile, cacheRecord, openCache, readCache } = require('../support/custom-wallpapers');
+const { component, wallpaperFile, plainFile, cacheRecord, openCache, readCache } = require('../support/custom-wallpapers');
 
 let env;
 let service;
@@ -122,23 +122,6 @@ describe('custom wallpaper library', () => {
   it('imports files from disk by their rules', async () => {
     const { page, dialogs, context } = await openLibrary();
     // A first-form file, its metadata as it stands.
-    const plainFile = (text) => {
-      const meta = Buffer.from(text, 'utf8');
-      const head = Buffer.alloc(10);
-      head.write('VLM1', 0, 'latin1');
-      head.writeUInt16LE(1, 4);
-      head.writeUInt32LE(meta.length, 6);
-      return Buffer.concat([head, meta]);
-    };
-    // What this engine's JSON parser says of a text that is no JSON.
-    const jsonError = await page.evaluate(() => {
-      try {
-        JSON.parse('{"version":1,');
-      } catch (error) {
-        return error.message;
-      }
-      return null;
-    });
     const IMPORTS = [
       { name: '晨光.velmora', buffer: MEDIA_FILE, alert: '「晨光」导入成功！', stored: { projectName: '晨光', hasMedia: true } },
       { name: 'a.velmora.velmora', buffer: FILE, alert: '「a.velmora」导入成功！', stored: { projectName: 'a.velmora', hasMedia: false } },
@@ -148,8 +131,9 @@ describe('custom wallpaper library', () => {
       { name: 'CAPS.VELMORA', buffer: FILE, alert: '请选择 .velmora 格式的文件' },
       { name: 'bad.velmora', buffer: Buffer.from('VLM3xxxxxxxxxxxx'), alert: '导入失败: 无效的 Velmora 文件格式' },
       { name: 'short.velmora', buffer: FILE.subarray(0, FILE.length - 3), alert: '导入失败: 无效的 Velmora 文件格式' },
-      // Metadata that is no JSON fails with the parser's error, JSON that is no wallpaper with one text.
-      { name: 'not-json.velmora', buffer: plainFile('{"version":1,'), alert: '导入失败: ' + jsonError },
+      // Metadata that is no JSON fails in the page's words (the parser's own on the console),
+      // JSON that is no wallpaper with the format's text.
+      { name: 'not-json.velmora', buffer: plainFile('{"version":1,'), alert: '导入失败: 文件已损坏，无法读取' },
       { name: 'no-wallpaper.velmora', buffer: plainFile('{"version":1}'), alert: '导入失败: 无效的文件格式' },
       { name: 'null.velmora', buffer: plainFile('null'), alert: '导入失败: 无效的文件格式' },
     ];
@@ -296,6 +280,7 @@ describe('custom wallpaper library: the cloud', () => {
     for (const [set, alert] of [
       [() => {}, '导入失败: 无效的文件格式'],
       [() => (service.overrides['GET /api/wallpapers/:id'] = () => ({ status: 500, body: { success: false } })), '导入失败: 下载失败'],
+      [() => (service.overrides['GET /api/wallpapers/:id'] = () => 'drop'), '导入失败: 无法从云端下载壁纸'],
     ]) {
       service.reset();
       set();

@@ -3,7 +3,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
-const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
+const { component, wallpaperFile, plainFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
 const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
 const { SCHEDULE_SIZES, SCHEDULE_THURSDAY, SCHEDULE_DAY } = require('../support/layout-cases');
 
@@ -35,12 +35,14 @@ describe('custom wallpaper player', () => {
     { name: 'a key that names no record', query: cacheQuery('wallpaper_1'), text: '没有找到缓存的壁纸' },
     { name: 'a record that is not a wallpaper file', query: cacheQuery('wallpaper_2'), text: '加载壁纸失败: 无效的 Velmora 文件格式' },
     { name: 'a record without a buffer', query: cacheQuery('wallpaper_3'), text: '没有找到缓存的壁纸' },
+    { name: 'a file whose metadata is no JSON', query: cacheQuery('wallpaper_4'), text: '加载壁纸失败: 壁纸文件已损坏，无法读取' },
   ];
   it('empty states, and a media file that does not load', async () => {
     const { page, context } = await openCache(env, [
       entry(KEY, { components: [component('media', { mediaType: 'image', mediaPath: '/nowhere/gone.png', fileName: 'gone.png' })] }),
       entry('wallpaper_2', Buffer.from('VLM9 not a file')),
       { key: 'wallpaper_3', record: { projectName: 'x', savedAt: '2026-05-04T09:00:00.000Z' } },
+      entry('wallpaper_4', plainFile('{"components": [')),
     ], { desktop: false });
     for (const c of EMPTY) {
       await showPlayer(page, env.origin, c.query);

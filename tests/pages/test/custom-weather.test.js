@@ -145,6 +145,9 @@ describe('custom wallpaper weather: the player', () => {
       { name: 'a status', respond: (req) => (req.path.endsWith('now.json') ? { status: 500, body: 'down' } : undefined), reason: 'API 请求失败: 500, 200' },
       { name: 'an error answer', respond: (req) => (req.path.endsWith('now.json') ? { body: errorAnswer() } : undefined), reason: '天气 API 错误 [AP010003]: The API key is invalid.' },
       { name: 'no results', respond: (req) => (req.path.endsWith('now.json') ? { body: { results: [] } } : undefined), reason: '天气数据格式不正确: 缺少 results' },
+      // The engine's texts ("Failed to fetch", a JSON parser's) stay on the console.
+      { name: 'the service out of reach', respond: () => 'drop', reason: '无法获取天气数据' },
+      { name: 'an answer that is no JSON', respond: (req) => (req.path.endsWith('now.json') ? { body: '<html>维护中</html>' } : undefined), reason: '无法获取天气数据' },
     ];
     for (const c of FAILURES) {
       weather.reset();

@@ -1,4 +1,4 @@
-/* global VelmoraFormat, WallpaperCache, CloudWallpapers, CustomPages */
+/* global VelmoraFormat, WallpaperCache, CloudWallpapers */
 // Every way out of the editor: the cache (a new record, or over the one being edited), the
 // exported file, the cloud upload, and save-and-exit.
 import { bgMediaToggle } from './canvas.js';
@@ -7,7 +7,7 @@ import { currentName, currentEditKey, ensureName } from './project.js';
 import { showToast } from './notices.js';
 
 const { isDesktop } = VelmoraPage;
-const { errorText } = CustomPages;
+const { shown } = PageErrors;
 
 async function doSaveToCache() {
   const buffer = await buildFile();
@@ -29,7 +29,7 @@ export async function saveToCache() {
     await doSaveToCache();
     return true;
   } catch (error) {
-    alert('保存失败: ' + errorText(error));
+    alert('保存失败: ' + shown(error, '无法写入壁纸缓存'));
     return false;
   }
 }
@@ -56,7 +56,7 @@ async function doExportWallpaper(bytes) {
       await window.__VELMORA__.fs.writeFile(path, bytes);
       showToast('壁纸导出成功！');
     } catch (error) {
-      alert('导出失败: ' + errorText(error));
+      alert('导出失败: ' + shown(error, '无法写入所选文件'));
     }
     return;
   }
@@ -70,7 +70,7 @@ export async function exportWallpaper() {
   try {
     bytes = await buildFile();
   } catch (error) {
-    alert('导出失败: ' + errorText(error));
+    alert('导出失败: ' + shown(error, '无法生成壁纸文件'));
     return;
   }
   await doExportWallpaper(bytes);
@@ -83,7 +83,7 @@ async function doSaveToCloud() {
     if (answer && answer.success) showToast('保存到云端成功！');
     else alert('保存失败: ' + ((answer && answer.message) || '未知错误'));
   } catch (error) {
-    alert('保存到云端失败: ' + errorText(error));
+    alert('保存到云端失败: ' + shown(error, '云端服务没有正常回应'));
   }
 }
 

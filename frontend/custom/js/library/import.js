@@ -4,7 +4,7 @@
 import { projectNameOf } from './texts.js';
 import { refreshCacheList } from './cards.js';
 
-const { openModal, closeModal, errorText } = CustomPages;
+const { openModal, closeModal } = CustomPages;
 const importDialog = document.getElementById('importDialog');
 const importInput = document.getElementById('importInput');
 
@@ -45,7 +45,7 @@ async function handleImportFile() {
     const parsed = VelmoraParser.parse(bytes);
     await keepImported(bytes, parsed, projectNameOf(file.name));
   } catch (error) {
-    alert('导入失败: ' + errorText(error));
+    alert('导入失败: ' + PageErrors.shown(error, '文件已损坏，无法读取'));
   } finally {
     importInput.value = '';
   }
