@@ -8,6 +8,11 @@
 //                                     which holds across frames and workers)
 //   PageErrors.shown(error, fallback) the text to show for a failure: the command's or the
 //                                     page's own sentence, else `fallback`
+//   PageErrors.pageOnly(error, fallback)
+//                                     the same for a step that uses the framework's file or
+//                                     dialog calls, whose refusals are its English texts
+//                                     naming paths: only the page's own sentence, else
+//                                     `fallback`
 const PageErrors = (function () {
   'use strict';
   const NAME = 'PageError';
@@ -18,14 +23,18 @@ const PageErrors = (function () {
     return made;
   }
 
-  function shown(failure, fallback) {
-    if (typeof failure === 'string' && failure !== '') return failure;
+  function pageOnly(failure, fallback) {
     if (failure && failure.name === NAME && failure.message) return String(failure.message);
     console.error(fallback, failure);
     return fallback;
   }
 
-  return Object.freeze({ error, shown });
+  function shown(failure, fallback) {
+    if (typeof failure === 'string' && failure !== '') return failure;
+    return pageOnly(failure, fallback);
+  }
+
+  return Object.freeze({ error, shown, pageOnly });
 })();
 
 if (typeof module !== 'undefined' && module.exports) {

@@ -282,24 +282,84 @@ describe('custom wallpaper editor: saving', () => {
     assert.equal(VelmoraParser.parse(bytes).metadata.components[0].type, 'clock');
     await until(async () => (await toastText(page)) === '壁纸导出成功！');
 
-    // Dismissed: nothing written, nothing downloaded, nothing said.
+    // Dismissed: nothing written, nothing downloaded, nothing said. The dialog starts in the
+    // folder written to.
     const downloads = [];
     page.on('download', (d) => downloads.push(d));
     savePath = null;
     await page.clock.runFor(2500);
     await page.click('#exportBtn');
     await until(() => api.calls.filter((c) => c.name === 'dialog.save').length === 2);
+    assert.equal(api.calls.filter((c) => c.name === 'dialog.save')[1].args.defaultPath, 'C:\\导出\\晨光.velmora');
     assert.equal(api.calls.filter((c) => c.name === 'fs.write_file').length, 1);
     assert.equal(await toastText(page), null);
 
-    // A write that fails is reported, not called a success.
+    // A write that fails is reported in the page's words, not called a success; the folder it
+    // failed in is not where the next export starts.
     savePath = 'Z:\\只读\\晨光.velmora';
-    write = () => PageApi.reject('拒绝访问');
+    write = () => PageApi.reject('failed to write file Z:\\只读\\晨光.velmora: Permission denied');
     await page.click('#exportBtn');
     await until(() => alerts(dialogs).length === 1, 'the failure');
-    assert.deepEqual(alerts(dialogs), ['导出失败: 拒绝访问']);
+    assert.deepEqual(alerts(dialogs), ['导出失败: 无法写入所选文件']);
     assert.equal(await toastText(page), null);
     assert.deepEqual(downloads, []);
+    savePath = null;
+    await page.click('#exportBtn');
+    await until(() => api.calls.filter((c) => c.name === 'dialog.save').length === 4);
+    assert.equal(api.calls.filter((c) => c.name === 'dialog.save')[3].args.defaultPath, 'C:\\导出\\晨光.velmora');
+    await context.close();
+  });
+
+  it('export and import in the program start in the folder of the last file written or read, kept over pages', async () => {
+    const paths = { save: null, open: null };
+    const { page, api, dialogs, context } = await openEditor(env, {
+      answers: {
+        'dialog.save': () => paths.save,
+        'dialog.open': () => paths.open,
+        'fs.read_file': () => Buffer.from(wallpaperFile({ components: [component('clock')] })).toString('base64'),
+      },
+    });
+    const proposed = (name) => api.calls.filter((c) => c.name === name).at(-1).args.defaultPath;
+    const exportTo = async (path) => {
+      paths.save = path;
+      const before = api.calls.length;
+      await page.click('#exportBtn');
+      if (!(await page.textContent('#editorTitle')).includes('晨光')) await nameAs(page, '晨光');
+      await until(() => api.calls.slice(before).some((c) => c.name === (path ? 'fs.write_file' : 'dialog.save')), 'the export');
+      await page.clock.runFor(2500);
+      return proposed('dialog.save');
+    };
+    // Each file written decides where the next starts: its folder, with the project's name.
+    const WRITTEN = [
+      [null, '晨光.velmora'],
+      ['/home/用户/壁纸/别的名字.velmora', '晨光.velmora'],
+      ['/晨光.velmora', '/home/用户/壁纸/晨光.velmora'],
+      ['C:\\晨光.velmora', '/晨光.velmora'],
+      ['C:\\导出\\子\\a.velmora', 'C:\\晨光.velmora'],
+      [null, 'C:\\导出\\子\\晨光.velmora'],
+    ];
+    for (const [written, expected] of WRITTEN) assert.equal(await exportTo(written), expected, String(written));
+
+    // The library, another page of the program, imports from there; the file read decides the next.
+    const importFrom = async (path) => {
+      paths.open = path;
+      const before = alerts(dialogs).length;
+      await page.click('#importCard');
+      await page.click('#localImportBtn');
+      await page.clock.runFor(300);
+      await until(() => alerts(dialogs).length > before, 'the import');
+      return proposed('dialog.open');
+    };
+    await page.goto(env.origin + '/custom/custom.html');
+    await page.waitForFunction(() => document.getElementById('importCard') !== null);
+    await page.clock.runFor(1000); // the cards have appeared
+    assert.equal(await importFrom('/media/优盘/旧的.velmora'), 'C:\\导出\\子');
+    assert.equal(await importFrom('/media/优盘/旧的.velmora'), '/media/优盘');
+    assert.deepEqual(alerts(dialogs), ['「旧的」导入成功！', '「旧的」导入成功！']);
+    await page.goto(env.origin + '/custom/editor.html');
+    await page.waitForFunction(() => document.getElementById('propertyBody').childElementCount > 0);
+    await page.clock.runFor(1000);
+    assert.equal(await exportTo(null), '/media/优盘/晨光.velmora');
     await context.close();
   });
 

@@ -119,8 +119,23 @@ describe('custom wallpaper library', () => {
     await context.close();
   });
 
-  it('imports files from disk by their rules', async () => {
-    const { page, dialogs, context } = await openLibrary();
+  // In a browser through the file input, in the program through its open dialog and file read.
+  for (const desktop of [false, true]) it(`imports files from disk by their rules (${desktop ? 'program' : 'browser'})`, async () => {
+    let chosen = null;
+    const { page, api, dialogs, context } = await openLibrary({
+      desktop,
+      answers: {
+        'dialog.open': () => '/home/用户/导入/' + chosen.name,
+        'fs.read_file': ({ path }) => (path === '/home/用户/导入/' + chosen.name ? Buffer.from(chosen.buffer).toString('base64') : PageApi.reject('not granted')),
+      },
+    });
+    const choose = async (c) => {
+      chosen = c;
+      if (!desktop) return page.setInputFiles('#importInput', { name: c.name, mimeType: 'application/octet-stream', buffer: c.buffer });
+      await page.click('#importCard');
+      await page.click('#localImportBtn');
+      await page.clock.runFor(300);
+    };
     // A first-form file, its metadata as it stands.
     const IMPORTS = [
       { name: '晨光.velmora', buffer: MEDIA_FILE, alert: '「晨光」导入成功！', stored: { projectName: '晨光', hasMedia: true } },
@@ -139,24 +154,30 @@ describe('custom wallpaper library', () => {
     ];
     for (const c of IMPORTS) {
       const before = dialogs.length;
-      await page.setInputFiles('#importInput', { name: c.name, mimeType: 'application/octet-stream', buffer: c.buffer });
+      await choose(c);
       await until(() => dialogs.length > before, c.name);
       assert.deepEqual(alerts(dialogs.slice(before)), [c.alert], c.name);
       assert.equal(await page.inputValue('#importInput'), '', 'the chooser is cleared');
+    }
+    if (desktop) {
+      assert.equal(api.calls.filter((c) => c.name === 'dialog.open').length, IMPORTS.length);
+      assert.equal(api.calls.filter((c) => c.name === 'fs.read_file').length, IMPORTS.filter((c) => c.name.endsWith('.velmora')).length);
     }
     const stored = Object.values(await readCache(page));
     assert.deepEqual(stored.map((r) => ({ projectName: r.projectName, hasMedia: r.hasMedia })), IMPORTS.filter((c) => c.stored).map((c) => c.stored));
     const keys = Object.keys(await readCache(page));
     const now = await page.evaluate(() => Date.now());
-    assert.deepEqual(keys, [0, 1, 2, 3].map((i) => 'wallpaper_' + (now + i)));
-    assert.ok(stored.every((r, i) => r.id === keys[i] && r.savedAt === new Date(now).toISOString()));
+    // Imports in the same millisecond take the next free keys; in the program the stopped clock
+    // moved on between them.
+    if (!desktop) assert.deepEqual(keys, [0, 1, 2, 3].map((i) => 'wallpaper_' + (now + i)));
+    assert.ok(stored.every((r, i) => r.id === keys[i] && r.savedAt === new Date(desktop ? Number(keys[i].slice('wallpaper_'.length)) : now).toISOString()));
     assert.deepEqual(Buffer.from(stored[0].buffer), MEDIA_FILE);
     assert.deepEqual((await cards(page)).slice(1, -1).map((c) => c.name), ['晨光', 'a.velmora', '未命名项目', '晨光']);
     await context.close();
   });
 
   it('the import card offers the two ways; the local one opens the chooser', async () => {
-    const { page, context } = await openLibrary();
+    const { page, context } = await openLibrary({ desktop: false });
     await page.click('#importCard');
     assert.equal(await page.isVisible('#importDialog'), true);
     await page.click('#cancelImportBtn');
@@ -165,6 +186,40 @@ describe('custom wallpaper library', () => {
     await page.click('#importCard');
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#localImportBtn')]);
     assert.equal(await chooser.element().getAttribute('accept'), '.velmora');
+    await context.close();
+  });
+
+  it('in the program the chooser is its open dialog; what it refuses shows in the page\'s words', async () => {
+    const opened = [];
+    let refusal = null;
+    const { page, api, dialogs, context } = await openLibrary({
+      answers: {
+        'dialog.open': (args) => (opened.push(args), refusal ? PageApi.reject(refusal) : null),
+        'fs.read_file': PageApi.reject('failed to read file /media/优盘/a.velmora'),
+      },
+    });
+    const tries = [];
+    const local = async () => {
+      await page.click('#importCard');
+      await page.click('#localImportBtn');
+      await page.clock.runFor(300);
+      await until(() => opened.length === tries.length + 1, 'the dialog');
+      tries.push(opened.at(-1));
+    };
+    const chooser = await Promise.all([page.waitForEvent('filechooser', { timeout: 1500 }).catch(() => null), local()]);
+    assert.equal(chooser[0], null, 'no file input chooser');
+    // Dismissed: nothing happens.
+    assert.deepEqual(tries[0], { multiple: false, directory: false, filters: [{ name: 'Velmora 壁纸文件', extensions: ['velmora'] }], defaultPath: null, title: null });
+    assert.deepEqual(alerts(dialogs), []);
+    // A refused dialog and an unreadable file: the framework's English stays on the console.
+    refusal = 'invalid args for command dialog.open';
+    await local();
+    await until(() => alerts(dialogs).length === 1);
+    refusal = null;
+    api.answer('dialog.open', (args) => (opened.push(args), '/media/优盘/a.velmora'));
+    await local();
+    await until(() => alerts(dialogs).length === 2);
+    assert.deepEqual(alerts(dialogs), ['导入失败: 无法打开文件选择窗口', '导入失败: 无法读取所选文件']);
     await context.close();
   });
 

@@ -1,4 +1,4 @@
-/* global VelmoraFormat, WallpaperCache, CloudWallpapers */
+/* global VelmoraFormat, WallpaperCache, CloudWallpapers, CustomPages */
 // Every way out of the editor: the cache (a new record, or over the one being edited), the
 // exported file, the cloud upload, and save-and-exit.
 import { bgMediaToggle } from './canvas.js';
@@ -7,7 +7,8 @@ import { currentName, currentEditKey, ensureName } from './project.js';
 import { showToast } from './notices.js';
 
 const { isDesktop } = VelmoraPage;
-const { shown } = PageErrors;
+const { shown, pageOnly } = PageErrors;
+const { fileDialogPath, rememberFileFolder } = CustomPages;
 
 async function doSaveToCache() {
   const buffer = await buildFile();
@@ -46,17 +47,19 @@ function downloadFile(bytes, name) {
 }
 
 // In the program the file goes where the save dialog says, and success is reported only
-// once it is written; in a browser it is offered as a download.
+// once it is written; the dialog starts in the folder of the last export or import. In a
+// browser the file is offered as a download.
 async function doExportWallpaper(bytes) {
   const fileName = VelmoraFormat.exportFileName(currentName());
   if (isDesktop) {
     try {
-      const path = await window.__VELMORA__.dialog.save({ filters: [{ name: 'Velmora 壁纸文件', extensions: ['velmora'] }], defaultPath: fileName });
+      const path = await window.__VELMORA__.dialog.save({ filters: [{ name: 'Velmora 壁纸文件', extensions: ['velmora'] }], defaultPath: fileDialogPath(fileName) });
       if (!path) return;
       await window.__VELMORA__.fs.writeFile(path, bytes);
+      rememberFileFolder(path);
       showToast('壁纸导出成功！');
     } catch (error) {
-      alert('导出失败: ' + shown(error, '无法写入所选文件'));
+      alert('导出失败: ' + pageOnly(error, '无法写入所选文件'));
     }
     return;
   }
