@@ -116,6 +116,8 @@ describe('custom wallpaper editor: background media', () => {
       ['D:\\视频\\刚好.mp4', [], 'D:\\视频\\刚好.mp4'],
       ['D:\\视频\\太大.mp4', ['文件大小超过 500MB 限制'], 'D:\\视频\\刚好.mp4'],
       ['D:\\视频\\不见了.mp4', ['选择文件失败: 无法读取所选文件'], 'D:\\视频\\刚好.mp4'],
+      // the dialog refused, in the framework's English
+      [PageApi.reject('invalid args for command dialog.open: `filters` is not a list'), ['选择文件失败: 无法读取所选文件'], 'D:\\视频\\刚好.mp4'],
       // refused for its kind; nothing is asked of it
       ['D:\\视频\\说明.txt', ['请选择有效的图片或视频文件'], 'D:\\视频\\刚好.mp4'],
     ];

@@ -165,7 +165,7 @@ async function selectBgMediaFile() {
     }
     pickWithInput(document.getElementById('bgMediaInput'), (file) => handleBgMediaSelect(file));
   } catch (error) {
-    alert('选择文件失败: ' + PageErrors.shown(error, '无法读取所选文件'));
+    alert('选择文件失败: ' + PageErrors.pageOnly(error, '无法读取所选文件'));
   }
 }
 

@@ -49,7 +49,7 @@ async function browseMediaFile(comp) {
       const name = VelmoraFormat.fileNameOf(path);
       processMediaFile(comp, { name, type: typeOfExtension(name) }, path);
     } catch (error) {
-      alert('选择文件失败: ' + PageErrors.shown(error, '无法读取所选文件'));
+      alert('选择文件失败: ' + PageErrors.pageOnly(error, '无法读取所选文件'));
     }
     return;
   }
