@@ -7,6 +7,7 @@
 const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
 const { until } = require('../support/browser');
+const { PageApi } = require('../support/page-api');
 const { withWeatherEnv } = require('../support/weather-service');
 const { appConfig } = require('../support/records');
 const { component, wallpaperFile, cacheRecord, openCache, readCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
@@ -76,14 +77,19 @@ const toastSays = (page, text) => page.waitForFunction((t) => {
   return toast && toast.textContent === t;
 }, text);
 
-// Imports a file through the library's own chooser; the new record.
+// Imports a file through the library's chooser, the program's open dialog; the new record.
 async function imported(bytes, fileName) {
-  const { page, context, dialogs } = await openCache(env, [], options({ answers: { get_config: appConfig(), save_config: null } }));
+  const { page, context, dialogs } = await openCache(env, [], options({
+    answers: {
+      get_config: appConfig(), save_config: null,
+      'dialog.open': () => 'C:\\导出\\' + fileName,
+      'fs.read_file': ({ path }) => (path === 'C:\\导出\\' + fileName ? bytes.toString('base64') : PageApi.reject('not granted')),
+    },
+  }));
   await page.goto(env.origin + '/custom/custom.html');
   await page.clock.runFor(1000);
   await page.click('#importCard');
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#localImportBtn')]);
-  await chooser.setFiles({ name: fileName, mimeType: 'application/octet-stream', buffer: bytes });
+  await page.click('#localImportBtn');
   await until(() => dialogs.length > 0, 'the import');
   const records = Object.values(await readCache(page));
   const card = await page.textContent('.wallpaper-card h3');
