@@ -306,6 +306,7 @@ describe('custom wallpaper player', () => {
 
 describe('custom wallpaper player: values keep to their box', () => {
   const NOW = '2026-05-04T10:00:00Z';
+  const LONG_EVENT = '距离二〇二八年全国普通高等学校招生统一考试的那一天还有多少时间';
   const later = (days) => new Date(new Date(NOW).getTime() + days * 86400000 + 5 * 3600000 + 43000).toISOString();
   // Each value and label inside its box, and the value's size; boxes placed apart.
   const CASES = [
@@ -315,6 +316,11 @@ describe('custom wallpaper player: values keep to their box', () => {
     { name: 'a countdown with four day digits', c: component('countdown', { targetTime: later(4000), showDays: true }), text: '4000:05:00:43', shrinks: true },
     { name: 'a countdown in a low box', c: component('countdown', { targetTime: later(3), showDays: true, fontSize: '80', width: 600, height: 70 }), text: '03:05:00:43', shrinks: true },
     { name: 'a countdown in a box that holds it', c: component('countdown', { targetTime: later(3), showDays: true, width: 400 }), text: '03:05:00:43', font: '32px' },
+    // A long event name keeps to two lines and leaves its value room; the label is never
+    // larger than its value as drawn.
+    { name: 'a long event name in the smallest box', c: component('countdown', { targetTime: later(538), showDays: true, fontSize: '200', width: 100, height: 60, eventName: LONG_EVENT }), text: '538:05:00:43', shrinks: true },
+    { name: 'a long event name in a small box', c: component('countdown', { targetTime: later(538), showDays: true, fontSize: '48', width: 200, height: 100, eventName: LONG_EVENT }), text: '538:05:00:43', shrinks: true },
+    { name: 'a value set smaller than its label', c: component('countdown', { targetTime: later(3), fontSize: '12', width: 400, height: 120, eventName: '高考' }), text: '77:00:43', font: '12px' },
   ];
 
   it('a value too large for its box is drawn smaller, whole, beside its label', async () => {
@@ -330,12 +336,19 @@ describe('custom wallpaper player: values keep to their box', () => {
       };
       const value = box.querySelector('.clock-value, .countdown-value');
       const label = box.querySelector('.countdown-label');
-      return { text: value.textContent, font: getComputedStyle(value).fontSize, inside: inside(value) && (!label || inside(label)) };
+      return {
+        text: value.textContent, font: getComputedStyle(value).fontSize, inside: inside(value) && (!label || inside(label)),
+        labelFont: label ? getComputedStyle(label).fontSize : null, labelHeight: label ? label.getBoundingClientRect().height : 0,
+      };
     }), CASES.length);
     const shown = await measure();
     for (const [i, k] of CASES.entries()) {
       assert.equal(shown[i].text, k.text, k.name);
       assert.ok(shown[i].inside, k.name + ': ' + JSON.stringify(shown[i]));
+      if (shown[i].labelFont !== null) {
+        assert.ok(parseFloat(shown[i].labelFont) <= parseFloat(shown[i].font) + 0.01, k.name + ': the label no larger than its value: ' + JSON.stringify(shown[i]));
+        assert.ok(shown[i].labelHeight <= 2.5 * 1.3 * parseFloat(shown[i].labelFont), k.name + ': two lines at most: ' + JSON.stringify(shown[i]));
+      }
       if (k.font) {
         // The set size where the box holds it with the fonts at hand, else smaller and whole.
         const size = await page.evaluate(keepsSetSize, [`.component[data-id="${i + 1}"] .clock-value, .component[data-id="${i + 1}"] .countdown-value`, '.component', parseFloat(k.font)]);
