@@ -304,7 +304,13 @@ describe('custom wallpaper editor: component kinds', () => {
       await setField(page, '宽度', width);
       await setField(page, '高度', height);
       await page.clock.runFor(150);
-      const [shown] = await page.evaluate(scheduleBoxes, '#component-2');
+      // The box fits itself again once the engine has laid out its new size, in a frame
+      // of its own time: a few frames are waited for before what it shows is taken.
+      let shown;
+      await until(async () => {
+        [shown] = await page.evaluate(scheduleBoxes, '#component-2');
+        return shown.faults.length === 0;
+      }, what, 2000).catch(() => {});
       assert.deepEqual([shown.size, shown.faults], [[width, height], []], what);
       if (width >= 300) assert.deepEqual([shown.looks, shown.texts], ['component-content schedule', ALL], what);
       else assert.ok(shown.texts.includes('数学'), `${what}: ${JSON.stringify(shown)}`);
