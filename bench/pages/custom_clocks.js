@@ -11,10 +11,9 @@
 //   node bench/pages/custom_clocks.js [--seconds 20] [--settle 5] [--rounds 3] [--counts 1,100,1000]
 // under a display; bench/pages/custom_clocks.sh runs it under Xvfb at 1920x1080.
 
-const { launch } = require('../../tests/e2e/lib/devtools');
 const { idleCpu, median, sleep } = require('../framework/proc');
 const { defaults } = require('../shared/short');
-const { keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
+const { openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
 
 function options(argv) {
   const out = defaults({ seconds: 20, settle: 5, rounds: 3, counts: [1, 100, 1000] }, { seconds: 1, settle: 0.5, rounds: 1 });
@@ -62,15 +61,8 @@ const moments = (wallpaper) => wallpaper.evaluate(() => document.getElementById(
 
 async function main() {
   const opts = options(process.argv.slice(2));
-  const app = await launch();
+  const { app, control, wallpaper, size, record } = await openWallpaperWindow();
   try {
-    await app.waitForLine('壁纸窗口设置完成', { timeout: 60000 });
-    const control = await app.page('/control/index.html');
-    const wallpaper = await app.page('/wallpaper/index.html');
-    await control.waitFor('document.readyState === "complete"');
-    await wallpaper.waitFor('document.readyState === "complete"');
-    const size = await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`);
-    const record = await control.evaluate(() => window.__VELMORA__.core.invoke('get_config'));
     for (const n of new Set([1, ...opts.counts])) await keepCustomWallpaper(control, keyOf(n), clocks(n));
     const countingFrames = frameCounter(wallpaper);
 

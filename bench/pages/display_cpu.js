@@ -24,10 +24,9 @@
 //   node bench/pages/display_cpu.js [--seconds 30] [--settle 5] [--rounds 3] [--only name,name]
 // under a display; bench/pages/display_cpu.sh runs it under Xvfb at 1920x1080.
 
-const { launch } = require('../../tests/e2e/lib/devtools');
 const { idleCpu, median, sleep } = require('../framework/proc');
 const { defaults } = require('../shared/short');
-const { keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
+const { openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
 
 function options(argv) {
   const out = defaults({ seconds: 30, settle: 5, rounds: 3, only: null }, { seconds: 1, settle: 0.5, rounds: 1 });
@@ -110,15 +109,8 @@ async function main() {
   const opts = options(process.argv.slice(2));
   const pages = opts.only ? PAGES.filter((p) => opts.only.includes(p.name)) : PAGES;
   if (!pages.length) throw new Error('no page named ' + opts.only.join(', '));
-  const app = await launch();
+  const { app, control, wallpaper, size, record } = await openWallpaperWindow();
   try {
-    await app.waitForLine('壁纸窗口设置完成', { timeout: 60000 });
-    const control = await app.page('/control/index.html');
-    const wallpaper = await app.page('/wallpaper/index.html');
-    await control.waitFor('document.readyState === "complete"');
-    await wallpaper.waitFor('document.readyState === "complete"');
-    const size = await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`);
-    const record = await control.evaluate(() => window.__VELMORA__.core.invoke('get_config'));
     await keepCustomWallpaper(control, CACHE_KEY, ONE_CLOCK);
     const countingFrames = frameCounter(wallpaper);
 

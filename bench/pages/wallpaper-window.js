@@ -1,13 +1,34 @@
 'use strict';
-// What the benchmarks of display pages do with the real program's wallpaper window: keep a
+// What the benchmarks of display pages do with the real program's wallpaper window: start the
+// program with its control and wallpaper pages loaded, keep a
 // custom wallpaper in the cache database of our origin as the library does, apply a display
 // address with save_config as its settings page does (waiting until the window shows it),
 // count the frames the engine draws from its trace, and read the machine's load.
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { REPO } = require('../../tests/e2e/lib/devtools');
+const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-file.js'));
+
+// The program started, once its wallpaper window is set up and both its pages have loaded:
+// { app, control, wallpaper, size (the wallpaper window's, "WxH"), record (the stored
+// configuration) }.
+async function openWallpaperWindow() {
+  const app = await launch();
+  try {
+    await app.waitForLine('壁纸窗口设置完成', { timeout: 60000 });
+    const control = await app.page('/control/index.html');
+    const wallpaper = await app.page('/wallpaper/index.html');
+    await control.waitFor('document.readyState === "complete"');
+    await wallpaper.waitFor('document.readyState === "complete"');
+    const size = await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`);
+    const record = await control.evaluate(() => window.__VELMORA__.core.invoke('get_config'));
+    return { app, control, wallpaper, size, record };
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
+}
 
 // Keeps the custom wallpaper file of `metadata` under the key, from a page of our origin.
 function keepCustomWallpaper(control, key, metadata) {
@@ -76,4 +97,4 @@ function frameCounter(page) {
 
 const loadAverage = () => Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
 
-module.exports = { keepCustomWallpaper, show, frameCounter, loadAverage };
+module.exports = { openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage };
