@@ -12,23 +12,11 @@
 // under a display; bench/pages/custom_clocks.sh runs it under Xvfb at 1920x1080.
 
 const { idleCpu, median, sleep } = require('../framework/proc');
-const { defaults } = require('../shared/short');
-const { openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
+const { samplingOptions, openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
 
 function options(argv) {
-  const out = defaults({ seconds: 20, settle: 5, rounds: 3, counts: [1, 100, 1000] }, { seconds: 1, settle: 0.5, rounds: 1 });
-  for (let i = 0; i < argv.length; i += 2) {
-    const [key, value] = [argv[i], argv[i + 1]];
-    if (value === undefined) throw new Error('no value for ' + key);
-    if (key === '--seconds') out.seconds = Number(value);
-    else if (key === '--settle') out.settle = Number(value);
-    else if (key === '--rounds') out.rounds = Number(value);
-    else if (key === '--counts') out.counts = value.split(',').map(Number);
-    else throw new Error('unknown option ' + key);
-  }
-  if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.rounds >= 1) || !out.counts.every((n) => n >= 1 && n <= 5000)) {
-    throw new Error('--seconds must be > 0, --settle >= 0, --rounds >= 1, --counts 1 to 5000 each');
-  }
+  const out = samplingOptions(argv, { seconds: 20, settle: 5, rounds: 3, counts: [1, 100, 1000] }, { counts: (v) => v.split(',').map(Number) });
+  if (!out.counts.every((n) => n >= 1 && n <= 5000)) throw new Error('--counts takes 1 to 5000 each');
   return out;
 }
 

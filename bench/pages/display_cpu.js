@@ -25,24 +25,10 @@
 // under a display; bench/pages/display_cpu.sh runs it under Xvfb at 1920x1080.
 
 const { idleCpu, median, sleep } = require('../framework/proc');
-const { defaults } = require('../shared/short');
-const { openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
+const { samplingOptions, openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
 
 function options(argv) {
-  const out = defaults({ seconds: 30, settle: 5, rounds: 3, only: null }, { seconds: 1, settle: 0.5, rounds: 1 });
-  for (let i = 0; i < argv.length; i += 2) {
-    const [key, value] = [argv[i], argv[i + 1]];
-    if (value === undefined) throw new Error('no value for ' + key);
-    if (key === '--seconds') out.seconds = Number(value);
-    else if (key === '--settle') out.settle = Number(value);
-    else if (key === '--rounds') out.rounds = Number(value);
-    else if (key === '--only') out.only = value.split(',');
-    else throw new Error('unknown option ' + key);
-  }
-  if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.rounds >= 1)) {
-    throw new Error('--seconds must be > 0, --settle >= 0, --rounds >= 1');
-  }
-  return out;
+  return samplingOptions(argv, { seconds: 30, settle: 5, rounds: 3, only: null }, { only: (v) => v.split(',') });
 }
 
 const COLOURS = 'bg=%230f0f23&accent=%234ECDC4&text=%23ffffff&text2=%23a0a0a0';

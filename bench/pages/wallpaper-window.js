@@ -1,6 +1,6 @@
 'use strict';
-// What the benchmarks of display pages do with the real program's wallpaper window: start the
-// program with its control and wallpaper pages loaded, keep a
+// What the benchmarks of display pages do with the real program's wallpaper window: read
+// their sampling options, start the program with its control and wallpaper pages loaded, keep a
 // custom wallpaper in the cache database of our origin as the library does, apply a display
 // address with save_config as its settings page does (waiting until the window shows it),
 // count the frames the engine draws from its trace, and read the machine's load.
@@ -8,7 +8,27 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
+const { defaults } = require('../shared/short');
 const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-file.js'));
+
+// The options of a benchmark that samples pages in rounds: --seconds (per sample), --settle
+// (before each) and --rounds, and those of `more` (name -> how its value reads), over `full`
+// (in the short mode a second's sample after half a second, one round).
+function samplingOptions(argv, full, more = {}) {
+  const out = defaults(full, { seconds: 1, settle: 0.5, rounds: 1 });
+  const reads = { seconds: Number, settle: Number, rounds: Number, ...more };
+  for (let i = 0; i < argv.length; i += 2) {
+    const [flag, value] = [argv[i], argv[i + 1]];
+    if (value === undefined) throw new Error('no value for ' + flag);
+    const key = flag.startsWith('--') ? flag.slice(2) : null;
+    if (!key || !Object.prototype.hasOwnProperty.call(reads, key)) throw new Error('unknown option ' + flag);
+    out[key] = reads[key](value);
+  }
+  if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.rounds >= 1)) {
+    throw new Error('--seconds must be > 0, --settle >= 0, --rounds >= 1');
+  }
+  return out;
+}
 
 // The program started, once its wallpaper window is set up and both its pages have loaded:
 // { app, control, wallpaper, size (the wallpaper window's, "WxH"), record (the stored
@@ -97,4 +117,4 @@ function frameCounter(page) {
 
 const loadAverage = () => Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
 
-module.exports = { openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage };
+module.exports = { samplingOptions, openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage };
