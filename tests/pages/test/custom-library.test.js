@@ -367,6 +367,8 @@ describe('custom wallpaper library: the cloud', () => {
     for (const left of [1, 0]) {
       await page.click('.cloud-item:not(.removing) .cloud-delete');
       await until(() => service.wallpapers.get(username).length === left, 'the deletion');
+      // The page has its answer once the item fades out; 300 ms later it is gone.
+      await page.waitForSelector('.cloud-item.removing');
       await page.clock.runFor(300);
     }
     assert.equal(served(`/api/wallpapers/${first}`, 'DELETE').length, 2);
