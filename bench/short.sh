@@ -13,7 +13,7 @@ export VELMORA_BENCH_SHORT=1 VELMORA_BUILD="$build"
 unset DISPLAY
 
 benchmarks=(framework framework/large_args pages/display_load pages/display_cpu pages/particle_display
-  bili_download core soak pages/library_scroll)
+  pages/custom_clocks pages/library_scroll bili_download core soak)
 run() {
   case "$1" in
     framework) bash bench/framework/run.sh --build "$build" ;;
@@ -21,6 +21,7 @@ run() {
     pages/display_load) bash bench/pages/run.sh "$build" ;;
     pages/display_cpu) bash bench/pages/display_cpu.sh "$build" ;;
     pages/particle_display) bash bench/pages/particle_display.sh "$build" ;;
+    pages/custom_clocks) bash bench/pages/custom_clocks.sh "$build" ;;
     pages/library_scroll) bash bench/pages/library_scroll.sh "$build" ;;
     bili_download) bash bench/bili_download/run.sh --build "$build" ;;
     core) bash bench/core/run.sh ;;

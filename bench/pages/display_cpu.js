@@ -24,28 +24,11 @@
 //   node bench/pages/display_cpu.js [--seconds 30] [--settle 5] [--rounds 3] [--only name,name]
 // under a display; bench/pages/display_cpu.sh runs it under Xvfb at 1920x1080.
 
-const fs = require('node:fs');
-const path = require('node:path');
-const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { idleCpu, median, sleep } = require('../framework/proc');
-const { defaults } = require('../shared/short');
-const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-file.js'));
+const { samplingOptions, openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
 
 function options(argv) {
-  const out = defaults({ seconds: 30, settle: 5, rounds: 3, only: null }, { seconds: 1, settle: 0.5, rounds: 1 });
-  for (let i = 0; i < argv.length; i += 2) {
-    const [key, value] = [argv[i], argv[i + 1]];
-    if (value === undefined) throw new Error('no value for ' + key);
-    if (key === '--seconds') out.seconds = Number(value);
-    else if (key === '--settle') out.settle = Number(value);
-    else if (key === '--rounds') out.rounds = Number(value);
-    else if (key === '--only') out.only = value.split(',');
-    else throw new Error('unknown option ' + key);
-  }
-  if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.rounds >= 1)) {
-    throw new Error('--seconds must be > 0, --settle >= 0, --rounds >= 1');
-  }
-  return out;
+  return samplingOptions(argv, { seconds: 30, settle: 5, rounds: 3, only: null }, { only: (v) => v.split(',') });
 }
 
 const COLOURS = 'bg=%230f0f23&accent=%234ECDC4&text=%23ffffff&text2=%23a0a0a0';
@@ -96,68 +79,6 @@ const PAGES = [
   { name: 'particle display', type: 'particle', address: '../particle/display.html' },
 ];
 
-// Keeps the player's wallpaper in the cache database of our origin, as the library does.
-function keepOneClock(control) {
-  const bytes = Array.from(VelmoraExporter.serialize(ONE_CLOCK));
-  return control.evaluate((key, data) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('VelmoraCache', 1);
-    open.onupgradeneeded = () => {
-      if (!open.result.objectStoreNames.contains('wallpapers')) open.result.createObjectStore('wallpapers');
-    };
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const tx = db.transaction('wallpapers', 'readwrite');
-      tx.objectStore('wallpapers').put({ id: key, name: 'bench', buffer: new Uint8Array(data).buffer }, key);
-      tx.oncomplete = () => {
-        db.close();
-        resolve(true);
-      };
-      tx.onerror = () => reject(tx.error);
-    };
-  }), CACHE_KEY, bytes);
-}
-
-async function show(control, wallpaper, record, page) {
-  await control.evaluate((items) => {
-    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-  }, page.storage || {});
-  const target = new URL(page.address, 'velmora://localhost/wallpaper/');
-  const config = { ...record, wallpaper_type: page.type || 'clock', wallpaper_url: page.type ? null : page.address };
-  await control.evaluate((c) => window.__VELMORA__.core.invoke('save_config', { newConfig: c }), config);
-  await wallpaper.waitFor(`(() => {
-    const f = document.getElementById('wallpaper-iframe');
-    return !!f.contentWindow && f.contentWindow.location.pathname + f.contentWindow.location.search === ${JSON.stringify(target.pathname + target.search)} &&
-      f.contentDocument.readyState === 'complete';
-  })()`, { timeout: 30000 });
-  if (page.then) await page.then(wallpaper);
-}
-
-// Counts the frames the engine's compositors draw, from its trace: count(during) traces
-// while `during` runs and answers its result with the frames drawn meanwhile.
-function frameCounter(page) {
-  let frames = 0;
-  let complete = null;
-  page.on('Tracing.dataCollected', ({ value }) => {
-    for (const event of value) if (event.name === 'DrawFrame') frames++;
-  });
-  page.on('Tracing.tracingComplete', () => complete());
-  return async (during) => {
-    frames = 0;
-    const completed = new Promise((resolve) => {
-      complete = resolve;
-    });
-    await page.send('Tracing.start', {
-      traceConfig: { includedCategories: ['disabled-by-default-devtools.timeline.frame'], excludedCategories: ['*'] },
-      transferMode: 'ReportEvents',
-    });
-    const result = await during();
-    await page.send('Tracing.end');
-    await completed;
-    return { result, frames };
-  };
-}
-
 // The median share of each thread group over the samples (0 where a sample lacks it),
 // largest first.
 function threadShares(samples) {
@@ -170,22 +91,13 @@ function threadShares(samples) {
     .join(', ');
 }
 
-const loadAverage = () => Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
-
 async function main() {
   const opts = options(process.argv.slice(2));
   const pages = opts.only ? PAGES.filter((p) => opts.only.includes(p.name)) : PAGES;
   if (!pages.length) throw new Error('no page named ' + opts.only.join(', '));
-  const app = await launch();
+  const { app, control, wallpaper, size, record } = await openWallpaperWindow();
   try {
-    await app.waitForLine('壁纸窗口设置完成', { timeout: 60000 });
-    const control = await app.page('/control/index.html');
-    const wallpaper = await app.page('/wallpaper/index.html');
-    await control.waitFor('document.readyState === "complete"');
-    await wallpaper.waitFor('document.readyState === "complete"');
-    const size = await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`);
-    const record = await control.evaluate(() => window.__VELMORA__.core.invoke('get_config'));
-    await keepOneClock(control);
+    await keepCustomWallpaper(control, CACHE_KEY, ONE_CLOCK);
     const countingFrames = frameCounter(wallpaper);
 
     const sample = async (page) => {

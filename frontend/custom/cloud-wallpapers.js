@@ -12,7 +12,7 @@ const CloudWallpapers = (function () {
   // The answer's JSON object; a network failure or an answer that is not JSON rejects.
   async function json(endpoint, options) {
     const answer = await (await request(endpoint, options)).json();
-    if (answer === null || typeof answer !== 'object') throw new Error('请求失败');
+    if (answer === null || typeof answer !== 'object') throw PageErrors.error('请求失败');
     return answer;
   }
 
@@ -43,7 +43,7 @@ const CloudWallpapers = (function () {
   // The stored file's bytes; a status outside 200-299 fails with "下载失败".
   async function download(id) {
     const response = await api.getWallpaper(id);
-    if (!response.ok) throw new Error('下载失败');
+    if (!response.ok) throw PageErrors.error('下载失败');
     return new Uint8Array(await response.arrayBuffer());
   }
 

@@ -78,24 +78,36 @@ const CustomKinds = (function () {
   }
 
   // A value line takes the chosen size, or less where its box (less the label beside it)
-  // cannot hold the line at that size.
+  // cannot hold the line at that size. The label is never drawn larger than the line: where
+  // the line comes out smaller than the label's own size, the label takes the line's size and
+  // the line is fitted again into the room that leaves.
   function fitValue(node) {
     const box = node.parentElement;
     if (!box) return;
     const inner = FitText.innerSize(box);
-    let others = 0;
-    for (const sibling of box.children) {
-      if (sibling === node) continue;
-      const style = getComputedStyle(sibling);
-      others += sibling.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
-    }
-    FitText.shrink(node, Number(node.dataset.size), inner.width, inner.height - others);
+    const labels = [...box.children].filter((child) => child !== node);
+    const fit = () => {
+      let others = 0;
+      for (const label of labels) {
+        const style = getComputedStyle(label);
+        others += label.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+      }
+      // A box with no size yet fits by width only; one the labels fill leaves the line a pixel.
+      return FitText.shrink(node, Number(node.dataset.size), inner.width, inner.height > 0 ? Math.max(1, inner.height - others) : 0);
+    };
+    for (const label of labels) label.style.fontSize = '';
+    const size = fit();
+    const lowered = labels.filter((label) => parseFloat(getComputedStyle(label).fontSize) > size);
+    if (lowered.length === 0) return;
+    for (const label of lowered) label.style.fontSize = size + 'px';
+    fit();
   }
 
   // Fits the line again whenever its box is resized or its text grows or shrinks (a text
-  // that changes its length changes the line's own size).
+  // that changes its length changes the line's own size), or a label beside it does.
   function keepFitted(node) {
-    FitText.refitOnResize(node, [node, node.parentElement], () => fitValue(node));
+    const box = node.parentElement;
+    FitText.refitOnResize(node, [node, box, ...(box ? box.children : [])], () => fitValue(node));
   }
 
   function sizeValue(node, fontSize) {

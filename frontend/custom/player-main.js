@@ -1,4 +1,4 @@
-/* global VelmoraParser, WallpaperCache, CustomKinds */
+/* global VelmoraParser, WallpaperCache, CustomKinds, FramePace */
 // The custom wallpaper player: the kept wallpaper the address names (?source=cache&key=…)
 // drawn at full size, or a word why there is none.
 import { showEmptyState, hideEmptyState, showLoading } from './js/player/states.js';
@@ -28,7 +28,7 @@ async function start() {
       hideEmptyState();
     } catch (error) {
       clearCanvas();
-      showEmptyState('加载壁纸失败: ' + (error && error.message ? error.message : error));
+      showEmptyState('加载壁纸失败: ' + PageErrors.shown(error, '壁纸文件已损坏，无法读取'));
     }
   } else {
     showEmptyState('没有找到缓存的壁纸');
@@ -36,6 +36,10 @@ async function start() {
   showLoading(false);
 }
 
+// Steps a second of the eased bars and rows where every drawing of the window is costly.
+const SOFTWARE_STEPS = 10;
+
 CustomKinds.swallowDeveloperKeys();
+if (FramePace.drawnInSoftware()) FramePace.pace(document.getElementById('canvas'), SOFTWARE_STEPS);
 // A module runs once the markup is parsed.
 start();

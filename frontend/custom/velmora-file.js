@@ -7,6 +7,7 @@
 // no colours, media paths that are no local file) put back to their defaults. A fault gives
 // no partial result: a wrong magic or length the format's error, metadata that is no JSON
 // the JSON parser's own error, JSON that is no wallpaper the reader's.
+/* global PageErrors */
 const VelmoraFormat = (function () {
   'use strict';
 
@@ -55,12 +56,16 @@ const VelmoraFormat = (function () {
   const BAR_COUNT = [4, 16];
   const OPACITY = [0, 100];
 
+  // The format's failures are sentences for the user (the page kit's PageError, where a page
+  // has loaded it). Metadata that is no JSON fails with the JSON parser's own SyntaxError.
+  const fileError = (text) => (typeof PageErrors !== 'undefined' ? PageErrors.error(text) : new Error(text));
+
   function fail() {
-    throw new Error(INVALID);
+    throw fileError(INVALID);
   }
 
   function notAWallpaper() {
-    throw new Error(NOT_A_WALLPAPER);
+    throw fileError(NOT_A_WALLPAPER);
   }
 
   function isObject(v) {

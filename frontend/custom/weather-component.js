@@ -1,8 +1,8 @@
 // The weather component of a custom wallpaper, as the editor previews it and the player
 // shows it: the two requests of the weather service (located by the caller's address), the
 // six layouts chosen by the box's size, the icons, and the condition-code tables of the two
-// pages. Needs page-settings.js, weather-service.js, velmora-file.js, custom-kinds.js and
-// weather-fit.js.
+// pages. Needs page-settings.js, weather-service.js, page-errors.js, velmora-file.js,
+// custom-kinds.js and weather-fit.js.
 /* global CustomKinds, VelmoraFormat, WeatherFit */
 const CustomWeather = (function () {
   'use strict';
@@ -316,18 +316,19 @@ const CustomWeather = (function () {
     return dataOf(current, forecast);
   }
 
-  // The player: both at once; the texts of a failed try, a forecast error only logged.
+  // The player: both at once; the texts of a failed try, a forecast error only logged. The
+  // service out of reach or an answer that is no JSON fails with the engine's own error.
   async function fetchLive() {
     const [nowAnswer, dailyAnswer] = await Promise.all([answerOf('now'), answerOf('daily')]);
-    if (!nowAnswer.ok || !dailyAnswer.ok) throw new Error('API 请求失败: ' + nowAnswer.status + ', ' + dailyAnswer.status);
+    if (!nowAnswer.ok || !dailyAnswer.ok) throw PageErrors.error('API 请求失败: ' + nowAnswer.status + ', ' + dailyAnswer.status);
     const now = nowAnswer.json();
     const daily = dailyAnswer.json();
-    if (now && now.status_code) throw new Error('天气 API 错误 [' + now.status_code + ']: ' + (now.status || '未知错误'));
+    if (now && now.status_code) throw PageErrors.error('天气 API 错误 [' + now.status_code + ']: ' + (now.status || '未知错误'));
     let forecast = null;
     if (daily && daily.status_code) console.error('天气预报错误:', daily.status_code, daily.status);
     else forecast = WeatherService.firstResult(daily);
     const current = WeatherService.firstResult(now);
-    if (!current) throw new Error('天气数据格式不正确: 缺少 results');
+    if (!current) throw PageErrors.error('天气数据格式不正确: 缺少 results');
     return dataOf(current, forecast);
   }
 

@@ -30,7 +30,8 @@ const WeatherFit = (function () {
     return { left: r.left + side('Left'), top: r.top + side('Top'), right: r.right - side('Right'), bottom: r.bottom - side('Bottom') };
   }
 
-  // True when every part shown is whole: a height and a width, inside the box (the time
+  // True when every part shown is whole: a height and a width, its text inside its own box
+  // (a long place name runs past a column that holds its box), inside the box (the time
   // stamp stands in the box's margin, inside its edge) and its column, over no other part,
   // and the main icon no smaller than its least size.
   function fits(widget) {
@@ -42,6 +43,7 @@ const WeatherFit = (function () {
       const node = parts[i];
       const r = boxes[i];
       if (!(r.width > 0 && r.height > 0)) return false;
+      if (!(node instanceof SVGElement) && node.scrollWidth > node.clientWidth + SLACK) return false;
       if (!within(r, node.classList.contains('weather-stamp') ? outer : inner)) return false;
       const column = node.parentElement.closest(COLUMNS);
       if (column && widget.contains(column) && !within(r, column.getBoundingClientRect())) return false;

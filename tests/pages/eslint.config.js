@@ -123,6 +123,7 @@ module.exports = [
         AccountPage: 'readonly',
         BiliPage: 'readonly',
         PageAddress: 'readonly',
+        PageErrors: 'readonly',
         // the pinned libraries under vendor/
         jQuery: 'readonly',
         $: 'readonly',

@@ -79,7 +79,21 @@ export function createExportManager(editor) {
   }
 
   function saveAsWallpaper() {
-    return save().catch((error) => customAlert('保存壁纸失败: ' + (error && error.message ? error.message : error), '错误'));
+    return save().catch((error) => customAlert('保存壁纸失败: ' + PageErrors.shown(error, '浏览器存储空间已满'), '错误'));
+  }
+
+  // The kept wallpapers; a list that does not read as one fails in the page's words.
+  function storedList() {
+    const stored = localStorage.getItem(LIST_KEY);
+    let list = [];
+    try {
+      list = stored ? JSON.parse(stored) : [];
+    } catch (error) {
+      console.error('壁纸列表无法读取:', error);
+      list = null;
+    }
+    if (!Array.isArray(list)) throw PageErrors.error('壁纸列表已损坏');
+    return list;
   }
 
   async function save() {
@@ -88,9 +102,7 @@ export function createExportManager(editor) {
     const desc = (await customPrompt('请输入壁纸描述（可选）', '', '保存壁纸')) || '';
     const code = getExportCode();
     const settings = getExportSettings();
-    const stored = localStorage.getItem(LIST_KEY);
-    const list = stored ? JSON.parse(stored) : [];
-    if (!Array.isArray(list)) throw new Error('壁纸列表已损坏');
+    const list = storedList();
     // Two saves within one millisecond still get ids of their own.
     let stamp = Date.now();
     while (list.some((w) => w && w.id === 'wallpaper_' + stamp)) stamp++;
@@ -118,7 +130,7 @@ export function createExportManager(editor) {
     list.push(record);
     const text = JSON.stringify(list);
     if (text.length > STORAGE_LIMIT) {
-      throw new Error('粒子壁纸占用的存储空间将超过上限（约 4 MB），请先在粒子壁纸页删除一些壁纸');
+      throw PageErrors.error('粒子壁纸占用的存储空间将超过上限（约 4 MB），请先在粒子壁纸页删除一些壁纸');
     }
     localStorage.setItem(LIST_KEY, text);
     // The change signal for other documents of ours is the id; the wallpaper is stored

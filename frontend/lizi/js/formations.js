@@ -36,7 +36,7 @@ export function createFormations(editor) {
     try {
       localStorage.setItem(STORE_KEY, JSON.stringify(STATE.customShapes));
     } catch (error) {
-      showToast('保存失败: ' + (error && error.message ? error.message : error));
+      showToast('保存失败: ' + PageErrors.shown(error, '浏览器存储空间已满'));
     }
   }
 

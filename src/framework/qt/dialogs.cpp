@@ -1,10 +1,13 @@
 #include "framework/qt/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include "platform/log.h"
@@ -24,6 +27,13 @@ QStringList name_filters(const std::vector<FileFilter>& filters) {
   return out;
 }
 
+// The user's own folder for files: Documents where the system has one, else home.
+QString users_folder() {
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
 QFileDialog* file_dialog(QWidget* parent, const std::optional<std::string>& title,
                          const std::vector<FileFilter>& filters,
                          const std::optional<std::string>& default_path) {
@@ -31,7 +41,9 @@ QFileDialog* file_dialog(QWidget* parent, const std::optional<std::string>& titl
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (title) dialog->setWindowTitle(QString::fromStdString(*title));
   if (!filters.empty()) dialog->setNameFilters(name_filters(filters));
-  if (default_path) dialog->selectFile(QString::fromStdString(*default_path));
+  DialogStart start = dialog_start(QString::fromStdString(default_path.value_or("")), users_folder());
+  dialog->setDirectory(start.folder);
+  if (!start.file.isEmpty()) dialog->selectFile(start.file);
   return dialog;
 }
 
@@ -45,6 +57,17 @@ bool ask(QWidget* parent, QMessageBox::Icon icon, const QString& message, QMessa
 }
 
 }  // namespace
+
+DialogStart dialog_start(const QString& default_path, const QString& own_folder) {
+  if (default_path.isEmpty()) return {own_folder, {}};
+  QFileInfo given(default_path);
+  // A bare or relative name would name a file of the folder the program runs in.
+  if (given.isRelative()) return {own_folder, given.fileName()};
+  if (given.isDir()) return {given.absoluteFilePath(), {}};
+  QFileInfo folder(given.absolutePath());
+  if (folder.isDir()) return {folder.absoluteFilePath(), given.fileName()};
+  return {own_folder, given.fileName()};
+}
 
 void script_alert(QWidget* parent, const QString& message) {
   ask(parent, QMessageBox::Information, message, QMessageBox::Ok);

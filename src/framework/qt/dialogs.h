@@ -28,6 +28,16 @@ class QtDialogs : public BuiltinHost {
   std::function<QWidget*(const std::string&)> parent_of_;
 };
 
+// Where a file dialog starts for the page's default path: a folder given by its
+// absolute path, or the folder of an absolute file path with that file's name proposed; a
+// bare name is proposed in the user's folder, as is the name of a path whose folder is gone.
+// The dialog never starts in the folder the program runs in.
+struct DialogStart {
+  QString folder;
+  QString file;  // empty: none proposed
+};
+DialogStart dialog_start(const QString& default_path, const QString& own_folder);
+
 // The engine's script dialogs, titled with the program's name and never with the
 // page's address; the page's text shows as text.
 void script_alert(QWidget* parent, const QString& message);

@@ -30,6 +30,16 @@ function wallpaperFile(over = {}) {
   return Buffer.from(VelmoraExporter.serialize(metadata(over)));
 }
 
+// A file of the first form whose metadata is the text as it stands (JSON or not).
+function plainFile(text) {
+  const meta = Buffer.from(text, 'utf8');
+  const head = Buffer.alloc(10);
+  head.write('VLM1', 0, 'latin1');
+  head.writeUInt16LE(1, 4);
+  head.writeUInt32LE(meta.length, 6);
+  return Buffer.concat([head, meta]);
+}
+
 // A cache record as the library and the editor keep it.
 function cacheRecord(key, bytes, over = {}) {
   return { buffer: [...bytes], savedAt: '2026-05-04T09:00:00.000Z', hasMedia: false, projectName: '测试壁纸', id: key, ...over };
@@ -118,4 +128,4 @@ function boxesIn(page, containerSelector, boxSelector) {
   }, [containerSelector, boxSelector]);
 }
 
-module.exports = { recordMediaSources, component, metadata, wallpaperFile, cacheRecord, seedCache, readCache, openCache, showPlayer, cacheQuery, boxesIn };
+module.exports = { recordMediaSources, component, metadata, wallpaperFile, plainFile, cacheRecord, seedCache, readCache, openCache, showPlayer, cacheQuery, boxesIn };

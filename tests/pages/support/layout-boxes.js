@@ -37,6 +37,24 @@ function countdownBoxes() {
     inWindow('separator ' + i, b);
     if (numberBoxes[i][2] > b[0] + 0.5 || b[2] > numberBoxes[i + 1][0] + 0.5) faults.push('separator ' + i + ' over a number');
   });
+  // The separators and the labels keep to the numbers' size by the factor that fits the
+  // numbers: their share of the numbers' size is the one their own sizes give unfitted.
+  const sizeOf = (n) => parseFloat(getComputedStyle(n).fontSize);
+  const unfitted = (variable) => {
+    const probe = units.appendChild(document.createElement('span'));
+    probe.style.fontSize = `calc(var(${variable}) * var(--f))`;
+    const size = sizeOf(probe);
+    probe.remove();
+    return size;
+  };
+  const numberSize = sizeOf(numbers[0]);
+  for (const [name, nodes, variable] of [['separator', seps, '--sep-size'], ['label', [...units.querySelectorAll('.label')], '--label-size']]) {
+    const share = unfitted(variable) / unfitted('--number-size');
+    nodes.forEach((n, i) => {
+      const drawn = sizeOf(n) / numberSize;
+      if (Math.abs(drawn - share) > 0.01 * share) faults.push(`${name} ${i} at ${drawn.toFixed(3)} of the numbers' size, not ${share.toFixed(3)}`);
+    });
+  }
   const top = Math.min(...numberBoxes.map((b) => b[1]));
   const bottom = Math.max(...numberBoxes.map((b) => b[3]));
   if (date[3] > top + 0.5 && date[1] < bottom - 0.5) faults.push('the date line across the numbers');
@@ -47,7 +65,9 @@ function countdownBoxes() {
   return {
     window: [innerWidth, innerHeight],
     days: numbers[0].textContent,
-    numberSize: parseFloat(getComputedStyle(numbers[0]).fontSize),
+    numberSize,
+    // Whether the numbers were drawn below their set size to fit (the fit factors below 1).
+    lowered: ['--fit', '--k'].some((f) => parseFloat(units.style.getPropertyValue(f)) < 1),
     row,
     date,
     daysBox: numberBoxes[0],

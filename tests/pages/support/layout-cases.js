@@ -15,8 +15,9 @@ const COUNTDOWN_LAYOUTS = [
     })))))),
   ...['center', 'right', 'top', 'right-top', 'bottom'].map((position) => ({ name: position, storage: { countdownTextPosition: position }, position })),
 ];
-// The day counts of three and four digits.
-const COUNTDOWN_DAYS = [538, 4000];
+// The day counts of three and four digits, and of seven: a target at the end of the years
+// a date can be written with.
+const COUNTDOWN_DAYS = [538, 4000, 2900000];
 const WINDOWS = [[1920, 1080], [1280, 720]];
 // The screens users have: the common laptop, the old square office screen, the small
 // netbook, the wide and the 4K desktop, a monitor turned upright, the smallest still sold.
@@ -93,11 +94,14 @@ function countdownFaults(width, shown) {
   }
   const custom = shown.filter(([c]) => c.layout);
   const find = (l) => custom.find(([c]) => Object.keys(l).every((k) => c.layout[k] === l[k]));
+  // Days of so many digits that even the smallest settings fill their unit draw every font
+  // size at the unit's width, give or take the fit's last step.
   const [, small] = find({ posX: 50, posY: 50, scale: 50, gap: 10, fontSize: 50 }) || [];
-  if (small && Math.abs(small.numberSize - countdownNumberSize(width) / 2) > 0.05) faults.push(`${small.days} days, the smallest settings: numbers at ${small.numberSize} px, not the set ${countdownNumberSize(width) / 2}`);
+  if (small && !small.lowered && Math.abs(small.numberSize - countdownNumberSize(width) / 2) > 0.05) faults.push(`${small.days} days, the smallest settings: numbers at ${small.numberSize} px, not the set ${countdownNumberSize(width) / 2}`);
   for (const [c, m] of custom.filter(([x]) => x.layout.fontSize === 50)) {
     const [, big] = find({ ...c.layout, fontSize: 150 }) || [];
-    if (big && big.numberSize < m.numberSize - 0.01) faults.push(`${m.days} days, ${c.name}: font 150 draws ${big.numberSize} px, font 50 ${m.numberSize} px`);
+    const least = m.lowered ? m.numberSize * 0.99 : m.numberSize - 0.01;
+    if (big && big.numberSize < least) faults.push(`${m.days} days, ${c.name}: font 150 draws ${big.numberSize} px, font 50 ${m.numberSize} px`);
   }
   return faults;
 }

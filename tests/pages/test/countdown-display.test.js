@@ -242,7 +242,7 @@ describe('countdown display: every layout the settings allow fits the window', (
   }
 
   for (const [width, height] of WINDOWS) {
-    it(`${width} x ${height}: every corner of the ranges and every position, at 538 and 4000 days`, async () => {
+    it(`${width} x ${height}: every corner of the ranges and every position, at ${COUNTDOWN_DAYS.join(', ')} days`, async () => {
       const runs = await Promise.all(COUNTDOWN_DAYS.map((days) => measureAll(width, height, days)));
       assert.deepEqual(runs.flatMap((shown) => countdownFaults(width, shown)), []);
     });

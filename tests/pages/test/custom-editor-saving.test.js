@@ -115,7 +115,9 @@ describe('custom wallpaper editor: background media', () => {
     const cases = [
       ['D:\\视频\\刚好.mp4', [], 'D:\\视频\\刚好.mp4'],
       ['D:\\视频\\太大.mp4', ['文件大小超过 500MB 限制'], 'D:\\视频\\刚好.mp4'],
-      ['D:\\视频\\不见了.mp4', ['选择文件失败: Failed to fetch'], 'D:\\视频\\刚好.mp4'],
+      ['D:\\视频\\不见了.mp4', ['选择文件失败: 无法读取所选文件'], 'D:\\视频\\刚好.mp4'],
+      // the dialog refused, in the framework's English
+      [PageApi.reject('invalid args for command dialog.open: `filters` is not a list'), ['选择文件失败: 无法读取所选文件'], 'D:\\视频\\刚好.mp4'],
       // refused for its kind; nothing is asked of it
       ['D:\\视频\\说明.txt', ['请选择有效的图片或视频文件'], 'D:\\视频\\刚好.mp4'],
     ];
@@ -200,6 +202,21 @@ describe('custom wallpaper editor: saving', () => {
     await opened.context.close();
   });
 
+  it('a cache that refuses the record says so in the page\'s words and keeps nothing', async () => {
+    const { page, dialogs, context } = await openEditor(env, { desktop: false });
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.add = () => {
+        throw new DOMException('Encountered full disk while opening backing store for indexedDB.open.', 'QuotaExceededError');
+      };
+    });
+    await page.click('#saveBtn');
+    await nameAs(page, '满了');
+    await until(() => alerts(dialogs).length === 1, 'the failure');
+    assert.deepEqual(alerts(dialogs), ['保存失败: 无法写入壁纸缓存']);
+    assert.deepEqual(await readCache(page), {});
+    await context.close();
+  });
+
   it('cancelling the name during save-and-exit stays in the editor and saves nothing', async () => {
     const { page, context } = await openEditor(env, { desktop: false });
     await page.click('#backBtn');
@@ -267,24 +284,84 @@ describe('custom wallpaper editor: saving', () => {
     assert.equal(VelmoraParser.parse(bytes).metadata.components[0].type, 'clock');
     await until(async () => (await toastText(page)) === '壁纸导出成功！');
 
-    // Dismissed: nothing written, nothing downloaded, nothing said.
+    // Dismissed: nothing written, nothing downloaded, nothing said. The dialog starts in the
+    // folder written to.
     const downloads = [];
     page.on('download', (d) => downloads.push(d));
     savePath = null;
     await page.clock.runFor(2500);
     await page.click('#exportBtn');
     await until(() => api.calls.filter((c) => c.name === 'dialog.save').length === 2);
+    assert.equal(api.calls.filter((c) => c.name === 'dialog.save')[1].args.defaultPath, 'C:\\导出\\晨光.velmora');
     assert.equal(api.calls.filter((c) => c.name === 'fs.write_file').length, 1);
     assert.equal(await toastText(page), null);
 
-    // A write that fails is reported, not called a success.
+    // A write that fails is reported in the page's words, not called a success; the folder it
+    // failed in is not where the next export starts.
     savePath = 'Z:\\只读\\晨光.velmora';
-    write = () => PageApi.reject('拒绝访问');
+    write = () => PageApi.reject('failed to write file Z:\\只读\\晨光.velmora: Permission denied');
     await page.click('#exportBtn');
     await until(() => alerts(dialogs).length === 1, 'the failure');
-    assert.deepEqual(alerts(dialogs), ['导出失败: 拒绝访问']);
+    assert.deepEqual(alerts(dialogs), ['导出失败: 无法写入所选文件']);
     assert.equal(await toastText(page), null);
     assert.deepEqual(downloads, []);
+    savePath = null;
+    await page.click('#exportBtn');
+    await until(() => api.calls.filter((c) => c.name === 'dialog.save').length === 4);
+    assert.equal(api.calls.filter((c) => c.name === 'dialog.save')[3].args.defaultPath, 'C:\\导出\\晨光.velmora');
+    await context.close();
+  });
+
+  it('export and import in the program start in the folder of the last file written or read, kept over pages', async () => {
+    const paths = { save: null, open: null };
+    const { page, api, dialogs, context } = await openEditor(env, {
+      answers: {
+        'dialog.save': () => paths.save,
+        'dialog.open': () => paths.open,
+        'fs.read_file': () => Buffer.from(wallpaperFile({ components: [component('clock')] })).toString('base64'),
+      },
+    });
+    const proposed = (name) => api.calls.filter((c) => c.name === name).at(-1).args.defaultPath;
+    const exportTo = async (path) => {
+      paths.save = path;
+      const before = api.calls.length;
+      await page.click('#exportBtn');
+      if (!(await page.textContent('#editorTitle')).includes('晨光')) await nameAs(page, '晨光');
+      await until(() => api.calls.slice(before).some((c) => c.name === (path ? 'fs.write_file' : 'dialog.save')), 'the export');
+      await page.clock.runFor(2500);
+      return proposed('dialog.save');
+    };
+    // Each file written decides where the next starts: its folder, with the project's name.
+    const WRITTEN = [
+      [null, '晨光.velmora'],
+      ['/home/用户/壁纸/别的名字.velmora', '晨光.velmora'],
+      ['/晨光.velmora', '/home/用户/壁纸/晨光.velmora'],
+      ['C:\\晨光.velmora', '/晨光.velmora'],
+      ['C:\\导出\\子\\a.velmora', 'C:\\晨光.velmora'],
+      [null, 'C:\\导出\\子\\晨光.velmora'],
+    ];
+    for (const [written, expected] of WRITTEN) assert.equal(await exportTo(written), expected, String(written));
+
+    // The library, another page of the program, imports from there; the file read decides the next.
+    const importFrom = async (path) => {
+      paths.open = path;
+      const before = alerts(dialogs).length;
+      await page.click('#importCard');
+      await page.click('#localImportBtn');
+      await page.clock.runFor(300);
+      await until(() => alerts(dialogs).length > before, 'the import');
+      return proposed('dialog.open');
+    };
+    await page.goto(env.origin + '/custom/custom.html');
+    await page.waitForFunction(() => document.getElementById('importCard') !== null);
+    await page.clock.runFor(1000); // the cards have appeared
+    assert.equal(await importFrom('/media/优盘/旧的.velmora'), 'C:\\导出\\子');
+    assert.equal(await importFrom('/media/优盘/旧的.velmora'), '/media/优盘');
+    assert.deepEqual(alerts(dialogs), ['「旧的」导入成功！', '「旧的」导入成功！']);
+    await page.goto(env.origin + '/custom/editor.html');
+    await page.waitForFunction(() => document.getElementById('propertyBody').childElementCount > 0);
+    await page.clock.runFor(1000);
+    assert.equal(await exportTo(null), '/media/优盘/晨光.velmora');
     await context.close();
   });
 
@@ -323,11 +400,14 @@ describe('custom wallpaper editor: the cloud', () => {
     service.overrides['POST /api/wallpapers'] = () => ({ body: { success: false } });
     await page.click('#cloudBtn');
     await until(() => alerts(dialogs).length === 2);
+    // Dropped, or answered with no JSON: the page's words, not the engine's.
     service.overrides['POST /api/wallpapers'] = () => 'drop';
     await page.click('#cloudBtn');
     await until(() => alerts(dialogs).length === 3);
-    assert.deepEqual(alerts(dialogs).slice(0, 2), ['保存失败: 配额已满', '保存失败: 未知错误']);
-    assert.match(alerts(dialogs)[2], /^保存到云端失败: /);
+    service.overrides['POST /api/wallpapers'] = () => ({ status: 502, body: '<html>Bad Gateway</html>' });
+    await page.click('#cloudBtn');
+    await until(() => alerts(dialogs).length === 4);
+    assert.deepEqual(alerts(dialogs), ['保存失败: 配额已满', '保存失败: 未知错误', '保存到云端失败: 云端服务没有正常回应', '保存到云端失败: 云端服务没有正常回应']);
     await context.close();
   });
 

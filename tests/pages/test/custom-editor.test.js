@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
-const { component, wallpaperFile, cacheRecord } = require('../support/custom-wallpapers');
+const { component, wallpaperFile, plainFile, cacheRecord } = require('../support/custom-wallpapers');
 const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
 const { SCHEDULE_SIZES } = require('../support/layout-cases');
 const { openEditor, dragKind, dragBy, field, setField } = require('../support/custom-editor');
@@ -304,7 +304,13 @@ describe('custom wallpaper editor: component kinds', () => {
       await setField(page, '宽度', width);
       await setField(page, '高度', height);
       await page.clock.runFor(150);
-      const [shown] = await page.evaluate(scheduleBoxes, '#component-2');
+      // The box fits itself again once the engine has laid out its new size, in a frame
+      // of its own time: a few frames are waited for before what it shows is taken.
+      let shown;
+      await until(async () => {
+        [shown] = await page.evaluate(scheduleBoxes, '#component-2');
+        return shown.faults.length === 0;
+      }, what, 2000).catch(() => {});
       assert.deepEqual([shown.size, shown.faults], [[width, height], []], what);
       if (width >= 300) assert.deepEqual([shown.looks, shown.texts], ['component-content schedule', ALL], what);
       else assert.ok(shown.texts.includes('数学'), `${what}: ${JSON.stringify(shown)}`);
@@ -423,7 +429,9 @@ describe('custom wallpaper editor: loading a wallpaper', () => {
     const written = await collected(page);
     assert.deepEqual(written.background, { hasMedia: true, color: '#334455', filePath: 'D:\\视频\\海.MP4', mediaPath: 'D:\\视频\\海.MP4', fileName: '海.MP4', mediaType: 'video' });
     assert.deepEqual(written.components.map((c) => c.id), ['1', '2', '6', '4', '5', '3']);
-    assert.deepEqual(written.components[2].scheduleData.mon, [{ startTime: '07:30', endTime: '', name: '晨读' }, { startTime: '08:00', endTime: '', name: '课程' }]);
+    // Its course table was never saved: the rows it showed go back as they were, every day's.
+    assert.equal('scheduleData' in written.components[2], false);
+    assert.deepEqual(written.components[2].courses, [{ time: '07:30', name: '晨读' }, { time: '08:00', name: '课程' }]);
     await context.close();
   });
 
@@ -431,6 +439,7 @@ describe('custom wallpaper editor: loading a wallpaper', () => {
     { name: 'a key that names no record', records: [], alert: '找不到要编辑的项目' },
     { name: 'a record without a file', records: [{ key: KEY, record: { projectName: 'x' } }], alert: '找不到要编辑的项目' },
     { name: 'a file that is not a wallpaper', records: [entry(Buffer.from('VLM2 broken'))], alert: '加载项目失败: 无效的 Velmora 文件格式' },
+    { name: 'a file whose metadata is no JSON', records: [entry(plainFile('{"components": ['))], alert: '加载项目失败: 项目文件已损坏，无法读取' },
   ];
   for (const c of FAILED) {
     it(`loading fails: ${c.name}`, async () => {

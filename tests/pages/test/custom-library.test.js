@@ -8,7 +8,7 @@ const { PageApi } = require('../support/page-api');
 const { appConfig } = require('../support/records');
 const { withAccountEnv } = require('../support/account-env');
 const { MARKUP } = require('../support/framed-page');
-const { component, wallpaperFile, cacheRecord, openCache, readCache } = require('../support/custom-wallpapers');
+const { component, wallpaperFile, plainFile, cacheRecord, openCache, readCache } = require('../support/custom-wallpapers');
 
 let env;
 let service;
@@ -119,26 +119,24 @@ describe('custom wallpaper library', () => {
     await context.close();
   });
 
-  it('imports files from disk by their rules', async () => {
-    const { page, dialogs, context } = await openLibrary();
-    // A first-form file, its metadata as it stands.
-    const plainFile = (text) => {
-      const meta = Buffer.from(text, 'utf8');
-      const head = Buffer.alloc(10);
-      head.write('VLM1', 0, 'latin1');
-      head.writeUInt16LE(1, 4);
-      head.writeUInt32LE(meta.length, 6);
-      return Buffer.concat([head, meta]);
-    };
-    // What this engine's JSON parser says of a text that is no JSON.
-    const jsonError = await page.evaluate(() => {
-      try {
-        JSON.parse('{"version":1,');
-      } catch (error) {
-        return error.message;
-      }
-      return null;
+  // In a browser through the file input, in the program through its open dialog and file read.
+  for (const desktop of [false, true]) it(`imports files from disk by their rules (${desktop ? 'program' : 'browser'})`, async () => {
+    let chosen = null;
+    const { page, api, dialogs, context } = await openLibrary({
+      desktop,
+      answers: {
+        'dialog.open': () => '/home/用户/导入/' + chosen.name,
+        'fs.read_file': ({ path }) => (path === '/home/用户/导入/' + chosen.name ? Buffer.from(chosen.buffer).toString('base64') : PageApi.reject('not granted')),
+      },
     });
+    const choose = async (c) => {
+      chosen = c;
+      if (!desktop) return page.setInputFiles('#importInput', { name: c.name, mimeType: 'application/octet-stream', buffer: c.buffer });
+      await page.click('#importCard');
+      await page.click('#localImportBtn');
+      await page.clock.runFor(300);
+    };
+    // A first-form file, its metadata as it stands.
     const IMPORTS = [
       { name: '晨光.velmora', buffer: MEDIA_FILE, alert: '「晨光」导入成功！', stored: { projectName: '晨光', hasMedia: true } },
       { name: 'a.velmora.velmora', buffer: FILE, alert: '「a.velmora」导入成功！', stored: { projectName: 'a.velmora', hasMedia: false } },
@@ -148,31 +146,38 @@ describe('custom wallpaper library', () => {
       { name: 'CAPS.VELMORA', buffer: FILE, alert: '请选择 .velmora 格式的文件' },
       { name: 'bad.velmora', buffer: Buffer.from('VLM3xxxxxxxxxxxx'), alert: '导入失败: 无效的 Velmora 文件格式' },
       { name: 'short.velmora', buffer: FILE.subarray(0, FILE.length - 3), alert: '导入失败: 无效的 Velmora 文件格式' },
-      // Metadata that is no JSON fails with the parser's error, JSON that is no wallpaper with one text.
-      { name: 'not-json.velmora', buffer: plainFile('{"version":1,'), alert: '导入失败: ' + jsonError },
+      // Metadata that is no JSON fails in the page's words (the parser's own on the console),
+      // JSON that is no wallpaper with the format's text.
+      { name: 'not-json.velmora', buffer: plainFile('{"version":1,'), alert: '导入失败: 文件已损坏，无法读取' },
       { name: 'no-wallpaper.velmora', buffer: plainFile('{"version":1}'), alert: '导入失败: 无效的文件格式' },
       { name: 'null.velmora', buffer: plainFile('null'), alert: '导入失败: 无效的文件格式' },
     ];
     for (const c of IMPORTS) {
       const before = dialogs.length;
-      await page.setInputFiles('#importInput', { name: c.name, mimeType: 'application/octet-stream', buffer: c.buffer });
+      await choose(c);
       await until(() => dialogs.length > before, c.name);
       assert.deepEqual(alerts(dialogs.slice(before)), [c.alert], c.name);
       assert.equal(await page.inputValue('#importInput'), '', 'the chooser is cleared');
+    }
+    if (desktop) {
+      assert.equal(api.calls.filter((c) => c.name === 'dialog.open').length, IMPORTS.length);
+      assert.equal(api.calls.filter((c) => c.name === 'fs.read_file').length, IMPORTS.filter((c) => c.name.endsWith('.velmora')).length);
     }
     const stored = Object.values(await readCache(page));
     assert.deepEqual(stored.map((r) => ({ projectName: r.projectName, hasMedia: r.hasMedia })), IMPORTS.filter((c) => c.stored).map((c) => c.stored));
     const keys = Object.keys(await readCache(page));
     const now = await page.evaluate(() => Date.now());
-    assert.deepEqual(keys, [0, 1, 2, 3].map((i) => 'wallpaper_' + (now + i)));
-    assert.ok(stored.every((r, i) => r.id === keys[i] && r.savedAt === new Date(now).toISOString()));
+    // Imports in the same millisecond take the next free keys; in the program the stopped clock
+    // moved on between them.
+    if (!desktop) assert.deepEqual(keys, [0, 1, 2, 3].map((i) => 'wallpaper_' + (now + i)));
+    assert.ok(stored.every((r, i) => r.id === keys[i] && r.savedAt === new Date(desktop ? Number(keys[i].slice('wallpaper_'.length)) : now).toISOString()));
     assert.deepEqual(Buffer.from(stored[0].buffer), MEDIA_FILE);
     assert.deepEqual((await cards(page)).slice(1, -1).map((c) => c.name), ['晨光', 'a.velmora', '未命名项目', '晨光']);
     await context.close();
   });
 
   it('the import card offers the two ways; the local one opens the chooser', async () => {
-    const { page, context } = await openLibrary();
+    const { page, context } = await openLibrary({ desktop: false });
     await page.click('#importCard');
     assert.equal(await page.isVisible('#importDialog'), true);
     await page.click('#cancelImportBtn');
@@ -181,6 +186,40 @@ describe('custom wallpaper library', () => {
     await page.click('#importCard');
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#localImportBtn')]);
     assert.equal(await chooser.element().getAttribute('accept'), '.velmora');
+    await context.close();
+  });
+
+  it('in the program the chooser is its open dialog; what it refuses shows in the page\'s words', async () => {
+    const opened = [];
+    let refusal = null;
+    const { page, api, dialogs, context } = await openLibrary({
+      answers: {
+        'dialog.open': (args) => (opened.push(args), refusal ? PageApi.reject(refusal) : null),
+        'fs.read_file': PageApi.reject('failed to read file /media/优盘/a.velmora'),
+      },
+    });
+    const tries = [];
+    const local = async () => {
+      await page.click('#importCard');
+      await page.click('#localImportBtn');
+      await page.clock.runFor(300);
+      await until(() => opened.length === tries.length + 1, 'the dialog');
+      tries.push(opened.at(-1));
+    };
+    const chooser = await Promise.all([page.waitForEvent('filechooser', { timeout: 1500 }).catch(() => null), local()]);
+    assert.equal(chooser[0], null, 'no file input chooser');
+    // Dismissed: nothing happens.
+    assert.deepEqual(tries[0], { multiple: false, directory: false, filters: [{ name: 'Velmora 壁纸文件', extensions: ['velmora'] }], defaultPath: null, title: null });
+    assert.deepEqual(alerts(dialogs), []);
+    // A refused dialog and an unreadable file: the framework's English stays on the console.
+    refusal = 'invalid args for command dialog.open';
+    await local();
+    await until(() => alerts(dialogs).length === 1);
+    refusal = null;
+    api.answer('dialog.open', (args) => (opened.push(args), '/media/优盘/a.velmora'));
+    await local();
+    await until(() => alerts(dialogs).length === 2);
+    assert.deepEqual(alerts(dialogs), ['导入失败: 无法打开文件选择窗口', '导入失败: 无法读取所选文件']);
     await context.close();
   });
 
@@ -296,6 +335,7 @@ describe('custom wallpaper library: the cloud', () => {
     for (const [set, alert] of [
       [() => {}, '导入失败: 无效的文件格式'],
       [() => (service.overrides['GET /api/wallpapers/:id'] = () => ({ status: 500, body: { success: false } })), '导入失败: 下载失败'],
+      [() => (service.overrides['GET /api/wallpapers/:id'] = () => 'drop'), '导入失败: 无法从云端下载壁纸'],
     ]) {
       service.reset();
       set();
@@ -327,6 +367,8 @@ describe('custom wallpaper library: the cloud', () => {
     for (const left of [1, 0]) {
       await page.click('.cloud-item:not(.removing) .cloud-delete');
       await until(() => service.wallpapers.get(username).length === left, 'the deletion');
+      // The page has its answer once the item fades out; 300 ms later it is gone.
+      await page.waitForSelector('.cloud-item.removing');
       await page.clock.runFor(300);
     }
     assert.equal(served(`/api/wallpapers/${first}`, 'DELETE').length, 2);

@@ -3,7 +3,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
-const { component, wallpaperFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
+const { component, wallpaperFile, plainFile, cacheRecord, openCache, showPlayer, cacheQuery } = require('../support/custom-wallpapers');
 const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
 const { SCHEDULE_SIZES, SCHEDULE_THURSDAY, SCHEDULE_DAY } = require('../support/layout-cases');
 
@@ -35,12 +35,14 @@ describe('custom wallpaper player', () => {
     { name: 'a key that names no record', query: cacheQuery('wallpaper_1'), text: '没有找到缓存的壁纸' },
     { name: 'a record that is not a wallpaper file', query: cacheQuery('wallpaper_2'), text: '加载壁纸失败: 无效的 Velmora 文件格式' },
     { name: 'a record without a buffer', query: cacheQuery('wallpaper_3'), text: '没有找到缓存的壁纸' },
+    { name: 'a file whose metadata is no JSON', query: cacheQuery('wallpaper_4'), text: '加载壁纸失败: 壁纸文件已损坏，无法读取' },
   ];
   it('empty states, and a media file that does not load', async () => {
     const { page, context } = await openCache(env, [
       entry(KEY, { components: [component('media', { mediaType: 'image', mediaPath: '/nowhere/gone.png', fileName: 'gone.png' })] }),
       entry('wallpaper_2', Buffer.from('VLM9 not a file')),
       { key: 'wallpaper_3', record: { projectName: 'x', savedAt: '2026-05-04T09:00:00.000Z' } },
+      entry('wallpaper_4', plainFile('{"components": [')),
     ], { desktop: false });
     for (const c of EMPTY) {
       await showPlayer(page, env.origin, c.query);
@@ -304,6 +306,7 @@ describe('custom wallpaper player', () => {
 
 describe('custom wallpaper player: values keep to their box', () => {
   const NOW = '2026-05-04T10:00:00Z';
+  const LONG_EVENT = '距离二〇二八年全国普通高等学校招生统一考试的那一天还有多少时间';
   const later = (days) => new Date(new Date(NOW).getTime() + days * 86400000 + 5 * 3600000 + 43000).toISOString();
   // Each value and label inside its box, and the value's size; boxes placed apart.
   const CASES = [
@@ -313,6 +316,11 @@ describe('custom wallpaper player: values keep to their box', () => {
     { name: 'a countdown with four day digits', c: component('countdown', { targetTime: later(4000), showDays: true }), text: '4000:05:00:43', shrinks: true },
     { name: 'a countdown in a low box', c: component('countdown', { targetTime: later(3), showDays: true, fontSize: '80', width: 600, height: 70 }), text: '03:05:00:43', shrinks: true },
     { name: 'a countdown in a box that holds it', c: component('countdown', { targetTime: later(3), showDays: true, width: 400 }), text: '03:05:00:43', font: '32px' },
+    // A long event name keeps to two lines and leaves its value room; the label is never
+    // larger than its value as drawn.
+    { name: 'a long event name in the smallest box', c: component('countdown', { targetTime: later(538), showDays: true, fontSize: '200', width: 100, height: 60, eventName: LONG_EVENT }), text: '538:05:00:43', shrinks: true },
+    { name: 'a long event name in a small box', c: component('countdown', { targetTime: later(538), showDays: true, fontSize: '48', width: 200, height: 100, eventName: LONG_EVENT }), text: '538:05:00:43', shrinks: true },
+    { name: 'a value set smaller than its label', c: component('countdown', { targetTime: later(3), fontSize: '12', width: 400, height: 120, eventName: '高考' }), text: '77:00:43', font: '12px' },
   ];
 
   it('a value too large for its box is drawn smaller, whole, beside its label', async () => {
@@ -328,12 +336,19 @@ describe('custom wallpaper player: values keep to their box', () => {
       };
       const value = box.querySelector('.clock-value, .countdown-value');
       const label = box.querySelector('.countdown-label');
-      return { text: value.textContent, font: getComputedStyle(value).fontSize, inside: inside(value) && (!label || inside(label)) };
+      return {
+        text: value.textContent, font: getComputedStyle(value).fontSize, inside: inside(value) && (!label || inside(label)),
+        labelFont: label ? getComputedStyle(label).fontSize : null, labelHeight: label ? label.getBoundingClientRect().height : 0,
+      };
     }), CASES.length);
     const shown = await measure();
     for (const [i, k] of CASES.entries()) {
       assert.equal(shown[i].text, k.text, k.name);
       assert.ok(shown[i].inside, k.name + ': ' + JSON.stringify(shown[i]));
+      if (shown[i].labelFont !== null) {
+        assert.ok(parseFloat(shown[i].labelFont) <= parseFloat(shown[i].font) + 0.01, k.name + ': the label no larger than its value: ' + JSON.stringify(shown[i]));
+        assert.ok(shown[i].labelHeight <= 2.5 * 1.3 * parseFloat(shown[i].labelFont), k.name + ': two lines at most: ' + JSON.stringify(shown[i]));
+      }
       if (k.font) {
         // The set size where the box holds it with the fonts at hand, else smaller and whole.
         const size = await page.evaluate(keepsSetSize, [`.component[data-id="${i + 1}"] .clock-value, .component[data-id="${i + 1}"] .countdown-value`, '.component', parseFloat(k.font)]);
@@ -394,4 +409,30 @@ describe('custom wallpaper player: a timetable in the smallest and the largest b
       await context.close();
     });
   }
+});
+
+describe('custom wallpaper player: clocks on one tick', () => {
+  it('200 clocks and the countdowns change their seconds together, on the wall clock\'s second', async () => {
+    const clocks = Array.from({ length: 200 }, (_, i) => component('clock', { id: String(i + 1), x: (i % 20) * 96, y: Math.floor(i / 20) * 40, width: 96, height: 40, fontSize: '16' }));
+    const countdowns = ['2026-05-06T12:00:00.000Z', '2026-06-01T00:00:00.000Z'].map((targetTime, i) =>
+      component('countdown', { id: 'c' + i, x: i * 300, y: 420, targetTime, showDays: i === 1 }));
+    // Loaded 300 ms past a whole second: a timer counted from the load would change there.
+    const { page, context } = await play({ components: [...clocks, ...countdowns] }, { clock: at('2026-05-06T10:30:00.300Z') });
+    await page.evaluate(() => {
+      window.__changes = [];
+      const values = [...document.querySelectorAll('.clock-value, .countdown-value')];
+      new MutationObserver((records) => {
+        const changed = new Set(records.map((r) => r.target));
+        window.__changes.push({ at: Date.now(), changed: values.filter((v) => changed.has(v)).length, texts: [...new Set(values.map((v) => v.textContent))] });
+      }).observe(document.getElementById('canvas'), { subtree: true, childList: true, characterData: true });
+    });
+    await page.clock.runFor(3000);
+    const changes = await page.evaluate(() => window.__changes);
+    assert.deepEqual(changes, [1, 2, 3].map((s) => ({
+      at: Date.parse(`2026-05-06T10:30:0${s}.000Z`),
+      changed: 202,
+      texts: [`10:30:0${s}`, `01:29:${60 - s}`, `25:13:29:${60 - s}`],
+    })));
+    await context.close();
+  });
 });

@@ -98,6 +98,19 @@ describe('custom wallpaper weather: every layout fits its box', () => {
     await context.close();
   });
 
+  it('a place name too long for a box is left out, never run past its column', async () => {
+    const name = '新疆维吾尔自治区伊犁哈萨克自治州霍尔果斯市';
+    weather.respond((req) => (req.path.endsWith('daily.json') ? { body: dailyAnswer({ name, days: WEATHER_DAYS }) } : { body: nowAnswer({ ...WEATHER_NOW, name }) }));
+    const { page, context } = await playWeather(components());
+    await page.clock.runFor(60);
+    await until(async () => (await page.locator('.weather-temp').count()) === WEATHER_SIZES.length, 'every component draws');
+    const shown = await page.evaluate(weatherBoxes, '#canvas .component');
+    assert.deepEqual(weatherFaults(shown), []);
+    const hasPlace = (w, h) => shown[WEATHER_SIZES.findIndex(([sw, sh]) => sw === w && sh === h)].parts.some((p) => p.part === 'weather-location');
+    assert.deepEqual([[800, 600], [400, 200], [399, 200], [300, 150], [140, 90]].map(([w, h]) => hasPlace(w, h)), [true, true, true, false, false]);
+    await context.close();
+  });
+
   it('in the editor, at every threshold and on both sides of it', async () => {
     weather.respond(answers);
     const KEY = 'wallpaper_1';
@@ -145,6 +158,9 @@ describe('custom wallpaper weather: the player', () => {
       { name: 'a status', respond: (req) => (req.path.endsWith('now.json') ? { status: 500, body: 'down' } : undefined), reason: 'API 请求失败: 500, 200' },
       { name: 'an error answer', respond: (req) => (req.path.endsWith('now.json') ? { body: errorAnswer() } : undefined), reason: '天气 API 错误 [AP010003]: The API key is invalid.' },
       { name: 'no results', respond: (req) => (req.path.endsWith('now.json') ? { body: { results: [] } } : undefined), reason: '天气数据格式不正确: 缺少 results' },
+      // The engine's texts ("Failed to fetch", a JSON parser's) stay on the console.
+      { name: 'the service out of reach', respond: () => 'drop', reason: '无法获取天气数据' },
+      { name: 'an answer that is no JSON', respond: (req) => (req.path.endsWith('now.json') ? { body: '<html>维护中</html>' } : undefined), reason: '无法获取天气数据' },
     ];
     for (const c of FAILURES) {
       weather.reset();

@@ -128,7 +128,7 @@ describe('saving a formation as a wallpaper', () => {
     });
     await save(page, 'refused');
     await until(async () => (await dialog(page)) && (await dialog(page)).title === '错误', 'the refusal');
-    assert.equal((await dialog(page)).message, '保存壁纸失败: The quota has been exceeded.');
+    assert.equal((await dialog(page)).message, '保存壁纸失败: 浏览器存储空间已满');
     assert.deepEqual(await stored(page), earlier);
     assert.equal(await toast(page), null);
     await context.close();

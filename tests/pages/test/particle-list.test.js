@@ -219,7 +219,7 @@ describe('particle list: deleting and clearing', () => {
     await page.click('.card .delete');
     await page.click('#confirmOk');
     const v = await listView(page);
-    assert.deepEqual(v.toast, { text: '保存失败: The quota has been exceeded.', kind: 'toast error show' });
+    assert.deepEqual(v.toast, { text: '保存失败: 浏览器存储空间已满', kind: 'toast error show' });
     assert.equal(v.cards.length, 1);
     await context.close();
   });

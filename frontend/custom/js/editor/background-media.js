@@ -133,7 +133,7 @@ export async function sizeOfPath(path) {
   const response = await fetch(VelmoraPage.convertFileSrc(path), { headers: { Range: 'bytes=0-0' } });
   if (response.body) response.body.cancel().catch(() => {});
   const total = /\/(\d+)$/.exec(response.headers.get('content-range') || '');
-  if (!total) throw new Error('无法读取文件大小');
+  if (!total) throw PageErrors.error('无法读取文件大小');
   return Number(total[1]);
 }
 
@@ -165,7 +165,7 @@ async function selectBgMediaFile() {
     }
     pickWithInput(document.getElementById('bgMediaInput'), (file) => handleBgMediaSelect(file));
   } catch (error) {
-    alert('选择文件失败: ' + CustomPages.errorText(error));
+    alert('选择文件失败: ' + PageErrors.pageOnly(error, '无法读取所选文件'));
   }
 }
 

@@ -1,4 +1,4 @@
-/* global VelmoraParser, WallpaperCache, CustomPages */
+/* global VelmoraParser, WallpaperCache */
 // Opening a kept wallpaper for editing: its name (the file's own, else the one it is kept
 // under), canvas colour, background media and every component rebuilt.
 import { canvasColor, updateCanvasBg } from './canvas.js';
@@ -34,6 +34,6 @@ export async function loadCacheForEdit(key) {
     const name = loadWallpaperToEditor(VelmoraParser.parse(record.buffer), record.projectName);
     showToast('已加载项目：' + (name || '未命名'));
   } catch (error) {
-    alert('加载项目失败: ' + CustomPages.errorText(error));
+    alert('加载项目失败: ' + PageErrors.shown(error, '项目文件已损坏，无法读取'));
   }
 }

@@ -7,7 +7,8 @@ import { currentName, currentEditKey, ensureName } from './project.js';
 import { showToast } from './notices.js';
 
 const { isDesktop } = VelmoraPage;
-const { errorText } = CustomPages;
+const { shown, pageOnly } = PageErrors;
+const { fileDialogPath, rememberFileFolder } = CustomPages;
 
 async function doSaveToCache() {
   const buffer = await buildFile();
@@ -29,7 +30,7 @@ export async function saveToCache() {
     await doSaveToCache();
     return true;
   } catch (error) {
-    alert('保存失败: ' + errorText(error));
+    alert('保存失败: ' + shown(error, '无法写入壁纸缓存'));
     return false;
   }
 }
@@ -46,17 +47,19 @@ function downloadFile(bytes, name) {
 }
 
 // In the program the file goes where the save dialog says, and success is reported only
-// once it is written; in a browser it is offered as a download.
+// once it is written; the dialog starts in the folder of the last export or import. In a
+// browser the file is offered as a download.
 async function doExportWallpaper(bytes) {
   const fileName = VelmoraFormat.exportFileName(currentName());
   if (isDesktop) {
     try {
-      const path = await window.__VELMORA__.dialog.save({ filters: [{ name: 'Velmora 壁纸文件', extensions: ['velmora'] }], defaultPath: fileName });
+      const path = await window.__VELMORA__.dialog.save({ filters: [{ name: 'Velmora 壁纸文件', extensions: ['velmora'] }], defaultPath: fileDialogPath(fileName) });
       if (!path) return;
       await window.__VELMORA__.fs.writeFile(path, bytes);
+      rememberFileFolder(path);
       showToast('壁纸导出成功！');
     } catch (error) {
-      alert('导出失败: ' + errorText(error));
+      alert('导出失败: ' + pageOnly(error, '无法写入所选文件'));
     }
     return;
   }
@@ -70,7 +73,7 @@ export async function exportWallpaper() {
   try {
     bytes = await buildFile();
   } catch (error) {
-    alert('导出失败: ' + errorText(error));
+    alert('导出失败: ' + shown(error, '无法生成壁纸文件'));
     return;
   }
   await doExportWallpaper(bytes);
@@ -83,7 +86,7 @@ async function doSaveToCloud() {
     if (answer && answer.success) showToast('保存到云端成功！');
     else alert('保存失败: ' + ((answer && answer.message) || '未知错误'));
   } catch (error) {
-    alert('保存到云端失败: ' + errorText(error));
+    alert('保存到云端失败: ' + shown(error, '云端服务没有正常回应'));
   }
 }
 

@@ -6,7 +6,7 @@ import { iconButton, BIN } from './icon-button.js';
 import { showLoading } from './notices.js';
 import { closeImportOptionsDialog, keepImported } from './import.js';
 
-const { openModal, closeModal, errorText } = CustomPages;
+const { openModal, closeModal } = CustomPages;
 const cloudSelector = document.getElementById('cloudSelector');
 const cloudList = document.getElementById('cloudList');
 
@@ -84,13 +84,13 @@ async function importFromCloud(w) {
     try {
       parsed = VelmoraParser.parse(bytes);
     } catch (error) {
-      throw new Error('无效的文件格式');
+      throw PageErrors.error('无效的文件格式');
     }
     showLoading(false);
     await keepImported(bytes, parsed, projectNameOf(cloudName(w)));
   } catch (error) {
     showLoading(false);
-    alert('导入失败: ' + errorText(error));
+    alert('导入失败: ' + PageErrors.shown(error, '无法从云端下载壁纸'));
   }
 }
 

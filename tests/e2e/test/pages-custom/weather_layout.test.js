@@ -7,8 +7,6 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
-const path = require('node:path');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { startXvfb } = require('../../lib/display');
@@ -16,21 +14,10 @@ const { homeWithConfig } = require('../../lib/home');
 const { openLibrary, cardInPlace, keepWallpaper } = require('../../lib/custom-library');
 const { VelmoraExporter } = require('../../../../frontend/custom/velmora-file.js');
 const { weatherBoxes } = require('../../../pages/support/layout-boxes');
-const { WEATHER_SIZES, WEATHER_NOW, WEATHER_DAYS, WINDOWS, weatherFaults } = require('../../../pages/support/layout-cases');
+const { WEATHER_SIZES, WINDOWS, weatherFaults } = require('../../../pages/support/layout-cases');
+const { startWeatherService, pointAtWeather } = require('../../lib/weather-stand-in');
 
 const KEY = 'wallpaper_1777000000000';
-
-// The weather service's two answers, open to any page.
-function startWeatherService() {
-  const now = { results: [{ location: { name: WEATHER_NOW.name }, now: { code: WEATHER_NOW.code, text: WEATHER_NOW.text, temperature: WEATHER_NOW.temperature } }] };
-  const daily = { results: [{ location: { name: WEATHER_NOW.name }, daily: WEATHER_DAYS }] };
-  const server = http.createServer((req, res) => {
-    const body = req.url.startsWith('/v3/weather/now.json') ? now : req.url.startsWith('/v3/weather/daily.json') ? daily : null;
-    res.writeHead(body ? 200 : 404, { 'Content-Type': 'application/json; charset=utf-8', 'Access-Control-Allow-Origin': '*' });
-    res.end(JSON.stringify(body || {}));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // A file of one weather component per size, every one at the canvas's top-left corner.
 function wallpaperBytes() {
@@ -48,9 +35,7 @@ async function withProgram(width, height, service, body) {
     version: '1.0.0', theme: 'light', wallpaper_type: 'clock', wallpaper_url: null, components: [],
     background: { type_: 'color', value: '#1A1A1D' }, startup_behavior: 'show_control',
   });
-  const data = path.join(home, '.config/Velmora');
-  fs.mkdirSync(data, { recursive: true });
-  fs.writeFileSync(path.join(data, 'endpoints.json'), JSON.stringify({ weather_service: 'http://127.0.0.1:' + service.address().port, weather_key: 'test-key' }));
+  pointAtWeather(home, service);
   const app = await launch({ home, env: { DISPLAY: await startXvfb(width, height) } });
   try {
     await body(app);

@@ -1,4 +1,4 @@
-/* global VelmoraFormat, CustomKinds, CustomPages */
+/* global VelmoraFormat, CustomKinds */
 // Media: a picture or a video in the box, or the placeholder.
 import { later } from '../timers.js';
 import { group, button } from '../controls.js';
@@ -49,7 +49,7 @@ async function browseMediaFile(comp) {
       const name = VelmoraFormat.fileNameOf(path);
       processMediaFile(comp, { name, type: typeOfExtension(name) }, path);
     } catch (error) {
-      alert('选择文件失败: ' + CustomPages.errorText(error));
+      alert('选择文件失败: ' + PageErrors.pageOnly(error, '无法读取所选文件'));
     }
     return;
   }

@@ -57,13 +57,20 @@ function updateScheduleColor(comp, key, colour) {
   applyScheduleColors(comp);
 }
 
-// The rows a stored table shows today (Monday's when today has none).
-function rowsOfTable(table, sorted) {
+// The rows a stored table shows today (Monday's when today has none), by start time as the
+// course dialog shows them once saved; a table without a course there shows that it has none.
+function rowsOfTable(table) {
   let list = table[CustomKinds.today().key] || [];
   if (list.length === 0) list = table.mon || [];
-  list = list.slice();
-  if (sorted) list.sort((a, b) => (a.startTime < b.startTime ? -1 : a.startTime > b.startTime ? 1 : 0));
-  return list.map((c) => ({ time: CustomKinds.rowTime(c.startTime || '08:00', c.endTime), name: c.name || '课程' }));
+  const rows = list.slice()
+    .sort((a, b) => (a.startTime < b.startTime ? -1 : a.startTime > b.startTime ? 1 : 0))
+    .map((c) => ({ time: CustomKinds.rowTime(c.startTime || '08:00', c.endTime), name: c.name || '课程' }));
+  return rows.length ? rows : [{ time: '--:--', name: '暂无课程' }];
+}
+
+// The rows of the older course list, as they were shown when it was written.
+function rowsOfCourses(courses) {
+  return courses.map((c) => ({ time: c.time || CustomKinds.rowTime(c.startTime || '08:00', c.endTime), name: c.name || '课程' }));
 }
 
 // A table of the shown rows alone: Monday's courses, "08:00-09:00" split at its dash.
@@ -84,8 +91,7 @@ function openScheduleSettingsModal(comp) {
   for (const [key] of DAY_TABS) if (!Array.isArray(table[key])) table[key] = [];
   openCourseDialog(table, (saved) => {
     comp.settings.table = saved;
-    const rows = rowsOfTable(saved, true);
-    comp.settings.rows = rows.length ? rows : [{ time: '--:--', name: '暂无课程' }];
+    comp.settings.rows = rowsOfTable(saved);
     renderScheduleRows(comp);
   });
 }
@@ -102,12 +108,14 @@ export const schedule = {
   fromRecord(c) {
     const colours = {};
     for (const key of COLOUR_KEYS) colours[key] = c[key];
-    let table = c.scheduleData || null;
-    if (!table && c.courses.length > 0) {
-      table = { mon: c.courses.map((x) => ({ startTime: x.time || '08:00', endTime: '', name: x.name || '课程' })), tue: [], wed: [], thu: [], fri: [], sat: [], sun: [] };
-    }
-    const rows = table ? rowsOfTable(table, false) : [];
-    return { title: c.title, weekday: c.weekday, showProgress: c.showProgress, colours, table, rows: rows.length ? rows : defaultRows() };
+    // Only a table the course dialog saved is a table: the rows of a timetable whose table
+    // was never saved stay its rows, shown and written as they are, and the player shows
+    // them every day. Made into a Monday-only table they would leave the other days empty.
+    const table = c.scheduleData || null;
+    let rows = defaultRows();
+    if (table) rows = rowsOfTable(table);
+    else if (c.courses.length > 0) rows = rowsOfCourses(c.courses);
+    return { title: c.title, weekday: c.weekday, showProgress: c.showProgress, colours, table, rows };
   },
   build(comp, restored) {
     const s = comp.settings;

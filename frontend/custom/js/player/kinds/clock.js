@@ -1,12 +1,12 @@
 /* global CustomKinds */
-// Clock: the local time every second.
-import { tickWhileShown } from '../timers.js';
+// Clock: the local time, changed on every second of the wall clock.
+import { everySecondWhileShown } from '../timers.js';
 
 export function startClock(box, content, c) {
   const value = CustomKinds.valueLine('00:00:00', c.fontSize, c.fontColor, 'clock-value');
   content.appendChild(value);
   CustomKinds.keepFitted(value);
-  tickWhileShown(box, 1000, () => {
+  everySecondWhileShown(box, () => {
     value.textContent = CustomKinds.clockText(new Date());
   });
 }

@@ -1,7 +1,7 @@
 /* global CustomKinds */
-// Countdown: the remaining time to its target every second, under its event name; a target
-// that is no time says so.
-import { tickWhileShown } from '../timers.js';
+// Countdown: the remaining time to its target, changed with the clocks on every second of
+// the wall clock, under its event name; a target that is no time says so.
+import { everySecondWhileShown } from '../timers.js';
 
 const { el } = CustomKinds;
 
@@ -17,7 +17,7 @@ export function startCountdown(box, content, c) {
     value.classList.add('invalid-time');
     return;
   }
-  tickWhileShown(box, 1000, () => {
+  everySecondWhileShown(box, () => {
     value.textContent = CustomKinds.countdownText(target - Date.now(), days);
   });
 }

@@ -24,7 +24,7 @@ async function initWeatherComponent(box, widget, c) {
           if (attempt < 3) await wait(1000);
         }
       }
-      if (box.isConnected) CustomWeather.showFailure(widget, c, failure && failure.message ? failure.message : String(failure));
+      if (box.isConnected) CustomWeather.showFailure(widget, c, PageErrors.shown(failure, '无法获取天气数据'));
       return false;
     } finally {
       busy = false;
