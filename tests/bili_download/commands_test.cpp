@@ -127,11 +127,13 @@ TEST_F(CommandsTest, ArgumentsAreCheckedBeforeAnythingRuns) {
 }
 
 TEST_F(CommandsTest, StartAnswersAtOnceAndTheListShowsTheTask) {
-  Answer slow;
-  slow.body = R"({"code":0,"data":{}})";
-  slow.chunk_size = slow.body.size();
-  slow.chunk_delay = std::chrono::milliseconds(500);
-  site.set("/x/web-interface/view", slow);  // the download stays in Parsing for a while
+  // The information answer is held after its first byte: the download stays in Parsing
+  // until the test lets it go, however slow the machine.
+  Answer held;
+  held.body = R"({"code":0,"data":{}})";
+  held.chunk_size = 1;
+  held.chunk_delay = std::chrono::hours(1);
+  site.set("/x/web-interface/view", held);
   auto started = call("start_bili_download", {{"taskId", "1700000000000"}, {"bvid", "BV1xx411c7mD"},
                                               {"quality", 2147483647}});
   ASSERT_TRUE(started.ok);
@@ -144,6 +146,7 @@ TEST_F(CommandsTest, StartAnswersAtOnceAndTheListShowsTheTask) {
 
   EXPECT_EQ(call("cancel_bili_download", {{"taskId", "1700000000000"}}).text, "null");
   EXPECT_EQ(Json::parse(call("get_bili_download_tasks").text)[0]["status"], "Cancelled");
+  site.release("/x/web-interface/view");
   runtime::wait_idle();  // the stopped run goes no further than its information request
   EXPECT_EQ(Json::parse(call("get_bili_download_tasks").text)[0]["status"], "Cancelled");
   EXPECT_TRUE(site.requests_to("/x/player/playurl").empty());

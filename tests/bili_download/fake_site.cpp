@@ -92,7 +92,10 @@ void FakeSite::serve() {
       }
       if (offset > 0) {
         std::unique_lock lock(mutex_);
-        if (closing_.wait_for(lock, delay, [this] { return closed_; })) return false;
+        if (closing_.wait_for(lock, delay, [this, &path] { return closed_ || released_.count(path) > 0; }) &&
+            closed_) {
+          return false;
+        }
       }
       size_t n = std::min(piece, body->size() - offset);
       {
@@ -157,6 +160,14 @@ int FakeSite::held_heads_answered(const std::string& path) const {
   std::lock_guard lock(mutex_);
   auto it = held_answered_.find(path);
   return it == held_answered_.end() ? 0 : it->second;
+}
+
+void FakeSite::release(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    released_.insert(path);
+  }
+  closing_.notify_all();
 }
 
 std::size_t FakeSite::bytes_offered(const std::string& path) const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> headers;
   // Sent chunked, without Content-Length.
   bool no_length = false;
-  // Sent in pieces of chunk_size bytes with a pause between them.
+  // Sent in pieces of chunk_size bytes with a pause between them (cut short once the
+  // test releases the path).
   std::size_t chunk_size = 0;
   std::chrono::milliseconds chunk_delay{0};
   // Announces more bytes than it sends, then closes the connection.
@@ -63,6 +65,8 @@ class FakeSite {
   // Body bytes of a paced answer handed to the connection so far (counted before
   // they go out, so a client never holds more than this).
   std::size_t bytes_offered(const std::string& path) const;
+  // Ends the pauses of that path's paced answers: what is left goes out at once.
+  void release(const std::string& path);
 
   // Points the program's settings at this site (cookie allowed over http to
   // 127.0.0.1); overrides replace single settings.
@@ -78,6 +82,7 @@ class FakeSite {
   std::vector<SeenRequest> seen_;
   std::map<std::string, int> whole_sent_, held_answered_;
   std::map<std::string, std::size_t> offered_;
+  std::set<std::string> released_;
 };
 
 // The temporary home every test of the binary shares (the download manager is
