@@ -1,7 +1,7 @@
 // The generic downloader: the download tool made ready, a video's link read by it, and the
 // download tasks it runs.
 import { checkTool, onToolProgress } from './js/tool-status.js';
-import { refreshTasks } from './js/task-list.js';
+import { refreshOnProgress, refreshTasks } from './js/task-list.js';
 import { showToast } from './js/notices.js';
 import './js/video-card.js';
 
@@ -17,7 +17,7 @@ async function subscribe(event, handler) {
 
 if (isDesktop) {
   subscribe('ytdlp-download-progress', onToolProgress);
-  subscribe('generic-download-progress', () => refreshTasks());
+  subscribe('generic-download-progress', () => refreshOnProgress());
   subscribe('generic-download-completed', () => {
     refreshTasks();
     showToast('下载完成！', 'success');
