@@ -3,10 +3,13 @@
 // wallpaper window: the clock faces, the timer, the countdown, every weather scene, the
 // custom player with one clock and the particle display, each applied with save_config the
 // way its settings page applies it. Each sample measures about.html in the same window
-// and then the page, so that both see about the same load on the machine; the rounds
-// repeat that for every page, and the table gives medians over the rounds with the load
-// average at the end of each sample: an animated page draws as many frames as the CPU
-// allows, so its CPU means little without the load it ran under and the frames it drew.
+// and then the page, so that both see about the same load on the machine, and then the
+// looping video wallpaper (bench/shared/loop_video.sh, 1080p at 30 frames a second): the
+// anchor, whose ratio to the page travels between machines where a share of a core does
+// not. The rounds repeat that for every page, and the table gives medians over the rounds
+// with the load average at the end of each sample: an animated page draws as many frames
+// as the CPU allows, so its CPU means little without the load it ran under and the frames
+// it drew.
 //
 //   CPU     the program's whole process tree (and the X server apart), in % of one core,
 //           from their CPU time before and after the window;
@@ -21,18 +24,21 @@
 // A further row is about.html with one small text changed every second: what one drawing
 // of the window a second costs in this engine, the least any page showing seconds costs.
 //
-//   node bench/pages/display_cpu.js [--seconds 30] [--settle 5] [--rounds 3] [--only name,name]
-// under a display; bench/pages/display_cpu.sh runs it under Xvfb at 1920x1080.
+//   node bench/pages/display_cpu.js --video <file.mp4> [--seconds 30] [--settle 5] [--rounds 3]
+//     [--only name,name]
+// under a display; bench/pages/display_cpu.sh makes the video and runs it under Xvfb at
+// 1920x1080.
 
 const fs = require('node:fs');
 const path = require('node:path');
 const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { idleCpu, median, sleep } = require('../framework/proc');
 const { defaults } = require('../shared/short');
+const { LOOPING_VIDEO, showLoopingVideo } = require('./looping_video');
 const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-file.js'));
 
 function options(argv) {
-  const out = defaults({ seconds: 30, settle: 5, rounds: 3, only: null }, { seconds: 1, settle: 0.5, rounds: 1 });
+  const out = defaults({ seconds: 30, settle: 5, rounds: 3, only: null, video: null }, { seconds: 0.5, settle: 0.25, rounds: 1 });
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
     if (value === undefined) throw new Error('no value for ' + key);
@@ -40,8 +46,10 @@ function options(argv) {
     else if (key === '--settle') out.settle = Number(value);
     else if (key === '--rounds') out.rounds = Number(value);
     else if (key === '--only') out.only = value.split(',');
+    else if (key === '--video') out.video = path.resolve(value);
     else throw new Error('unknown option ' + key);
   }
+  if (!out.video) throw new Error('--video <file.mp4> is required');
   if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.rounds >= 1)) {
     throw new Error('--seconds must be > 0, --settle >= 0, --rounds >= 1');
   }
@@ -118,7 +126,13 @@ function keepOneClock(control) {
   }), CACHE_KEY, bytes);
 }
 
+const VIDEO = { name: LOOPING_VIDEO };
+
 async function show(control, wallpaper, record, page) {
+  if (page.video) {
+    await showLoopingVideo(control, wallpaper, page.video);
+    return;
+  }
   await control.evaluate((items) => {
     for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
   }, page.storage || {});
@@ -198,31 +212,38 @@ async function main() {
       return out;
     };
     const floor = [];
+    const videos = [];
+    const video = { ...VIDEO, video: opts.video };
     const results = new Map(pages.map((p) => [p, []]));
     for (let round = 0; round < opts.rounds; round++) {
       for (const page of pages) {
         const before = await sample(FLOOR);
         floor.push(before);
         const s = await sample(page);
-        results.get(page).push({ ...s, over: s.cpu - before.cpu });
+        const anchor = await sample(video);
+        videos.push(anchor);
+        results.get(page).push({ ...s, over: s.cpu - before.cpu, toVideo: anchor.cpu > 0 ? s.cpu / anchor.cpu : null });
       }
     }
 
     const fmt = (v, digits = 1) => (v === null || v === undefined ? '–' : v.toFixed(digits));
     const med = (list, key) => median(list.map((s) => s[key]));
-    const row = (name, list, over) => `| ${name} | ${fmt(med(list, 'cpu'))} | ${over} | ${fmt(med(list, 'fps'))} | ` +
-      `${fmt(med(list, 'x'))} | ${list.map((s) => s.load.toFixed(1)).join(', ')} |`;
-    console.log(`Wallpaper window ${size}, ${opts.seconds} s per sample after ${opts.settle} s, each page after about.html, ` +
-      `${opts.rounds} rounds; medians; CPU in % of one core, ${require('node:os').cpus().length} cores.\n`);
-    console.log('| page | CPU | over about.html | frames drawn /s | X server CPU | load average of each sample |');
-    console.log('|---|---|---|---|---|---|');
-    console.log(row(FLOOR.name, floor, '—'));
+    const row = (name, list, over, toVideo) => `| ${name} | ${fmt(med(list, 'cpu'))} | ${toVideo} | ${over} | ` +
+      `${fmt(med(list, 'fps'))} | ${fmt(med(list, 'x'))} | ${list.map((s) => s.load.toFixed(1)).join(', ')} |`;
+    console.log(`Wallpaper window ${size}, ${opts.seconds} s per sample after ${opts.settle} s, each page after about.html and ` +
+      `before the looping video wallpaper (${path.basename(opts.video)}), ${opts.rounds} rounds; medians; CPU in % of one core, ` +
+      `${require('node:os').cpus().length} cores; "CPU / video": the page's CPU over the video wallpaper's right after it.\n`);
+    console.log('| page | CPU | CPU / video | over about.html | frames drawn /s | X server CPU | load average of each sample |');
+    console.log('|---|---|---|---|---|---|---|');
+    console.log(row(FLOOR.name, floor, '—', '—'));
+    console.log(row(VIDEO.name, videos, '—', '1.00'));
     for (const page of pages) {
       const list = results.get(page);
-      console.log(row(page.name, list, fmt(med(list, 'over'))));
+      console.log(row(page.name, list, fmt(med(list, 'over')), fmt(med(list, 'toVideo'), 2)));
     }
     console.log('\n| page | threads: % of one core, medians, those of 1 % and more |\n|---|---|');
     console.log(`| ${FLOOR.name} | ${threadShares(floor)} |`);
+    console.log(`| ${VIDEO.name} | ${threadShares(videos)} |`);
     for (const page of pages) console.log(`| ${page.name} | ${threadShares(results.get(page))} |`);
   } finally {
     await app.stop();
