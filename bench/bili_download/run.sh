@@ -12,21 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/shared/program.sh "$0" "$@"
-need_tools node
-mib=1024
-runs=()
-[ "${VELMORA_BENCH_SHORT:-}" = 1 ] && mib=64
-set -- "${args[@]}"
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --mib) mib="$2"; shift 2 ;;
-    --runs) runs=(--runs "$2"); shift 2 ;;
-    *) echo "unknown option $1" >&2; exit 2 ;;
-  esac
-done
-
-source bench/shared/file_server.sh
-serve_file video.m4s "$mib"
+source bench/shared/download.sh
+serve_file video.m4s
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; nginx $(nginx -v 2>&1 | sed 's/.*\///'), $(curl --version | head -1 | cut -d' ' -f1-2)"
 echo
 node bench/bili_download/program_download.js --url "$url" --home "$dir/home" "${runs[@]}"

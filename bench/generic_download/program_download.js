@@ -10,7 +10,9 @@
 // command to its log line of the finished task), CPU-seconds and the tool's output lines:
 // by hand, the tool's; the program's split into the tools it ran (every yt-dlp process of
 // the task) and its own process tree (less what the tree spends idle over as long, measured
-// just before), with the load average; then the medians and the medians of the runs' ratios.
+// just before), which is mostly what each line costs it (a log line, an event to every
+// window, the page's reading of the list), with the load average; then the medians and the
+// medians of the runs' ratios.
 //
 //   node bench/generic_download/program_download.js --url <file address> --home <folder>
 //     --by-hand <folder> [--runs 5] [--idle 3]
@@ -159,7 +161,8 @@ async function main() {
     const rows = [];
     let command = null;
     const header = ['run', 'load average', 'by hand (s)', 'by hand CPU (s)', 'program (s)', 'program CPU: yt-dlp (s)',
-      'program CPU: its own (s)', 'rate program / by hand', 'CPU program / by hand', 'yt-dlp CPU program / by hand', 'lines by hand, program'];
+      'program CPU: its own (s)', 'its own per line (ms)', 'rate program / by hand', 'CPU program / by hand', 'yt-dlp CPU program / by hand',
+      'lines by hand, program'];
     const table = [`| ${header.join(' | ')} |`, `|${header.map(() => '---').join('|')}|`];
     for (let run = 1; run <= opts.runs; run++) {
       const load = loadAverage();
@@ -178,7 +181,8 @@ async function main() {
       const row = { hand, ours, time: ours.seconds / hand.seconds, rate: hand.seconds / ours.seconds, cpuRatio: ours.cpu / hand.cpu, toolRatio: ours.tools / hand.cpu };
       rows.push(row);
       table.push(`| ${run} | ${load} | ${hand.seconds.toFixed(2)} | ${hand.cpu.toFixed(2)} | ${ours.seconds.toFixed(2)} | ` +
-        `${ours.tools.toFixed(2)} | ${ours.own.toFixed(2)} | ${row.rate.toFixed(2)} | ${row.cpuRatio.toFixed(2)} | ` +
+        `${ours.tools.toFixed(2)} | ${ours.own.toFixed(2)} | ${ours.lines ? ((1000 * ours.own) / ours.lines).toFixed(2) : '–'} | ` +
+        `${row.rate.toFixed(2)} | ${row.cpuRatio.toFixed(2)} | ` +
         `${row.toolRatio.toFixed(2)} | ${hand.lines}, ${ours.lines} |`);
     }
     const mib = rows[0].hand.size / 1048576;

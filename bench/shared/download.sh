@@ -1,10 +1,23 @@
-# Sourced by a download benchmark's script (after bench/shared/program.sh):
-#   serve_file <file name> <MiB>
-# makes a folder in /dev/shm ($dir, removed at exit with the server) holding www/<file name>
-# of that many MiB of random bytes, served by nginx on 127.0.0.1 with sendfile, as a CDN
-# would; $url is its address. Whatever the benchmark writes beside it ($dir/...) is in
-# memory too, so that the disk plays no part.
-need_tools nginx curl
+# Sourced by a download benchmark's script after bench/shared/program.sh: takes its options
+# out of $args, "--mib <n>" (default 1024, 64 with VELMORA_BENCH_SHORT=1) into $mib and
+# "--runs <n>" into the array $runs (for the script's node program), and offers
+#   serve_file <file name>
+# which makes a folder in /dev/shm ($dir, removed at exit with the server) holding
+# www/<file name> of $mib MiB of random bytes, served by nginx on 127.0.0.1 with sendfile,
+# as a CDN would; $url is its address. Whatever the benchmark writes beside it ($dir/...)
+# is in memory too, so that the disk plays no part.
+need_tools nginx curl node
+mib=1024
+runs=()
+[ "${VELMORA_BENCH_SHORT:-}" = 1 ] && mib=64
+set -- "${args[@]}"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --mib) mib="$2"; shift 2 ;;
+    --runs) runs=(--runs "$2"); shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
 dir=
 server=
 stop_file_server() {
@@ -17,7 +30,7 @@ stop_file_server() {
 trap stop_file_server EXIT
 
 serve_file() {
-  local name=$1 mib=$2 port
+  local name=$1 port
   dir=$(mktemp -d /dev/shm/velmora-download-bench.XXXXXX)
   mkdir -p "$dir/www"
   # nginx's worker reads the file as an unprivileged user.
