@@ -88,9 +88,9 @@ std::string literal_template(const std::filesystem::path& path) {
   return out;
 }
 
-// The JSON text with every "\\u" escape of half a surrogate pair that has no other half
-// written as U+FFFD: the tool writes a title it could not wholly decode so, which
-// the reader refuses whole.
+// The JSON text with every escape of half a surrogate pair without its other half
+// written as the escape of U+FFFD: the tool writes a title it could not wholly decode
+// so, which the reader would refuse whole.
 std::string lone_surrogates_replaced(const std::string& text) {
   auto unit = [&](std::size_t at) -> long {  // the code unit of an escape at `at`, or -1
     if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
