@@ -7,6 +7,12 @@ import './js/video-card.js';
 
 const { isDesktop, listen } = VelmoraPage;
 
+// Drawn without a GPU, a bar gliding to each new figure of a running download would have the
+// window drawn on every displayed frame for as long as the download lasts: the bars move in
+// steps, a few a second.
+const SOFTWARE_STEPS = 10;
+if (FramePace.drawnInSoftware()) FramePace.pace(document.getElementById('taskList'), SOFTWARE_STEPS);
+
 async function subscribe(event, handler) {
   try {
     await listen(event, (e) => handler(e.payload));

@@ -480,6 +480,41 @@ describe('generic downloader: the task list', () => {
     await context.close();
   });
 
+  it('drawn in software, a bar moves to its new figure in 100 ms steps and holds still between them', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [genericTask({ status: 'Downloading', progress: 10 })],
+    });
+    assert.equal(await page.evaluate(() => FramePace.drawnInSoftware()), true, 'this browser draws without a GPU');
+    // The bar's drawn width in per cent of its track, and its transitions' states.
+    const bar = () => page.evaluate(() => {
+      const fill = document.querySelector('.task-item .bar-fill');
+      return {
+        width: Math.round((fill.getBoundingClientRect().width / fill.parentElement.getBoundingClientRect().width) * 100),
+        moving: fill.getAnimations().map((a) => a.playState),
+      };
+    });
+    await page.clock.runFor(1000);
+    assert.deepEqual(await bar(), { width: 10, moving: [] });
+    api.answer('get_generic_download_tasks', [genericTask({ status: 'Downloading', progress: 90 })]);
+    await api.emit('generic-download-progress', ['task_1', '[download]  90.0% of 1.00GiB at 1.00MiB/s ETA 00:02']);
+    await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '90.0%');
+    const held = await bar();
+    assert.deepEqual(held.moving, ['paused'], 'the transition is held');
+    // Steps land on the page clock's 100 ms beat: to the next one, then one step on.
+    await page.clock.runFor(100);
+    const first = await bar();
+    await page.clock.runFor(99);
+    assert.deepEqual(await bar(), first, 'nothing moves between steps');
+    await page.clock.runFor(1);
+    const second = await bar();
+    assert.ok(first.width >= 10 && second.width > first.width && second.width < 90, `${first.width} then ${second.width}`);
+    // The 0.3 s transition has ended by its third step at the latest.
+    await page.clock.runFor(300);
+    assert.deepEqual(await bar(), { width: 90, moving: [] });
+    await context.close();
+  });
+
   it('inside the control page, back posts {action: "goBack"}', async () => {
     const opened = await env.open('__fixtures__/host.html?src=/video-downloader/index.html', {
       clock: NOW,
