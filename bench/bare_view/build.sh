@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
+mkdir -p "$build"
+# Benchmarks side by side build it one at a time.
+exec 9>"$build/.bench-bare-view.lock"
+flock 9
 # A build folder configured before the bare view joined the build learns of it.
 [ -d "$build/bench/bare_view" ] || cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target bench_bare_view >/dev/null

@@ -13,7 +13,6 @@
 //   node bench/bili_download/program_download.js --url <file address> --home <folder> [--runs 5]
 // under a display; the home (with the downloads folder) is best in memory, as curl's file.
 
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -21,6 +20,7 @@ const path = require('node:path');
 const { launch } = require('../../tests/e2e/lib/devtools');
 const { cpuSeconds, median, sleep } = require('../framework/proc');
 const { SHORT } = require('../shared/short');
+const { timedRun } = require('../shared/timed');
 
 function options(argv) {
   const out = { url: null, home: null, runs: SHORT ? 1 : 5 };
@@ -60,15 +60,6 @@ function standInApi(fileUrl) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// curl as a user runs it: silent, into a file; its wall time and CPU from the shell's clock.
-function curlRun(url, file) {
-  const ran = spawnSync('bash', ['-c', 'TIMEFORMAT="%R %U %S"; { time curl -sf -o "$1" "$2"; } 2>&1', 'curl', file, url],
-    { encoding: 'utf8' });
-  if (ran.status !== 0) throw new Error('curl failed: ' + ran.stdout + ran.stderr);
-  const [seconds, user, system] = ran.stdout.trim().split(/\s+/).slice(-3).map(Number);
-  return { seconds, cpu: user + system };
-}
-
 const loadAverage = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 
 async function main() {
@@ -95,7 +86,7 @@ async function main() {
     for (let run = 1; run <= opts.runs; run++) {
       const load = loadAverage();
       const curlFile = path.join(opts.home, 'curl.bin');
-      const curl = curlRun(opts.url, curlFile);
+      const curl = timedRun(['curl', '-sf', '-o', curlFile, opts.url]);
       const size = fs.statSync(curlFile).size;
       fs.rmSync(curlFile);
 

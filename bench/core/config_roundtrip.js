@@ -2,7 +2,9 @@
 // Benchmark, not a test: from a page of the real program, the round trip of
 // get_config against the cheapest command through the same bridge
 // (get_audio_volume: no lock, no file), and save_config until the wallpaper page
-// has heard config-changed. Prints a table of milliseconds.
+// has heard config-changed. Prints a table of milliseconds, each median beside its ratio to
+// the empty command's, measured just before in the same run: the bridge's own round trip
+// on this machine is the anchor of the others.
 //   bench/core/run.sh [calls] [saves]
 // runs it under Xvfb (VELMORA_BUILD: the build folder, default build/).
 // VELMORA_BENCH_SHORT=1: 20 calls and 5 saves.
@@ -17,7 +19,7 @@ const SAVES = Number(process.argv[3] || (SHORT ? 5 : 100));
 function stats(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { median: at(0.5).toFixed(3), p99: at(0.99).toFixed(3), max: sorted[sorted.length - 1].toFixed(3) };
+  return { median: at(0.5), p99: at(0.99), max: sorted[sorted.length - 1] };
 }
 
 // Runs `calls` awaited invokes inside the page and returns each one's time (ms).
@@ -65,9 +67,12 @@ function timeInvokes(page, command, args, calls) {
       [`get_config, ${CALLS} calls`, stats(config)],
       [`save_config until the wallpaper page heard config-changed, ${SAVES} saves`, stats(saves)],
     ];
-    console.log('| round trip | median (ms) | p99 (ms) | max (ms) |');
-    console.log('|---|---|---|---|');
-    for (const [name, s] of rows) console.log(`| ${name} | ${s.median} | ${s.p99} | ${s.max} |`);
+    const anchor = rows[0][1].median;
+    console.log('| round trip | median (ms) | p99 (ms) | max (ms) | median / the empty command\'s |');
+    console.log('|---|---|---|---|---|');
+    for (const [name, s] of rows) {
+      console.log(`| ${name} | ${s.median.toFixed(3)} | ${s.p99.toFixed(3)} | ${s.max.toFixed(3)} | ${(s.median / anchor).toFixed(2)} |`);
+    }
     console.log(`\nload average: ${require('node:os').loadavg().map((x) => x.toFixed(1)).join(' ')}`);
   } finally {
     await app.stop();

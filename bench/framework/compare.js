@@ -20,6 +20,9 @@
 //          program with the video wallpaper: its idle CPU and frames, then which
 //          WebGL contexts its wallpaper page gets and the time of one full-screen
 //          shader frame.
+// Each section ends with the program's figures over its anchor's in the same runs (the
+// bare view; mpv; the flags in use), the median of the runs' ratios: a share of a core
+// says more about the machine than a ratio does.
 //
 //   node bench/framework/compare.js --bare <binary> --video <file.mp4>
 //     [--runs 5] [--settle 10] [--window 15] [start] [video] [flags]
@@ -75,6 +78,13 @@ function options(argv) {
 }
 
 const fixed = (x, digits = 0) => (x === null || x === undefined ? '–' : x.toFixed(digits));
+
+// The median of run-by-run ratios of a subject's figures to its anchor's: the two of each
+// run ran one right after the other and saw about the same load. Runs either lacks count
+// for nothing.
+function ratioOfRuns(values = [], anchor = []) {
+  return median(values.map((v, i) => (v === null || v === undefined || !anchor[i] ? null : v / anchor[i])));
+}
 const mib = (kib) => fixed(kib / 1024);
 
 // Runs `one(subject, run)` for every subject, run by run in turn, and gathers
@@ -115,8 +125,8 @@ async function start(opts, watch) {
   const m = (s, k) => median(results.get(s)[k]);
   const rows = subjects.map((s) => [s, fixed(m(s, 'ms')), fixed(m(s, 'loaded')), fixed(m(s, 'full')),
     mib(m(s, 'pss')), mib(m(s, 'own')), mib(m(s, 'rss'))]);
-  const ratio = (k) => fixed(m('program', k) / m('bare view', k), 2);
-  rows.push(['program / bare', ratio('ms'), ratio('loaded'), ratio('full'), ratio('pss'), ratio('own'), ratio('rss')]);
+  const ratio = (k) => fixed(ratioOfRuns(results.get('program')[k], results.get('bare view')[k]), 2);
+  rows.push(['program / bare (median of the runs\' ratios)', ratio('ms'), ratio('loaded'), ratio('full'), ratio('pss'), ratio('own'), ratio('rss')]);
   return [
     `Start until the wallpaper page has loaded and its window is shown at full screen, and memory ${opts.settle} s later ` +
       `(median of ${opts.runs} runs each, alternating)`,
@@ -165,6 +175,10 @@ async function video(opts, watch) {
   });
   const m = (s, k) => median(results.get(s)[k]);
   const rows = subjects.map((s) => [s, fixed(m(s, 'cpu')), fixed(m(s, 'x')), fixed(m(s, 'fps'), 1), mib(m(s, 'pss'))]);
+  for (const anchor of ['bare view', 'mpv', 'mpv --vo=x11']) {
+    const ratio = (k) => fixed(ratioOfRuns(results.get('program')[k], results.get(anchor)[k]), 2);
+    rows.push([`program / ${anchor} (median of the runs' ratios)`, ratio('cpu'), ratio('x'), ratio('fps'), ratio('pss')]);
+  }
   return [
     `Idle CPU of the looping video wallpaper, ${path.basename(opts.video)} (median of ${opts.runs} runs each, alternating; ` +
       `${opts.window} s window after ${opts.warm} s of playing; percent of one core)`,
@@ -199,6 +213,7 @@ async function flags(opts, watch) {
       await subject.stop();
     }
   });
+  const inUse = results.get(sets[0]);
   const rows = sets.map((set) => {
     const r = results.get(set);
     const ok = (r.cpu || []).filter((x) => x !== undefined);
@@ -216,6 +231,7 @@ async function flags(opts, watch) {
     return [
       `\`${set || '(none)'}\``,
       ok.length ? fixed(median(ok)) : `no wallpaper page: ${failed[0]}`,
+      fixed(ratioOfRuns(r.cpu, inUse.cpu), 2),
       fixed(median(r.x || [])), fixed(median(r.fps || []), 1),
       context('webgl'), context('webgl2'),
       renderer || '–',
@@ -225,7 +241,8 @@ async function flags(opts, watch) {
     `Engine flags under this display: the program with the video wallpaper (median of ${opts.runs} runs each, alternating; ` +
       `${opts.window} s window), then WebGL in its wallpaper page (one full-screen shader frame at 1920x1080: median of 20 frames, then of the runs)`,
     '',
-    table(['flags', 'CPU of the tree (%)', 'CPU of the X server (%)', 'frames /s', 'WebGL 1', 'WebGL 2', 'renderer'], rows),
+    table(['flags', 'CPU of the tree (%)', 'CPU vs the flags in use', 'CPU of the X server (%)', 'frames /s', 'WebGL 1', 'WebGL 2',
+      'renderer'], rows),
   ].join('\n');
 }
 

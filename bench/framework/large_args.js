@@ -11,6 +11,10 @@
 //   answer     from the command until the page has the answer
 //   stall      the longest wait of one of the other window's calls meanwhile
 //
+// and their anchors in the same run: the page reading the same text back with its own
+// JSON.parse (the engine's work on the same bytes), and the other window's median wait
+// for its small command: total / parse and stall / median wait travel between machines.
+//
 //   node bench/framework/large_args.js [--mb 10] [--runs 3]
 // under a display, with the engine flags in QTWEBENGINE_CHROMIUM_FLAGS;
 // bench/framework/large_args.sh runs it under Xvfb (it builds nothing: run
@@ -60,7 +64,11 @@ async function once(mb) {
       const answer = await new Promise((resolve, reject) => window.__velmora_bridge.send('stamp', text, resolve, reject));
       const t2 = Date.now();
       const native = JSON.parse(answer);
+      const p0 = performance.now();
+      JSON.parse(text);
+      const parse = performance.now() - p0;
       return {
+        parse,
         stringify: t1 - t0,
         transport: Math.round(native.at - t1),
         read: Math.round(native.parse_ms),
@@ -74,6 +82,7 @@ async function once(mb) {
       return window.__waits;
     });
     times.stall = Math.max(...waits);
+    times.wait = [...waits].sort((a, b) => a - b)[Math.floor(waits.length / 2)];
     return times;
   } finally {
     await app.stop();
@@ -83,13 +92,17 @@ async function once(mb) {
 (async () => {
   const mb = option('mb', 10, 1);
   const runs = option('runs', 3, 1);
-  const columns = ['stringify', 'transport', 'read', 'answer', 'total', 'stall'];
+  const columns = ['stringify', 'transport', 'read', 'answer', 'total', 'stall', 'page\'s JSON.parse', 'total / parse',
+    'median wait', 'stall / median wait'];
   console.log(`one argument of ${mb} MiB, times in ms\n`);
   console.log('| run | ' + columns.join(' | ') + ' |');
   console.log('|---|' + columns.map(() => '---').join('|') + '|');
   for (let run = 1; run <= runs; run++) {
     const t = await once(mb);
-    console.log(`| ${run} | ` + columns.map((c) => t[c]).join(' | ') + ' |');
+    const ratio = (a, b) => (b > 0 ? (a / b).toFixed(1) : '–');
+    const figures = [t.stringify, t.transport, t.read, t.answer, t.total, t.stall, t.parse.toFixed(1), ratio(t.total, t.parse),
+      t.wait, ratio(t.stall, t.wait)];
+    console.log(`| ${run} | ${figures.join(' | ')} |`);
   }
 })().catch((e) => {
   console.error(e);

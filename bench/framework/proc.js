@@ -93,6 +93,13 @@ function cpuSeconds(pids) {
   return ticks / TICKS_PER_SECOND;
 }
 
+// CPU seconds of the children a process has waited for, theirs and their own waited-for
+// children's (a tool run through a guardian process counts once both have ended).
+function waitedCpuSeconds(pid) {
+  const f = statFields(pid);
+  return (Number(f[13]) + Number(f[14])) / TICKS_PER_SECOND;
+}
+
 // The command line of a process as words (the engine's helpers may rewrite theirs into
 // one string, so spaces part it too); null when it has ended.
 function commandLine(pid) {
@@ -171,15 +178,25 @@ function threadCpuSeconds(kinds) {
   return out;
 }
 
-// The X server of $DISPLAY when it is an Xvfb (the one xvfb-run started), else null.
+// The X server of $DISPLAY when it is an Xvfb (one the benchmark's script started), else
+// null: the Xvfb that holds the display's listening socket (a server that picked its own
+// number with -displayfd has it on no command line and in no lock file).
 function xServerPid() {
-  const display = (process.env.DISPLAY || '').replace(/\.\d+$/, '');
-  if (!display) return null;
+  const number = /^:(\d+)(\.\d+)?$/.exec(process.env.DISPLAY || '');
+  if (!number) return null;
+  const socket = `/tmp/.X11-unix/X${number[1]}`;
+  // /proc/net/unix: "Num RefCount Protocol Flags Type St Inode Path", the abstract name with "@".
+  const inodes = new Set(fs.readFileSync('/proc/net/unix', 'utf8').split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .filter((f) => f.length >= 8 && (f[7] === socket || f[7] === '@' + socket))
+    .map((f) => `socket:[${f[6]}]`));
   for (const name of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      const args = fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0');
-      if (/(^|\/)Xvfb$/.test(args[0]) && args.includes(display)) return Number(name);
+      if (!/(^|\/)Xvfb$/.test(fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0')[0])) continue;
+      for (const fd of fs.readdirSync(`/proc/${name}/fd`)) {
+        if (inodes.has(fs.readlinkSync(`/proc/${name}/fd/${fd}`))) return Number(name);
+      }
     } catch (e) {
       // Ended, or not ours to read.
     }
@@ -215,4 +232,7 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-module.exports = { tree, processKinds, processMemory, pssKib, rssKib, privateKib, cpuSeconds, xServerPid, idleCpu, median, sleep };
+module.exports = {
+  tree, processKinds, processMemory, pssKib, rssKib, privateKib, cpuSeconds, waitedCpuSeconds, xServerPid, idleCpu,
+  median, sleep,
+};

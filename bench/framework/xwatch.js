@@ -8,18 +8,20 @@ const { execFileSync, spawn } = require('node:child_process');
 // Wall-clock milliseconds.
 const epoch = () => performance.timeOrigin + performance.now();
 
-function screenSize() {
-  const m = /dimensions:\s+(\d+)x(\d+) pixels/.exec(execFileSync('xdpyinfo').toString());
+function screenSize(env) {
+  const m = /dimensions:\s+(\d+)x(\d+) pixels/.exec(execFileSync('xdpyinfo', { env }).toString());
   return { width: Number(m[1]), height: Number(m[2]) };
 }
 
 class XWatch {
-  constructor() {
-    this.screen = screenSize();
+  // display: the X display to watch (default $DISPLAY).
+  constructor({ display = process.env.DISPLAY } = {}) {
+    const env = { ...process.env, DISPLAY: display };
+    this.screen = screenSize(env);
     this._windows = new Map(); // id -> { created, width, height, mapped }
     this._waiters = [];
     // xev writes through stdio, which holds back output into a pipe without stdbuf.
-    this._child = spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    this._child = spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
     this._child.stdout.setEncoding('utf8');
     // An event is a line "<Kind>Notify event, ..." and its indented lines, and the
     // last one stays open until the next begins: each chunk reads every event it

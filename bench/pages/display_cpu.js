@@ -3,10 +3,13 @@
 // wallpaper window: the clock faces, the timer, the countdown, every weather scene, the
 // custom player with one clock and the particle display, each applied with save_config the
 // way its settings page applies it. Each sample measures about.html in the same window
-// and then the page, so that both see about the same load on the machine; the rounds
-// repeat that for every page, and the table gives medians over the rounds with the load
-// average at the end of each sample: an animated page draws as many frames as the CPU
-// allows, so its CPU means little without the load it ran under and the frames it drew.
+// and then the page, so that both see about the same load on the machine, and then the
+// looping video wallpaper (bench/shared/loop_video.sh, 1080p at 30 frames a second): the
+// anchor, whose ratio to the page travels between machines where a share of a core does
+// not. The rounds repeat that for every page, and the table gives medians over the rounds
+// with the load average at the end of each sample: an animated page draws as many frames
+// as the CPU allows, so its CPU means little without the load it ran under and the frames
+// it drew.
 //
 //   CPU     the program's whole process tree (and the X server apart), in % of one core,
 //           from their CPU time before and after the window;
@@ -21,14 +24,21 @@
 // A further row is about.html with one small text changed every second: what one drawing
 // of the window a second costs in this engine, the least any page showing seconds costs.
 //
-//   node bench/pages/display_cpu.js [--seconds 30] [--settle 5] [--rounds 3] [--only name,name]
-// under a display; bench/pages/display_cpu.sh runs it under Xvfb at 1920x1080.
+//   node bench/pages/display_cpu.js --video <file.mp4> [--seconds 30] [--settle 5] [--rounds 3]
+//     [--only name,name]
+// under a display; bench/pages/display_cpu.sh makes the video and runs it under Xvfb at
+// 1920x1080.
 
+const path = require('node:path');
 const { idleCpu, median, sleep } = require('../framework/proc');
 const { samplingOptions, openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
+const { LOOPING_VIDEO, showLoopingVideo } = require('./looping_video');
 
 function options(argv) {
-  return samplingOptions(argv, { seconds: 30, settle: 5, rounds: 3, only: null }, { only: (v) => v.split(',') });
+  const out = samplingOptions(argv, { seconds: 30, settle: 5, rounds: 3, only: null, video: null },
+    { only: (v) => v.split(','), video: (v) => path.resolve(v) });
+  if (!out.video) throw new Error('--video <file.mp4> is required');
+  return out;
 }
 
 const COLOURS = 'bg=%230f0f23&accent=%234ECDC4&text=%23ffffff&text2=%23a0a0a0';
@@ -79,6 +89,8 @@ const PAGES = [
   { name: 'particle display', type: 'particle', address: '../particle/display.html' },
 ];
 
+const VIDEO = { name: LOOPING_VIDEO };
+
 // The median share of each thread group over the samples (0 where a sample lacks it),
 // largest first.
 function threadShares(samples) {
@@ -101,7 +113,7 @@ async function main() {
     const countingFrames = frameCounter(wallpaper);
 
     const sample = async (page) => {
-      await show(control, wallpaper, record, page);
+      await (page.video ? showLoopingVideo(control, wallpaper, page.video) : show(control, wallpaper, record, page));
       await sleep(opts.settle * 1000);
       // The whole tree each time: a page may start renderer processes of its own.
       const { result: cpu, frames } = await countingFrames(() => idleCpu(app.child.pid, opts.seconds));
@@ -110,31 +122,38 @@ async function main() {
       return out;
     };
     const floor = [];
+    const videos = [];
+    const video = { ...VIDEO, video: opts.video };
     const results = new Map(pages.map((p) => [p, []]));
     for (let round = 0; round < opts.rounds; round++) {
       for (const page of pages) {
         const before = await sample(FLOOR);
         floor.push(before);
         const s = await sample(page);
-        results.get(page).push({ ...s, over: s.cpu - before.cpu });
+        const anchor = await sample(video);
+        videos.push(anchor);
+        results.get(page).push({ ...s, over: s.cpu - before.cpu, toVideo: anchor.cpu > 0 ? s.cpu / anchor.cpu : null });
       }
     }
 
     const fmt = (v, digits = 1) => (v === null || v === undefined ? '–' : v.toFixed(digits));
     const med = (list, key) => median(list.map((s) => s[key]));
-    const row = (name, list, over) => `| ${name} | ${fmt(med(list, 'cpu'))} | ${over} | ${fmt(med(list, 'fps'))} | ` +
-      `${fmt(med(list, 'x'))} | ${list.map((s) => s.load.toFixed(1)).join(', ')} |`;
-    console.log(`Wallpaper window ${size}, ${opts.seconds} s per sample after ${opts.settle} s, each page after about.html, ` +
-      `${opts.rounds} rounds; medians; CPU in % of one core, ${require('node:os').cpus().length} cores.\n`);
-    console.log('| page | CPU | over about.html | frames drawn /s | X server CPU | load average of each sample |');
-    console.log('|---|---|---|---|---|---|');
-    console.log(row(FLOOR.name, floor, '—'));
+    const row = (name, list, over, toVideo) => `| ${name} | ${fmt(med(list, 'cpu'))} | ${toVideo} | ${over} | ` +
+      `${fmt(med(list, 'fps'))} | ${fmt(med(list, 'x'))} | ${list.map((s) => s.load.toFixed(1)).join(', ')} |`;
+    console.log(`Wallpaper window ${size}, ${opts.seconds} s per sample after ${opts.settle} s, each page after about.html and ` +
+      `before the looping video wallpaper (${path.basename(opts.video)}), ${opts.rounds} rounds; medians; CPU in % of one core, ` +
+      `${require('node:os').cpus().length} cores; "CPU / video": the page's CPU over the video wallpaper's right after it.\n`);
+    console.log('| page | CPU | CPU / video | over about.html | frames drawn /s | X server CPU | load average of each sample |');
+    console.log('|---|---|---|---|---|---|---|');
+    console.log(row(FLOOR.name, floor, '—', '—'));
+    console.log(row(VIDEO.name, videos, '—', '1.00'));
     for (const page of pages) {
       const list = results.get(page);
-      console.log(row(page.name, list, fmt(med(list, 'over'))));
+      console.log(row(page.name, list, fmt(med(list, 'over')), fmt(med(list, 'toVideo'), 2)));
     }
     console.log('\n| page | threads: % of one core, medians, those of 1 % and more |\n|---|---|');
     console.log(`| ${FLOOR.name} | ${threadShares(floor)} |`);
+    console.log(`| ${VIDEO.name} | ${threadShares(videos)} |`);
     for (const page of pages) console.log(`| ${page.name} | ${threadShares(results.get(page))} |`);
   } finally {
     await app.stop();

@@ -106,14 +106,17 @@ async function fillScreen(app, page) {
   await page.waitFor(`innerWidth === ${before.screenWidth} && innerHeight === ${before.screenHeight}`);
 }
 
-// Reports each load event of the frame `id` in `page` through a binding: the
+// Reports each load event of a frame of id `id` in `page` through a binding: the
 // address it loaded, when (wall clock) the event came and the frame document's
 // navigation started, and the document's own navigation timing.
 async function watchFrame(page, id) {
   await page.send('Runtime.addBinding', { name: '__benchFrameLoaded' });
   await page.evaluate((frameId) => {
-    const frame = document.getElementById(frameId);
-    frame.addEventListener('load', () => {
+    // Caught on its way down to any frame of that id: the page may put a new frame in the
+    // old one's place for each address.
+    document.addEventListener('load', (event) => {
+      const frame = event.target;
+      if (frame.id !== frameId) return;
       const loadAt = performance.timeOrigin + performance.now();
       let href = '';
       let started = null;
@@ -127,7 +130,7 @@ async function watchFrame(page, id) {
         href = 'unreadable: ' + e.message;
       }
       window.__benchFrameLoaded(JSON.stringify({ href, loadAt, started, ownLoad }));
-    });
+    }, true);
     return true;
   }, id);
 }

@@ -8,9 +8,12 @@
 // drawn), frames per second, and the CPU of the program's whole process tree. Then the
 // editor's heap and GPU objects before and after 50 style and count changes.
 //
-//   node bench/pages/particle_display.js [--seconds 20] [--settle 5] [--changes 50] [--built-in yes]
-// --built-in yes: only the display's built-in scene (nothing applied), three runs, medians.
-// under a display; bench/pages/particle_display.sh runs it under Xvfb.
+//   node bench/pages/particle_display.js [--seconds 20] [--settle 5] [--changes 50]
+//     [--built-in yes --video <file.mp4>]
+// --built-in yes: only the display's built-in scene (nothing applied), three runs, each
+// beside the looping video wallpaper of that file (its anchor, which has no bare page),
+// medians. Under a display; bench/pages/particle_display.sh makes the video and runs it
+// under Xvfb.
 
 const fs = require('node:fs');
 const http = require('node:http');
@@ -19,6 +22,7 @@ const { launch, REPO } = require('../../tests/e2e/lib/devtools');
 const { tree, idleCpu, privateKib, sleep } = require('../framework/proc');
 const { openInControl, contexts } = require('../../tests/e2e/lib/particle-look');
 const { defaults } = require('../shared/short');
+const { showLoopingVideo } = require('./looping_video');
 
 const VENDOR = path.join(REPO, 'frontend', 'vendor');
 
@@ -31,9 +35,11 @@ function options(argv) {
     else if (key === '--settle') out.settle = Number(value);
     else if (key === '--changes') out.changes = Number(value);
     else if (key === '--built-in') out.builtIn = value === 'yes';
+    else if (key === '--video') out.video = path.resolve(value);
     else throw new Error('unknown option ' + key);
   }
   if (!(out.seconds > 0) || !(out.settle >= 0) || !(out.changes > 0)) throw new Error('bad options');
+  if (out.builtIn && !out.video) throw new Error('--built-in yes needs --video <file.mp4>');
   return out;
 }
 
@@ -278,11 +284,23 @@ async function main() {
     if (opts.builtIn) {
       await control.evaluate(() => window.__VELMORA__.core.invoke('close_control_window', {}));
       const runs = [];
-      for (let k = 0; k < 3; k++) runs.push(await builtInScene(app, control, wallpaper, ids, opts));
+      for (let k = 0; k < 3; k++) {
+        const scene = await builtInScene(app, control, wallpaper, ids, opts);
+        await showLoopingVideo(control, wallpaper, opts.video);
+        await sleep(opts.settle * 1000);
+        const video = (await idleCpu(app.child.pid, opts.seconds)).program;
+        runs.push({ ...scene, video, ratio: video > 0 ? scene.cpu / video : null });
+      }
       const median = (key) => runs.map((r) => r[key]).sort((a, b) => a - b)[1];
-      console.log(`Built-in scene (nothing applied), wallpaper window ${await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`)}, ${opts.seconds} s each, 3 runs: ` +
-        `median ${median('fps').toFixed(1)} frames/s, CPU ${median('cpu').toFixed(1)} % of one core, ` +
-        `${(median('cpu') / 100 / median('fps')).toFixed(3)} CPU-s per frame; runs ${JSON.stringify(runs)}; load ${require('node:os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+      const f = (v, d = 1) => (v === null ? '-' : v.toFixed(d));
+      console.log(`Built-in scene (nothing applied), wallpaper window ${await wallpaper.evaluate(() => `${innerWidth}x${innerHeight}`)}, ` +
+        `${opts.seconds} s each, then the looping video wallpaper (${path.basename(opts.video)}) as long; CPU: the program's process tree, % of one core.\n`);
+      console.log('| run | frames/s | CPU % | CPU-s per frame | video wallpaper CPU % | CPU / video | load average |');
+      console.log('|---|---|---|---|---|---|---|');
+      const perFrame = (r) => (r.fps > 0 ? (r.cpu / 100 / r.fps).toFixed(3) : '-');
+      runs.forEach((r, k) => console.log(`| ${k + 1} | ${f(r.fps)} | ${f(r.cpu)} | ${perFrame(r)} | ${f(r.video)} | ${f(r.ratio, 2)} | ${f(r.load)} |`));
+      console.log(`| median | ${f(median('fps'))} | ${f(median('cpu'))} | ${perFrame({ cpu: median('cpu'), fps: median('fps') })} | ` +
+        `${f(median('video'))} | ${f(median('ratio'), 2)} | – |`);
       return;
     }
     const editor = await openInControl(control, 'lizi/index.html');

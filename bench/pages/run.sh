@@ -12,11 +12,7 @@ saves="${2:-30}"
 warmup="${3:-3}"
 export QTWEBENGINE_DISABLE_SANDBOX="${QTWEBENGINE_DISABLE_SANDBOX:-1}"
 
-if [ -z "${DISPLAY:-}" ]; then
-  QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-$(grep -v '^#' scripts/xvfb-engine-flags)}"
-  export QTWEBENGINE_CHROMIUM_FLAGS
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$saves" "$warmup"
-fi
+[ -n "${DISPLAY:-}" ] || exec bash bench/shared/own_display.sh bash "$0" "$build" "$saves" "$warmup"
 
 if [ ! -x "$build/src/main/velmora-desktop" ]; then
   echo "not built: $build/src/main/velmora-desktop (bash scripts/build.sh)" >&2

@@ -3,9 +3,9 @@
 #   source bench/shared/program.sh "$0" "$@"
 # Takes "--build <folder>" (default $VELMORA_BUILD, else build) out of the arguments into
 # $build, exported as VELMORA_BUILD, and the others into the array $args. Without a
-# display it runs the script again under Xvfb at 1920x1080 with a session bus and the
-# engine flags of scripts/xvfb-engine-flags (QTWEBENGINE_CHROMIUM_FLAGS, when set, is
-# kept); on a display it keeps the display's. As root the engine runs without its sandbox,
+# display it runs the script again on a display of its own (bench/shared/own_display.sh:
+# Xvfb at 1920x1080, a session bus, the engine flags for Xvfb); on a display it keeps the
+# display's. As root the engine runs without its sandbox,
 # which it refuses to run as root. The program is built first when the default build
 # folder has none; another folder without it ends the script.
 bench_script=$1
@@ -20,11 +20,7 @@ while [ $# -gt 0 ]; do
 done
 export VELMORA_BUILD="$build"
 
-if [ -z "${DISPLAY:-}" ]; then
-  QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-$(grep -v '^#' scripts/xvfb-engine-flags)}"
-  export QTWEBENGINE_CHROMIUM_FLAGS
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" bash "$bench_script" "${args[@]}"
-fi
+[ -n "${DISPLAY:-}" ] || exec bash bench/shared/own_display.sh bash "$bench_script" "${args[@]}"
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 if [ ! -x "$build/src/main/velmora-desktop" ]; then

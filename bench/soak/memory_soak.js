@@ -11,17 +11,22 @@
 // least-squares slope of each figure over the samples from the warm-up on, and the change
 // from the first of them to the last.
 //
-//   node bench/soak/memory_soak.js --video <file.mp4> [--minutes 120] [--interval 60] [--warmup 10]
-//     [--bare <binary>]
-// under a display; bench/soak/run.sh prepares everything and runs it. With --bare the
-// subject is the bare view (bench/bare_view) playing the same file in the same page: what
-// the engine's own memory does over the same run, without the program.
+// The anchor runs beside it all along, on an X display of its own: the bare view
+// (bench/bare_view) playing the same file in the same page, what the engine's own memory
+// does over the same time on the same machine. Each row gives both, with the ratio of the
+// trees' private dirty memory; the growth, both slopes and their difference (a ratio of two
+// slopes near zero would say nothing).
+//
+//   node bench/soak/memory_soak.js --video <file.mp4> --bare <binary> [--minutes 120] [--interval 60]
+//     [--warmup 10]
+// under a display; bench/soak/run.sh prepares everything and runs it.
 // VELMORA_BENCH_SHORT=1: a few seconds, three samples, no warm-up.
 
 const path = require('node:path');
 const { processMemory, sleep } = require('../framework/proc');
 const { startProgram, startBare, presentedFrames } = require('../framework/subjects');
 const { XWatch } = require('../framework/xwatch');
+const { startXvfb } = require('../../tests/e2e/lib/display');
 const { defaults } = require('../shared/short');
 
 function options(argv) {
@@ -37,7 +42,7 @@ function options(argv) {
     else if (key === '--bare') out.bare = path.resolve(value);
     else throw new Error('unknown option ' + key);
   }
-  if (!out.video) throw new Error('--video <file> is required');
+  if (!out.video || !out.bare) throw new Error('--video <file> and --bare <binary> are required');
   if (!(out.minutes > 0) || !(out.interval > 0) || !(out.warmup >= 0)) {
     throw new Error('--minutes and --interval must be > 0, --warmup >= 0');
   }
@@ -72,73 +77,97 @@ function slope(xs, ys) {
   return den > 0 ? num / den : 0;
 }
 
+const FIGURES = [['RSS of the tree', (r) => r.rss], ['PSS of the tree', (r) => r.pss], ['private dirty of the tree', (r) => r.dirty],
+  ...KINDS.map((kind) => [`private dirty of ${kind}`, (r) => r.byKind[kind]]), ['private dirty of the other processes', (r) => r.byKind.other],
+  ['JS heap of the page', (r) => r.heap / 1024]];
+
+const signed = (x, digits) => `${x >= 0 ? '+' : ''}${x.toFixed(digits)}`;
+
 function growth(rows, warmup) {
   const after = rows.filter((r) => r.minute >= warmup);
   if (after.length < 2) return [`growth after the ${warmup}-minute warm-up: too few samples (${after.length})`];
   const span = after[after.length - 1].minute - after[0].minute;
-  const figures = [['RSS of the tree', (r) => r.rss], ['PSS of the tree', (r) => r.pss], ['private dirty of the tree', (r) => r.dirty],
-    ...KINDS.map((kind) => [`private dirty of ${kind}`, (r) => r.byKind[kind]]), ['private dirty of the other processes', (r) => r.byKind.other],
-    ['JS heap of the page', (r) => r.heap / 1024]];
+  const minutes = after.map((r) => r.minute);
+  const change = (ys) => ys[ys.length - 1] - ys[0];
   return [
-    `Growth after the ${warmup}-minute warm-up, over ${span.toFixed(1)} min (${after.length} samples):`,
+    `Growth after the ${warmup}-minute warm-up, over ${span.toFixed(1)} min (${after.length} samples), the program beside the bare view:`,
     '',
-    '| figure | slope (MiB/min) | first to last (MiB) |',
-    '|---|---|---|',
-    ...figures.map(([name, value]) => {
-      const ys = after.map((r) => mib(value(r)));
-      const per = slope(after.map((r) => r.minute), ys);
-      return `| ${name} | ${per >= 0 ? '+' : ''}${per.toFixed(3)} | ${ys[ys.length - 1] - ys[0] >= 0 ? '+' : ''}${(ys[ys.length - 1] - ys[0]).toFixed(1)} |`;
+    '| figure | program slope (MiB/min) | bare view slope (MiB/min) | program − bare view (MiB/min) | program first to last (MiB) | bare view first to last (MiB) |',
+    '|---|---|---|---|---|---|',
+    ...FIGURES.map(([name, value]) => {
+      const ours = after.map((r) => mib(value(r.program)));
+      const bare = after.map((r) => mib(value(r.bare)));
+      const [a, b] = [slope(minutes, ours), slope(minutes, bare)];
+      return `| ${name} | ${signed(a, 3)} | ${signed(b, 3)} | ${signed(a - b, 3)} | ${signed(change(ours), 1)} | ${signed(change(bare), 1)} |`;
     }),
   ];
 }
 
+// A playing subject's sampler: its memory, its page's heap and the frames presented since
+// the last call.
+async function sampler(subject) {
+  await subject.page.waitFor('document.getElementById("local-video-player").currentTime > 1', { timeout: 30000 });
+  const frames = await presentedFrames(subject.page);
+  if (!frames) throw new Error('the wallpaper page shows no video');
+  let last = null;
+  return async () => {
+    const [presented, at] = [await frames(), performance.now()];
+    const fps = last && at > last.at ? (presented - last.presented) / ((at - last.at) / 1000) : null;
+    last = { presented, at };
+    const heap = await subject.page.evaluate('performance.memory.usedJSHeapSize');
+    return { heap, fps, ...sample(subject.pid) };
+  };
+}
+
 (async () => {
   const opts = options(process.argv.slice(2));
-  console.log(`Memory of ${opts.bare ? 'the bare view' : 'the program'} looping ${path.basename(opts.video)} as its wallpaper: ${opts.minutes} min, ` +
-    `a sample every ${opts.interval} s, warm-up ${opts.warmup} min; flags \`${process.env.QTWEBENGINE_CHROMIUM_FLAGS || '(none)'}\`; ` +
-    `${require('node:os').cpus().length} cores`);
+  console.log(`Memory of the program looping ${path.basename(opts.video)} as its wallpaper, the bare view playing it beside it: ` +
+    `${opts.minutes} min, a sample every ${opts.interval} s, warm-up ${opts.warmup} min; flags ` +
+    `\`${process.env.QTWEBENGINE_CHROMIUM_FLAGS || '(none)'}\`; ${require('node:os').cpus().length} cores`);
   const watch = new XWatch();
   await watch.ready();
-  const subject = opts.bare ? await startBare(watch, opts.bare, { video: opts.video }) : await startProgram(watch, { video: opts.video });
+  const display = await startXvfb();
+  const bareWatch = new XWatch({ display });
+  await bareWatch.ready();
+  const subjects = [];
   const rows = [];
   try {
-    await subject.page.waitFor('document.getElementById("local-video-player").currentTime > 1', { timeout: 30000 });
-    const frames = await presentedFrames(subject.page);
-    if (!frames) throw new Error('the wallpaper page shows no video');
+    subjects.push(await startProgram(watch, { video: opts.video }));
+    subjects.push(await startBare(bareWatch, opts.bare, { video: opts.video, env: { DISPLAY: display } }));
+    const samplers = await Promise.all(subjects.map(sampler));
     console.log('');
     console.log('| minute | load average | processes | RSS of the tree (MiB) | PSS of the tree (MiB) | private dirty of the tree (MiB) | ' +
-      `${KINDS.map((k) => `private dirty ${k} (MiB)`).join(' | ')} | private dirty other (MiB) | JS heap of the page (MiB) | frames presented /s |`);
-    console.log(`|${Array(9 + KINDS.length).fill('---').join('|')}|`);
+      `${KINDS.map((k) => `private dirty ${k} (MiB)`).join(' | ')} | private dirty other (MiB) | JS heap of the page (MiB) | frames presented /s | ` +
+      'bare view: processes | bare view: PSS (MiB) | bare view: private dirty (MiB) | bare view: JS heap (MiB) | bare view: frames /s | ' +
+      'private dirty program / bare view |');
+    console.log(`|${Array(15 + KINDS.length).fill('---').join('|')}|`);
     // Stopped early (SIGINT, SIGTERM), it still stops the program and gives the growth so far.
     let stopping = false;
     const stopped = new Promise((resolve) => {
       for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => { stopping = true; resolve(); });
     });
     const started = performance.now();
-    let lastFrames = 0;
-    let lastAt = started;
+    const fps = (x) => (x === null ? '–' : x.toFixed(1));
     for (;;) {
-      const now = performance.now();
-      const minute = (now - started) / 60000;
-      const presented = await frames();
-      const fps = now > lastAt ? (presented - lastFrames) / ((now - lastAt) / 1000) : null;
-      [lastFrames, lastAt] = [presented, now];
-      const heap = await subject.page.evaluate('performance.memory.usedJSHeapSize');
-      const row = { minute, heap, ...sample(subject.pid) };
-      rows.push(row);
+      const minute = (performance.now() - started) / 60000;
+      const [program, bare] = await Promise.all(samplers.map((next) => next()));
+      rows.push({ minute, program, bare });
+      const row = program;
       console.log(`| ${minute.toFixed(1)} | ${loadAverage()} | ${row.count} | ${mib(row.rss).toFixed(1)} | ${mib(row.pss).toFixed(1)} | ` +
         `${mib(row.dirty).toFixed(1)} | ` +
         `${KINDS.map((k) => mib(row.byKind[k]).toFixed(1)).join(' | ')} | ${mib(row.byKind.other).toFixed(1)} | ` +
-        `${(row.heap / 1048576).toFixed(1)} | ` +
-        `${rows.length > 1 ? fps.toFixed(1) : '–'} |`);
+        `${(row.heap / 1048576).toFixed(1)} | ${fps(row.fps)} | ` +
+        `${bare.count} | ${mib(bare.pss).toFixed(1)} | ${mib(bare.dirty).toFixed(1)} | ${(bare.heap / 1048576).toFixed(1)} | ${fps(bare.fps)} | ` +
+        `${(row.dirty / bare.dirty).toFixed(2)} |`);
       if (minute >= opts.minutes || stopping) break;
       await Promise.race([stopped,
         sleep(Math.min(opts.interval * 1000, Math.max(0, opts.minutes * 60000 - (performance.now() - started))) || 1)]);
       if (stopping) break;
     }
   } finally {
-    await subject.stop();
+    await Promise.all(subjects.map((s) => s.stop()));
     watch.stop();
+    bareWatch.stop();
   }
   console.log('\n' + growth(rows, opts.warmup).join('\n'));
 })().catch((e) => {

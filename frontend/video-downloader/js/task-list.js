@@ -8,6 +8,8 @@ const { el, failureText, taskFailure } = ToolPage;
 const taskList = document.getElementById('taskList');
 let refreshing = false;
 let refreshAgain = false;
+let lastRead = -Infinity;
+let progressTimer = null;
 
 // The error status is the word "Error" (its text in the task's error field) or
 // {"Error": text}. A task that stopped short shows no speed: the last one measured
@@ -143,6 +145,7 @@ export async function refreshTasks() {
   try {
     do {
       refreshAgain = false;
+      lastRead = performance.now();
       try {
         const tasks = await commands.downloadTasks();
         renderTasks(Array.isArray(tasks) ? tasks : []);
@@ -153,6 +156,24 @@ export async function refreshTasks() {
   } finally {
     refreshing = false;
   }
+}
+
+// The tool prints a progress line for every block it reads, a hundred a second from a
+// fast server, and each one comes as an event: a read of the list for every one would
+// cost more than the download. They are read at most every PROGRESS_READ_MS, the first
+// after a pause at once and the last one always.
+const PROGRESS_READ_MS = 200;
+export function refreshOnProgress() {
+  if (progressTimer !== null) return;
+  const wait = lastRead + PROGRESS_READ_MS - performance.now();
+  if (wait <= 0) {
+    refreshTasks();
+    return;
+  }
+  progressTimer = setTimeout(() => {
+    progressTimer = null;
+    refreshTasks();
+  }, wait);
 }
 
 // Cancel and removal: the command, then its toast and a refresh.

@@ -418,6 +418,7 @@ describe('generic downloader: the task list', () => {
     await page.mouse.down();
     api.answer('get_generic_download_tasks', [genericTask({ id: 'd', status: 'Downloading', progress: 6, speed: '1.10MiB/s' })]);
     await api.emit('generic-download-progress', ['d', '[download]   6.0% of 10.00MiB at 1.10MiB/s ETA 00:09']);
+    await page.clock.runFor(200); // progress is read at most every 200 ms
     await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '6.0%');
     await page.mouse.up();
     await toastShown(page, '任务已取消', 'success');
@@ -452,6 +453,76 @@ describe('generic downloader: the task list', () => {
     await api.emit('generic-download-completed', 'task_1');
     await toastShown(page, '下载完成！', 'success');
     await until(() => reads() === 5);
+    await context.close();
+  });
+
+  // A fast server has the tool print a hundred progress lines a second: the page reads the
+  // list for the first line after a pause at once, then at most every 200 ms, and always
+  // after the last line, so the bar and the speed move at any pace and end where the task is.
+  it('reads the list for progress at once after a pause, then at most every 200 ms, the last line always', async () => {
+    const { page, api, context } = await openTool({ check_ytdlp_exists: '2025.01.15' });
+    const reads = () => api.commands('get_generic_download_tasks').length;
+    const shown = () => page.evaluate(() => [document.querySelector('.task-progress').textContent, document.querySelector('.task-speed').textContent]);
+    const line = (p) => api.emit('generic-download-progress', ['task_1', `[download]  ${p}.0% of 1.00GiB at 400.00MiB/s ETA 00:02`]);
+    assert.equal(reads(), 1);
+    await page.clock.runFor(300);
+
+    api.answer('get_generic_download_tasks', [genericTask({ status: 'Downloading', progress: 1, speed: '400.00MiB/s' })]);
+    await line(1);
+    await until(() => reads() === 2, 'the read of the first line');
+    await page.waitForFunction(() => document.querySelector('.task-progress') && document.querySelector('.task-progress').textContent === '1.0%');
+    api.answer('get_generic_download_tasks', [genericTask({ status: 'Downloading', progress: 30, speed: '410.00MiB/s' })]);
+    for (let p = 2; p <= 30; p++) await line(p);
+    await page.clock.runFor(199);
+    await settle(page);
+    assert.equal(reads(), 2, 'no read within 200 ms of the last');
+    await page.clock.runFor(1);
+    await until(() => reads() === 3, 'the read after the burst');
+    await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '30.0%');
+    assert.deepEqual(await shown(), ['30.0%', '410.00MiB/s']);
+
+    // A slow server: a line a second, each read at once.
+    await page.clock.runFor(1000);
+    api.answer('get_generic_download_tasks', [genericTask({ status: 'Downloading', progress: 31, speed: '10.00KiB/s' })]);
+    await line(31);
+    await until(() => reads() === 4, 'the read of a line after a pause');
+    await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '31.0%');
+    assert.deepEqual(await shown(), ['31.0%', '10.00KiB/s']);
+    await context.close();
+  });
+
+  it('drawn in software, a bar moves to its new figure in 100 ms steps and holds still between them', async () => {
+    const { page, api, context } = await openTool({
+      check_ytdlp_exists: '2025.01.15',
+      get_generic_download_tasks: [genericTask({ status: 'Downloading', progress: 10 })],
+    });
+    assert.equal(await page.evaluate(() => FramePace.drawnInSoftware()), true, 'this browser draws without a GPU');
+    // The bar's drawn width in per cent of its track, and its transitions' states.
+    const bar = () => page.evaluate(() => {
+      const fill = document.querySelector('.task-item .bar-fill');
+      return {
+        width: Math.round((fill.getBoundingClientRect().width / fill.parentElement.getBoundingClientRect().width) * 100),
+        moving: fill.getAnimations().map((a) => a.playState),
+      };
+    });
+    await page.clock.runFor(1000);
+    assert.deepEqual(await bar(), { width: 10, moving: [] });
+    api.answer('get_generic_download_tasks', [genericTask({ status: 'Downloading', progress: 90 })]);
+    await api.emit('generic-download-progress', ['task_1', '[download]  90.0% of 1.00GiB at 1.00MiB/s ETA 00:02']);
+    await page.waitForFunction(() => document.querySelector('.task-progress').textContent === '90.0%');
+    const held = await bar();
+    assert.deepEqual(held.moving, ['paused'], 'the transition is held');
+    // Steps land on the page clock's 100 ms beat: to the next one, then one step on.
+    await page.clock.runFor(100);
+    const first = await bar();
+    await page.clock.runFor(99);
+    assert.deepEqual(await bar(), first, 'nothing moves between steps');
+    await page.clock.runFor(1);
+    const second = await bar();
+    assert.ok(first.width >= 10 && second.width > first.width && second.width < 90, `${first.width} then ${second.width}`);
+    // The 0.3 s transition has ended by its third step at the latest.
+    await page.clock.runFor(300);
+    assert.deepEqual(await bar(), { width: 90, moving: [] });
     await context.close();
   });
 
