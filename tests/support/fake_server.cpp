@@ -36,10 +36,20 @@ void FakeServer::start() {
 }
 
 void FakeServer::stop() {
+  {
+    std::lock_guard lock(hold_mutex_);
+    stopping_ = true;
+  }
+  hold_end_.notify_all();
   if (thread_.joinable()) {
     server_->stop();
     thread_.join();
   }
+}
+
+bool FakeServer::hold(std::chrono::milliseconds most) {
+  std::unique_lock lock(hold_mutex_);
+  return hold_end_.wait_for(lock, most, [this] { return stopping_; });
 }
 
 std::string FakeServer::base() const {

@@ -249,9 +249,10 @@ class RealTool : public ::testing::Test {
   test::EnvGuard proxies[6] = {{"http_proxy", std::nullopt},  {"https_proxy", std::nullopt},
                                {"HTTP_PROXY", std::nullopt},  {"HTTPS_PROXY", std::nullopt},
                                {"all_proxy", std::nullopt},   {"ALL_PROXY", std::nullopt}};
-  test::FakeServer server;
   Gate gate;
   std::string clip_a, clip_b, base;
+  // After what its handlers read: it stops, and joins them, before those go.
+  test::FakeServer server;
   fs::path downloads;
   std::optional<test::DownloaderPage> page;
 };
