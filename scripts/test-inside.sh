@@ -119,6 +119,13 @@ duration() {
   printf '%dm%02ds' $((s / 60)) $((s % 60))
 }
 
+# The wall time of a suite or a build step, in seconds.
+wall() {
+  local real rest
+  read -r real rest <"$logs/$1.time"
+  echo "$real"
+}
+
 # The pinned libraries, which the page tests compare with the shipped copies. Before
 # the build: the front-end folder is what the build embeds, and it reads it as it starts.
 if ! npm_ci frontend; then
@@ -139,7 +146,7 @@ while [ ${#jobs[@]} -gt 0 ]; do
   unset "jobs[$ended]"
   case $name in
     program)
-      build_line="build: the program $(duration "$(cat "$logs/program.time")")"
+      build_line="build: the program $(duration "$(wall program)")"
       if [ "$(cat "$logs/program.rc")" -eq 0 ]; then
         start e2e
         start build
@@ -150,7 +157,7 @@ while [ ${#jobs[@]} -gt 0 ]; do
       fi
       ;;
     build)
-      build_line="$build_line, everything $(duration "$(awk '{ s += $1 } END { print s }' "$logs/program.time" "$logs/build.time")")"
+      build_line="$build_line, everything $(duration "$(awk -v a="$(wall program)" -v b="$(wall build)" 'BEGIN { print a + b }')")"
       if [ "$(cat "$logs/build.rc")" -eq 0 ]; then
         start native
         start bench
