@@ -10,7 +10,7 @@ const { appConfig } = require('../support/records');
 const { component, wallpaperFile, cacheRecord } = require('../support/custom-wallpapers');
 const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
 const { SCHEDULE_SIZES } = require('../support/layout-cases');
-const { openEditor, dragKind, dragBy, field, setField } = require('../support/custom-editor');
+const { openEditor, dragKind, dragBy, field, setField, refitted } = require('../support/custom-editor');
 
 let env;
 before(async () => {
@@ -304,6 +304,7 @@ describe('custom wallpaper editor: component kinds', () => {
       await setField(page, '宽度', width);
       await setField(page, '高度', height);
       await page.clock.runFor(150);
+      await refitted(page, '#component-2 .component-content');
       const [shown] = await page.evaluate(scheduleBoxes, '#component-2');
       assert.deepEqual([shown.size, shown.faults], [[width, height], []], what);
       if (width >= 300) assert.deepEqual([shown.looks, shown.texts], ['component-content schedule', ALL], what);
