@@ -418,16 +418,19 @@ class App {
 
   // Kills the program (SIGKILL) unless it has ended already, and every process of its
   // own with it (the engine's, and the guardians that end the tools it started); removes
-  // the temporary home it was started with. The exit code and signal. The program's own
-  // exit (its steps, its lines, what it leaves) is for the tests of the exit, which ask
-  // for it themselves (exit_app, a signal) and await `exited`.
-  async stop() {
+  // the temporary home it was started with. The exit code and signal.
+  // `graceful`: the program's own exit instead (SIGTERM, then SIGKILL after `timeout`), for
+  // a test that starts the program again on the same home and reads what the pages stored
+  // (the engine writes some of it only as it exits).
+  async stop({ graceful = false, timeout = 5000 } = {}) {
     for (const page of this._pages) page.close();
     let own = [];
     if (this.child.exitCode === null && this.child.signalCode === null) {
       own = ownProcesses(this.child.pid);
-      this.child.kill('SIGKILL');
+      this.child.kill(graceful ? 'SIGTERM' : 'SIGKILL');
+      const timer = graceful ? setTimeout(() => this.child.kill('SIGKILL'), timeout) : null;
       await this.exited;
+      clearTimeout(timer);
     }
     await endAll(own);
     const result = await this.exited;
