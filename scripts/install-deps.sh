@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake pkg-config ccache ninja-build
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   libgl-dev
   libcurl4-openssl-dev libidn2-dev libssl-dev nlohmann-json3-dev libbrotli-dev libre2-dev libsecret-1-dev

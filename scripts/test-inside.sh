@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The build and the test run, inside the session bus and the X display of test.sh.
 #
-# The page suite needs no build (Chromium and the files of frontend/), so it starts at once
-# and runs beside the build, which makes warnings errors; the native suite and a small
-# Release build as a user makes it follow the build, the end-to-end suite (the
-# whole program per file, its WebGL pages drawn in software) follows the page suite, and
-# the benchmark suite (each benchmark in its short mode, one program at a time) starts in
-# the room the first of the native and page suites leaves when it ends. Each suite's
+# Each suite starts as soon as what it needs is there: the page suite (Chromium and the
+# files of frontend/) at once, beside the build; the end-to-end suite (the whole program
+# per file) once the program is built, which the build makes first; the native suite,
+# the benchmark suite (each benchmark in its short mode) and a small Release build as a
+# user makes it once the build is done. The build makes warnings errors. Each suite's
 # output is kept and shown once it has ended; a suite that fails does not stop the
 # others. One line per suite closes the run, and the exit code is non-zero if any failed.
 set -uo pipefail
@@ -14,22 +13,32 @@ cd "$(dirname "$0")/.."
 
 cores=$(nproc)
 half=$(( cores / 2 > 0 ? cores / 2 : 1 ))
-quarter=$(( cores / 4 > 0 ? cores / 4 : 1 ))
+# Each end-to-end file runs the whole program, its WebGL pages drawn in software: half
+# the cores keep it beside the other suites, and each file's programs take up to 1 GiB.
+free_gib=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+e2e_jobs=$(( free_gib < half ? free_gib : half ))
+(( e2e_jobs > 0 )) || e2e_jobs=1
 : "${VELMORA_NATIVE_JOBS:=$half}"
 # A page test file waits on its Chromium more than it works: one per core.
 : "${VELMORA_PAGE_JOBS:=$cores}"
-: "${VELMORA_E2E_JOBS:=$quarter}"
+: "${VELMORA_E2E_JOBS:=$e2e_jobs}"
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/velmora-tests.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 
-# The packages of the node suites; the frontend's are the pinned libraries, which the page
-# tests compare with the shipped copies.
-install_node_packages() {
-  local dir
-  for dir in frontend tests/pages tests/e2e; do
-    (cd "$dir" && npm ci --no-audit --no-fund --silent) || { echo "npm ci failed in $dir"; return 1; }
-  done
+# The packages of a node suite's folder; a failure counts as one of the suite's.
+npm_ci() {
+  (cd "$1" && npm ci --no-audit --no-fund --silent) || { echo "✖ npm ci failed in $1"; return 1; }
+}
+
+# What the end-to-end suite runs: the program and the framework's probe program.
+program_step() {
+  VELMORA_WERROR=ON bash scripts/build.sh velmora-desktop framework_qt_probe
+}
+
+# Everything else: the tests, the tools, the benchmarks' own programs.
+build_step() {
+  VELMORA_WERROR=ON bash scripts/build.sh
 }
 
 native_suite() {
@@ -38,6 +47,7 @@ native_suite() {
 
 pages_suite() {
   local rc=0
+  npm_ci tests/pages || return 1
   (cd tests/pages && npm run --silent lint) || { echo "lint failed"; echo "✖ lint"; rc=1; }
   (cd tests/pages && node --test --test-reporter=spec --test-concurrency="$VELMORA_PAGE_JOBS" test/) || rc=1
   return $rc
@@ -46,6 +56,7 @@ pages_suite() {
 # Each end-to-end file on an X display of its own: files side by side never take each
 # other's clicks, keys or focus.
 e2e_suite() {
+  npm_ci tests/e2e || return 1
   (cd tests/e2e && VELMORA_E2E_OWN_DISPLAY=1 node --test --test-reporter=spec --test-concurrency="$VELMORA_E2E_JOBS")
 }
 
@@ -70,11 +81,24 @@ bench_suite() {
   bash bench/short.sh build
 }
 
-# Runs one suite into its log, with its exit code, wall time and CPU time beside it.
-run_suite() {
-  local name=$1
-  local TIMEFORMAT='%R %U %S'
-  { time "${name}_suite" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.rc"; } 2>"$logs/$name.time"
+# Runs a suite or a build step into its log, with its exit code, wall time and CPU time
+# beside it, in the background; jobs maps its process to its name.
+declare -A jobs=()
+start() {
+  local name=$1 fn=${1}_suite
+  [[ $name = program || $name = build ]] && fn=${1}_step
+  {
+    local TIMEFORMAT='%R %U %S'
+    { time "$fn" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.rc"; } 2>"$logs/$name.time"
+  } &
+  jobs[$!]=$name
+}
+
+# A suite that cannot run: why, in its log, as one failure.
+not_run() {
+  echo "not run: $2" >"$logs/$1.log"
+  echo 1 >"$logs/$1.rc"
+  echo "0 0 0" >"$logs/$1.time"
 }
 
 # "passed failed" of a suite, read from its runner's closing lines; a suite whose runner
@@ -86,7 +110,7 @@ counts() {
       awk '{ print $1 - $2, $2 }'
   else
     awk '/^ℹ pass / { p += $3 } /^ℹ fail / { f += $3 } /^ℹ cancelled / { f += $3 } /^✖ lint$/ { f += 1 }
-         END { if (p + f > 0) print p, f }' "$log"
+         /^✖ npm ci failed/ { f += 1 } END { if (p + f > 0) print p, f }' "$log"
   fi
 }
 
@@ -95,62 +119,68 @@ duration() {
   printf '%dm%02ds' $((s / 60)) $((s % 60))
 }
 
-if ! install_node_packages; then
+# The wall time of a suite or a build step, in seconds.
+wall() {
+  local real rest
+  read -r real rest <"$logs/$1.time"
+  echo "$real"
+}
+
+# The pinned libraries, which the page tests compare with the shipped copies. Before
+# the build: the front-end folder is what the build embeds, and it reads it as it starts.
+if ! npm_ci frontend; then
   echo "0 passed, 1 failed"
   exit 1
 fi
 
-# Builds into build/ with warnings as errors, timed; its output is shown only if it fails.
-build() {
-  local TIMEFORMAT='%R'
-  { time VELMORA_WERROR=ON bash scripts/build.sh >"$logs/build.log" 2>&1; echo $? >"$logs/build.rc"; } 2>"$logs/build.time"
-}
-
 suites=(native pages e2e bench release)
-declare -A suite_of=()
-run_suite pages &
-suite_of[$!]=pages
-build
-# The Release build after the test build, whose CPU it would take.
-run_suite release &
-suite_of[$!]=release
-built=$(cat "$logs/build.rc")
-build_line="build $(duration "$(cat "$logs/build.time")")"
-if [ "$built" -eq 0 ]; then
-  run_suite native &
-  suite_of[$!]=native
-else
-  build_line="$build_line, FAILED: native, end-to-end and benchmark suites not run"
-  echo "=================== build ==================="
-  tail -50 "$logs/build.log"
-  for name in native e2e bench; do
-    echo "not run: the build failed" >"$logs/$name.log"
-    echo 1 >"$logs/$name.rc"
-    echo "0 0 0" >"$logs/$name.time"
-  done
-fi
-# Each suite's output as soon as it has ended. The end-to-end suite starts once the page
-# suite is done: its WebGL pages draw in software, and beside a full page suite they wait
-# on the machine instead of on the program. The benchmark suite starts once the native or
-# the page suite has ended: beside the end-to-end suite alone it would outlast it.
-bench_started=
-while [ ${#suite_of[@]} -gt 0 ]; do
+start pages
+start program
+build_line=
+# Each suite's output as soon as it has ended; each build step's only if it failed.
+while [ ${#jobs[@]} -gt 0 ]; do
   ended=
-  wait -n -p ended "${!suite_of[@]}" || true
+  wait -n -p ended "${!jobs[@]}" || true
   [ -n "$ended" ] || break
-  name=${suite_of[$ended]}
-  unset "suite_of[$ended]"
-  if [ "$name" = pages ] && [ "$built" -eq 0 ]; then
-    run_suite e2e &
-    suite_of[$!]=e2e
-  fi
-  if [ "$built" -eq 0 ] && [ -z "$bench_started" ] && { [ "$name" = native ] || [ "$name" = pages ]; }; then
-    bench_started=1
-    run_suite bench &
-    suite_of[$!]=bench
-  fi
-  echo "=================== $name ==================="
-  cat "$logs/$name.log"
+  name=${jobs[$ended]}
+  unset "jobs[$ended]"
+  case $name in
+    program)
+      build_line="build: the program $(duration "$(wall program)")"
+      if [ "$(cat "$logs/program.rc")" -eq 0 ]; then
+        start e2e
+        start build
+      else
+        build_line="$build_line: FAILED, native, end-to-end and benchmark suites not run"
+        for suite in native e2e bench; do not_run "$suite" "the build failed"; done
+        start release
+      fi
+      ;;
+    build)
+      build_line="$build_line, everything $(duration "$(awk -v a="$(wall program)" -v b="$(wall build)" 'BEGIN { print a + b }')")"
+      if [ "$(cat "$logs/build.rc")" -eq 0 ]; then
+        start native
+        start bench
+      else
+        build_line="$build_line: FAILED, native and benchmark suites not run"
+        for suite in native bench; do not_run "$suite" "the build failed"; done
+      fi
+      # After the test build, whose CPU it would take.
+      start release
+      ;;
+  esac
+  case $name in
+    program | build)
+      if [ "$(cat "$logs/$name.rc")" -ne 0 ]; then
+        echo "=================== build ==================="
+        tail -50 "$logs/$name.log"
+      fi
+      ;;
+    *)
+      echo "=================== $name ==================="
+      cat "$logs/$name.log"
+      ;;
+  esac
 done
 
 status=0

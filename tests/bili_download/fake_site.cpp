@@ -35,14 +35,8 @@ FakeSite::FakeSite() { serve(); }
 
 FakeSite::FakeSite(const TlsIdentity& tls) : server_(tls) { serve(); }
 
-FakeSite::~FakeSite() {
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  closing_.notify_all();
-  server_.stop();
-}
+// Before the members its handlers read go.
+FakeSite::~FakeSite() { server_.stop(); }
 
 void FakeSite::serve() {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
@@ -63,9 +57,9 @@ void FakeSite::serve() {
       res.set_content("no such path", "text/plain");
       return;
     }
-    if (req.method == "HEAD" && answer.head_hold.count() > 0) {
-      std::unique_lock lock(mutex_);
-      if (!closing_.wait_for(lock, answer.head_hold, [this] { return closed_; })) ++held_answered_[req.path];
+    if (req.method == "HEAD" && answer.head_hold.count() > 0 && !server_.hold(answer.head_hold)) {
+      std::lock_guard lock(mutex_);
+      ++held_answered_[req.path];
     }
     res.status = answer.status;
     for (const auto& [k, v] : answer.headers) res.set_header(k, v);
@@ -90,12 +84,11 @@ void FakeSite::serve() {
         sink.done();
         return true;
       }
-      if (offset > 0) {
-        std::unique_lock lock(mutex_);
-        if (closing_.wait_for(lock, delay, [this, &path] { return closed_ || released_.count(path) > 0; }) &&
-            closed_) {
-          return false;
-        }
+      if (offset > 0 && server_.hold(delay, [this, &path] {
+            std::lock_guard lock(mutex_);
+            return released_.count(path) > 0;
+          })) {
+        return false;
       }
       size_t n = std::min(piece, body->size() - offset);
       {
@@ -167,7 +160,7 @@ void FakeSite::release(const std::string& path) {
     std::lock_guard lock(mutex_);
     released_.insert(path);
   }
-  closing_.notify_all();
+  server_.wake();
 }
 
 std::size_t FakeSite::bytes_offered(const std::string& path) const {

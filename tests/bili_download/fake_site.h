@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -76,8 +75,6 @@ class FakeSite {
   void serve();
   FakeServer server_;
   mutable std::mutex mutex_;
-  std::condition_variable closing_;
-  bool closed_ = false;
   std::map<std::string, Answer> answers_;
   std::vector<SeenRequest> seen_;
   std::map<std::string, int> whole_sent_, held_answered_;

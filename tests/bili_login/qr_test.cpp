@@ -83,7 +83,7 @@ TEST_F(QrTest, AnOversizedOrBrokenAnswerGivesAShortError) {
     auto r = get_qr_code();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "获取二维码失败: body larger than 4194304 bytes");
-    EXPECT_LT(sent->sent.load(), 64ull * 1024 * 1024) << "the transfer stops near the limit";
+    EXPECT_LT(sent->sent.load(), test::flood_stops_within(4194304)) << "the transfer stops near the limit";
   }
   const std::string broken = R"({"code":0,"data":{"url":")" + std::string(3 * 1024 * 1024, 'a');
   on(kGenerate, test::answer(broken));

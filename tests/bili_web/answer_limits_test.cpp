@@ -12,9 +12,6 @@
 namespace velmora::bili_web {
 namespace {
 
-// Loopback buffers hold a few MiB; a transfer that ran on would send the whole 2 GiB.
-constexpr std::uint64_t kStopsWithin = 64ull * 1024 * 1024;
-
 class AnswerLimits : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,6 +31,7 @@ class AnswerLimits : public ::testing::Test {
 
 TEST_F(AnswerLimits, TheSitesJsonAnswersAreHeldToAFewMiB) {
   const std::string refused = "body larger than 4194304 bytes";
+  const std::uint64_t stops_within = test::flood_stops_within(kJsonBodyLimit);
   for (const char* query : {"", "?length=1"}) {
     SCOPED_TRACE(query);
     sent->sent = 0;
@@ -43,13 +41,13 @@ TEST_F(AnswerLimits, TheSitesJsonAnswersAreHeldToAFewMiB) {
     auto r = site_send(std::move(search));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), refused);
-    EXPECT_LT(sent->sent.load(), kStopsWithin);
+    EXPECT_LT(sent->sent.load(), stops_within);
 
     sent->sent = 0;
     auto login = http::send(site_request("GET", site.base() + "/flood" + query));
     ASSERT_FALSE(login.ok());
     EXPECT_EQ(login.error(), refused);
-    EXPECT_LT(sent->sent.load(), kStopsWithin);
+    EXPECT_LT(sent->sent.load(), stops_within);
   }
   SiteRequest exact;
   exact.request.url = site.base() + "/limit";

@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "support/fake_server.h"
 #include "support/flood_answer.h"
@@ -44,8 +42,7 @@ class HttpTest : public ::testing::Test {
       res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
         sink.write("x", 1);
         // Sends nothing more until the test is over: a stalled answer.
-        std::unique_lock lock(stall_mutex);
-        stall_end.wait_for(lock, std::chrono::seconds(20), [this] { return stall_over; });
+        site.hold(std::chrono::seconds(20));
         sink.done();
         return true;
       });
@@ -61,16 +58,6 @@ class HttpTest : public ::testing::Test {
     });
     site.start();
   }
-  void TearDown() override {
-    {
-      std::lock_guard lock(stall_mutex);
-      stall_over = true;
-    }
-    stall_end.notify_all();
-  }
-  std::mutex stall_mutex;
-  std::condition_variable stall_end;
-  bool stall_over = false;
   std::shared_ptr<test::FloodCount> flooded = std::make_shared<test::FloodCount>();
   test::FakeServer site;
 };
@@ -140,7 +127,7 @@ TEST_F(HttpTest, StreamedBodiesReachTheirReader) {
 
 // A body over its limit never fills the memory or the disk: one that announces its length is
 // refused before any of it is read, one that does not as the limit passes, and
-// either way the transfer stops there (the server's loopback buffers hold a few MiB).
+// either way the transfer stops there, short of what the loopback's buffers hold.
 TEST_F(HttpTest, AnAnswerOverItsLimitIsRefusedBeforeItIsRead) {
   auto exact = http::send({.url = site.base() + "/big", .max_body_bytes = 100000});
   ASSERT_TRUE(exact.ok()) << exact.error();
@@ -149,14 +136,14 @@ TEST_F(HttpTest, AnAnswerOverItsLimitIsRefusedBeforeItIsRead) {
   ASSERT_FALSE(one_over.ok());
   EXPECT_EQ(one_over.error(), "body larger than 99999 bytes");
 
-  constexpr std::uint64_t kStopsWithin = 64ull * 1024 * 1024;
+  const std::uint64_t stops_within = test::flood_stops_within(1024 * 1024);
   for (const char* path : {"/flood", "/flood-length"}) {
     SCOPED_TRACE(path);
     flooded->sent = 0;
     auto r = http::send({.url = site.base() + path, .max_body_bytes = 1024 * 1024});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "body larger than 1048576 bytes");
-    EXPECT_LT(flooded->sent.load(), kStopsWithin) << "of " << 2 * test::kGiB;
+    EXPECT_LT(flooded->sent.load(), stops_within) << "of " << 2 * test::kGiB;
   }
   // Streamed to a reader (a download to disk), the limit holds the same way, and
   // not a byte past it reaches the reader.
@@ -176,7 +163,7 @@ TEST_F(HttpTest, AnAnswerOverItsLimitIsRefusedBeforeItIsRead) {
     if (std::string(path) == "/flood-length") {
       EXPECT_EQ(got, 0u);  // refused by its length
     }
-    EXPECT_LT(flooded->sent.load(), kStopsWithin) << "of " << 2 * test::kGiB;
+    EXPECT_LT(flooded->sent.load(), stops_within) << "of " << 2 * test::kGiB;
   }
   // Without a limit the reader alone decides.
   std::uint64_t streamed = 0;

@@ -36,10 +36,26 @@ void FakeServer::start() {
 }
 
 void FakeServer::stop() {
+  {
+    std::lock_guard lock(hold_mutex_);
+    stopping_ = true;
+  }
+  hold_end_.notify_all();
   if (thread_.joinable()) {
     server_->stop();
     thread_.join();
   }
+}
+
+bool FakeServer::hold(std::chrono::milliseconds most, const std::function<bool()>& over) {
+  std::unique_lock lock(hold_mutex_);
+  hold_end_.wait_for(lock, most, [&] { return stopping_ || (over && over()); });
+  return stopping_;
+}
+
+void FakeServer::wake() {
+  std::lock_guard lock(hold_mutex_);
+  hold_end_.notify_all();
 }
 
 std::string FakeServer::base() const {

@@ -7,11 +7,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "support/fake_server.h"
+#include "support/flood_answer.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "video_downloader/test_tools.h"
@@ -47,43 +46,13 @@ Handler not_found() {
   return [](const httplib::Request&, httplib::Response& res) { res.status = 404; };
 }
 
-// A host that never stops sending, with a Content-Length of 2 GiB or none; sent counts
-// what it got onto the connection.
-Handler endless(std::shared_ptr<std::atomic<std::uint64_t>> sent, bool announce_length) {
+// A host that sends 2 GiB, with its Content-Length or without one; sent counts what it
+// handed to the connection.
+Handler flooding(std::shared_ptr<test::FloodCount> sent, bool announce_length) {
   return [sent, announce_length](const httplib::Request&, httplib::Response& res) {
-    auto block = std::make_shared<std::string>(256 * 1024, 'z');
-    auto write = [sent, block](httplib::DataSink& sink) {
-      if (!sink.write(block->data(), block->size())) return false;
-      *sent += block->size();
-      return true;
-    };
-    if (announce_length) {
-      res.set_content_provider(std::size_t{2} << 30, "application/octet-stream",
-                               [write](size_t, size_t, httplib::DataSink& sink) { return write(sink); });
-    } else {
-      res.set_chunked_content_provider("application/octet-stream",
-                                       [write](size_t, httplib::DataSink& sink) { return write(sink); });
-    }
+    test::flood(res, sent, "", 2 * test::kGiB, announce_length);
   };
 }
-
-// Holds a stalled answer until the test is over.
-struct Hold {
-  std::mutex mutex;
-  std::condition_variable over;
-  bool released = false;
-  void wait() {
-    std::unique_lock lock(mutex);
-    over.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
-  }
-  ~Hold() {
-    {
-      std::lock_guard lock(mutex);
-      released = true;
-    }
-    over.notify_all();
-  }
-};
 
 // A release host and three mirrors on 127.0.0.1, the tool they serve being a fake
 // tool whose checksum list is signed with the test's own key.
@@ -155,13 +124,14 @@ class Installer : public ::testing::Test {
   test::PathGuard path{(home.home() / "no-tools-here").string()};
   test::FakeTool tool{home.home() / "tool-state"};
   test::RecordingApp app;
-  test::FakeServer release, mirrors;
   std::string tool_bytes, sums;
   std::optional<std::string> signed_text;  // what the signature covers, when not sums
   Handler release_tool;
   Handler mirror[3];
   std::atomic<int> release_requests{0}, mirror_requests{0};
   std::vector<std::string> mirror_paths;
+  // After all their handlers read: they stop, and join those handlers, first.
+  test::FakeServer release, mirrors;
 };
 
 }  // namespace
@@ -283,12 +253,12 @@ TEST_F(Installer, TransferCutOffMidwayLeavesNoPartialFile) {
 // announces its length or not, and nothing of what it sent stays on disk.
 TEST_F(Installer, AnAnswerLargerThanTheToolIsStoppedAtTheLimit) {
   test::LogCapture log;
-  auto unannounced = std::make_shared<std::atomic<std::uint64_t>>(0);
-  auto announced = std::make_shared<std::atomic<std::uint64_t>>(0);
-  auto released = std::make_shared<std::atomic<std::uint64_t>>(0);
-  mirror[0] = endless(unannounced, false);
-  mirror[1] = endless(announced, true);
-  release_tool = endless(released, false);
+  auto unannounced = std::make_shared<test::FloodCount>();
+  auto announced = std::make_shared<test::FloodCount>();
+  auto released = std::make_shared<test::FloodCount>();
+  mirror[0] = flooding(unannounced, false);
+  mirror[1] = flooding(announced, true);
+  release_tool = flooding(released, false);
   auto answer = download_ytdlp(reporter());
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "所有下载源都失败: 下载数据错误: 已超过大小上限 64.0 MB");
@@ -296,11 +266,10 @@ TEST_F(Installer, AnAnswerLargerThanTheToolIsStoppedAtTheLimit) {
   EXPECT_TRUE(log.contains("[yt-dlp] 下载源 2 失败: 下载失败: 文件大于大小上限 64.0 MB"));
   EXPECT_TRUE(installed_files().empty());
   // What the connection's buffers hold beyond the limit, and no more.
-  constexpr std::uint64_t kSlack = 16ull * 1024 * 1024;
-  EXPECT_GE(unannounced->load(), kMaxToolBytes);
-  EXPECT_LT(unannounced->load(), kMaxToolBytes + kSlack);
-  EXPECT_LT(announced->load(), kSlack);
-  EXPECT_LT(released->load(), kMaxToolBytes + kSlack);
+  EXPECT_GT(unannounced->sent.load(), kMaxToolBytes);
+  EXPECT_LT(unannounced->sent.load(), test::flood_stops_within(kMaxToolBytes));
+  EXPECT_LT(announced->sent.load(), test::flood_stops_within(0));
+  EXPECT_LT(released->sent.load(), test::flood_stops_within(kMaxToolBytes));
   // A tool of exactly the limit still installs.
   tool_bytes += std::string(kMaxToolBytes - tool_bytes.size(), '#');
   sums = test::sha256_hex(tool_bytes) + "  yt-dlp\n";
@@ -317,9 +286,10 @@ TEST_F(Installer, ASlowTransferCompletesAndAStalledOneFails) {
   const TransferPace pace{.stall_seconds = 1, .connect_timeout_ms = 5000};
   const std::string trickled(45, 't');
   sums = test::sha256_hex(trickled) + "  yt-dlp\n";
-  Hold hold;
-  mirror[0] = [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+  // The handlers keep their own copy of the answer: a stalled one ends only as the
+  // server stops, after this test's locals have gone.
+  mirror[0] = [trickled](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [trickled](size_t offset, httplib::DataSink& sink) {
       if (offset >= trickled.size()) {
         sink.done();
         return true;
@@ -328,19 +298,20 @@ TEST_F(Installer, ASlowTransferCompletesAndAStalledOneFails) {
       return sink.write(trickled.data() + offset, 3);
     });
   };
-  mirror[1] = [&](const httplib::Request&, httplib::Response& res) {
+  mirror[1] = [this, trickled](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(trickled.size(), "application/octet-stream",
-                             [&](size_t offset, size_t, httplib::DataSink& sink) {
+                             [this, trickled](size_t offset, size_t, httplib::DataSink& sink) {
                                if (offset > 0) {
-                                 hold.wait();
+                                 mirrors.hold(std::chrono::seconds(30));
                                  return false;
                                }
                                return sink.write(trickled.data(), 10);
                              });
   };
-  mirror[2] = [&](const httplib::Request&, httplib::Response& res) {
-    hold.wait();
-    res.set_content(trickled, "application/octet-stream");
+  mirror[2] = [this](const httplib::Request&, httplib::Response& res) {
+    // The head never comes.
+    mirrors.hold(std::chrono::seconds(30));
+    res.status = 500;
   };
   auto target = installed_tool_path();
   std::filesystem::create_directories(target.parent_path());

@@ -34,13 +34,15 @@ namespace fs = std::filesystem;
 const char* const kAccessDenied = "访问被拒绝（403）。该网站可能需要登录或启用了反爬机制。";
 const char* const kNotFound = "视频不存在（404）。请检查链接是否正确。";
 
-// Three seconds of a test picture; two patterns give two different files.
+// Three seconds of a test picture; two patterns give two different files. One encoder
+// thread: the encoder's output varies with its number of threads, which follows the
+// machine's cores, and these files are the same on every machine.
 std::string make_clip(const fs::path& dir, const std::string& pattern) {
   auto file = dir / (pattern + ".mp4");
   auto made = process::run({"/usr/bin/ffmpeg",
                             {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                              pattern + "=size=320x240:rate=25", "-t", "3", "-c:v", "mpeg4", "-b:v", "2M",
-                             file.string()}});
+                             "-threads", "1", file.string()}});
   if (!made || !made->success()) return {};
   return test::read_file(file);
 }
@@ -92,8 +94,8 @@ class RealTool : public ::testing::Test {
     clip_a = make_clip(home.home(), "testsrc");
     clip_b = make_clip(home.home(), "smptebars");
     make_dash(home.home() / "dash");
-    ASSERT_GT(clip_a.size(), 50000u);
-    ASSERT_GT(clip_b.size(), 50000u);
+    ASSERT_GT(clip_a.size(), 40000u);
+    ASSERT_GT(clip_b.size(), 40000u);
     ASSERT_NE(clip_a, clip_b);
     serve_routes();
     server.start();
@@ -249,9 +251,10 @@ class RealTool : public ::testing::Test {
   test::EnvGuard proxies[6] = {{"http_proxy", std::nullopt},  {"https_proxy", std::nullopt},
                                {"HTTP_PROXY", std::nullopt},  {"HTTPS_PROXY", std::nullopt},
                                {"all_proxy", std::nullopt},   {"ALL_PROXY", std::nullopt}};
-  test::FakeServer server;
   Gate gate;
   std::string clip_a, clip_b, base;
+  // After what its handlers read: it stops, and joins them, before those go.
+  test::FakeServer server;
   fs::path downloads;
   std::optional<test::DownloaderPage> page;
 };

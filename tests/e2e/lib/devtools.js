@@ -416,19 +416,101 @@ class App {
     }
   }
 
-  // Ends the program (SIGTERM, then SIGKILL) unless it has ended already; removes
+  // Kills the program (SIGKILL) unless it has ended already, and every process of its
+  // own with it (the engine's, and the guardians that end the tools it started); removes
   // the temporary home it was started with. The exit code and signal.
-  async stop({ timeout = 5000 } = {}) {
+  // `graceful`: the program's own exit instead (SIGTERM, then SIGKILL after `timeout`), for
+  // a test that starts the program again on the same home and reads what the pages stored
+  // (the engine writes some of it only as it exits).
+  async stop({ graceful = false, timeout = 5000 } = {}) {
     for (const page of this._pages) page.close();
+    let own = [];
     if (this.child.exitCode === null && this.child.signalCode === null) {
-      this.child.kill('SIGTERM');
-      const timer = setTimeout(() => this.child.kill('SIGKILL'), timeout);
+      own = ownProcesses(this.child.pid);
+      this.child.kill(graceful ? 'SIGTERM' : 'SIGKILL');
+      const timer = graceful ? setTimeout(() => this.child.kill('SIGKILL'), timeout) : null;
       await this.exited;
       clearTimeout(timer);
     }
+    await endAll(own);
     const result = await this.exited;
     if (this._ownHome) fs.rmSync(this.home, { recursive: true, force: true });
     return result;
+  }
+}
+
+// What /proc says of a process: its parent, state, start time and program; null once
+// it has gone.
+function processInfo(pid) {
+  let stat;
+  try {
+    stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch {
+    return null;
+  }
+  // "pid (name) state ppid …": the name may hold spaces and parentheses.
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  let exe = '';
+  try {
+    exe = fs.readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    // A zombie has none.
+  }
+  return { parent: Number(fields[1]), state: fields[0], started: fields[19], exe };
+}
+
+// The processes below the program that are its own: the engine's helpers and the
+// program's forks that never ran another binary (the guardians of its tools), not what
+// it started to outlive it (a file opener). Each with its start time, which tells it
+// from a later process of the same id.
+function ownProcesses(pid) {
+  const all = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const info = processInfo(name);
+    if (info) all.set(Number(name), info);
+  }
+  const program = all.get(pid);
+  const below = [];
+  const todo = [pid];
+  while (todo.length) {
+    const parent = todo.pop();
+    for (const [child, info] of all) {
+      if (info.parent !== parent) continue;
+      below.push({ pid: child, ...info });
+      todo.push(child);
+    }
+  }
+  const ours = (p) => (program && p.exe === program.exe) || path.basename(p.exe) === 'QtWebEngineProcess';
+  return below.filter(ours);
+}
+
+const running = (p) => {
+  const now = processInfo(p.pid);
+  return now !== null && now.started === p.started && now.state !== 'Z';
+};
+
+// Ends the engine's processes outright and waits until the guardians have ended theirs
+// (their tools): nothing of the program writes into its home once this has resolved.
+// A process of the program that outlives it by seconds is a fault of the program.
+async function endAll(own) {
+  for (const p of own) {
+    if (path.basename(p.exe) === 'QtWebEngineProcess' && running(p)) {
+      try {
+        process.kill(p.pid, 'SIGKILL');
+      } catch {
+        // Gone meanwhile.
+      }
+    }
+  }
+  const until = Date.now() + 10000;
+  for (;;) {
+    const left = own.filter(running);
+    if (left.length === 0) return;
+    if (Date.now() > until) {
+      throw new Error(`processes of the program outlived it: ${left.map((p) => `${p.pid} ${p.exe}`).join(', ')}`);
+    }
+    await sleep(10);
   }
 }
 
@@ -449,10 +531,15 @@ async function launch({ binary = programPath(), args = [], env = {}, home, cwd }
   const ownHome = !home;
   const homeDir = home || fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-'));
   fs.mkdirSync(path.join(homeDir, '.config'), { recursive: true });
+  // The single-instance lock and socket live in the home too: a program stopped outright
+  // leaves nothing in the machine's temporary folder.
+  const runtimeDir = path.join(homeDir, '.run');
+  fs.mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
   const childEnv = {
     ...process.env,
     HOME: homeDir,
     XDG_CONFIG_HOME: path.join(homeDir, '.config'),
+    XDG_RUNTIME_DIR: runtimeDir,
     QTWEBENGINE_REMOTE_DEBUGGING: String(port),
     QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS || xvfbEngineFlags(),
     // The tests' own font set: pages look and measure the same whatever else is installed.

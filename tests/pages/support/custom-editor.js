@@ -58,4 +58,17 @@ async function setField(page, label, value, index = 0) {
   }, String(value));
 }
 
-module.exports = { START, openEditor, dragKind, dragBy, field, setField };
+// Resolves once the page's own resize observers have seen the element `selector` finds at
+// its present size (a component refits its parts there, at the next rendering step, not
+// at once): an observer made now reports in that step after those the page made before it.
+function refitted(page, selector) {
+  return page.evaluate((sel) => new Promise((resolve) => {
+    const observer = new ResizeObserver(() => {
+      observer.disconnect();
+      resolve();
+    });
+    observer.observe(document.querySelector(sel));
+  }), selector);
+}
+
+module.exports = { START, openEditor, dragKind, dragBy, field, setField, refitted };

@@ -10,7 +10,7 @@ const { appConfig } = require('../support/records');
 const { component, wallpaperFile, plainFile, cacheRecord } = require('../support/custom-wallpapers');
 const { keepsSetSize, scheduleBoxes } = require('../support/layout-boxes');
 const { SCHEDULE_SIZES } = require('../support/layout-cases');
-const { openEditor, dragKind, dragBy, field, setField } = require('../support/custom-editor');
+const { openEditor, dragKind, dragBy, field, setField, refitted } = require('../support/custom-editor');
 
 let env;
 before(async () => {
@@ -304,13 +304,8 @@ describe('custom wallpaper editor: component kinds', () => {
       await setField(page, '宽度', width);
       await setField(page, '高度', height);
       await page.clock.runFor(150);
-      // The box fits itself again once the engine has laid out its new size, in a frame
-      // of its own time: a few frames are waited for before what it shows is taken.
-      let shown;
-      await until(async () => {
-        [shown] = await page.evaluate(scheduleBoxes, '#component-2');
-        return shown.faults.length === 0;
-      }, what, 2000).catch(() => {});
+      await refitted(page, '#component-2 .component-content');
+      const [shown] = await page.evaluate(scheduleBoxes, '#component-2');
       assert.deepEqual([shown.size, shown.faults], [[width, height], []], what);
       if (width >= 300) assert.deepEqual([shown.looks, shown.texts], ['component-content schedule', ALL], what);
       else assert.ok(shown.texts.includes('数学'), `${what}: ${JSON.stringify(shown)}`);

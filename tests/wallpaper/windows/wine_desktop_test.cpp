@@ -65,17 +65,11 @@ class StandInShell {
   void run(std::function<void()> fn) {
     std::promise<void> done;
     auto finished = done.get_future();
-    auto* task = new std::function<void()>([&] {
+    post([&] {
       fn();
       done.set_value();
     });
-    PostThreadMessageW(thread_id_, kRunTask, 0, reinterpret_cast<LPARAM>(task));
-    // Our own windows keep answering meanwhile: the shell's work may send to them.
-    while (finished.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
+    pump_until(finished);
   }
 
   void start(bool new_scheme) {
@@ -110,12 +104,19 @@ class StandInShell {
     });
   }
 
-  // The thread stops taking messages until unhung.
+  // The thread stops taking messages until unhung. Hung once this returns: a thread
+  // takes the messages sent to it before those posted, so a message the test sends
+  // before the thread has reached the wait would still be answered.
   void hang() {
     hung_ = true;
     ResetEvent(unhang_);
-    auto* task = new std::function<void()>([this] { WaitForSingleObject(unhang_, INFINITE); });
-    PostThreadMessageW(thread_id_, kRunTask, 0, reinterpret_cast<LPARAM>(task));
+    std::promise<void> waiting;
+    auto reached = waiting.get_future();
+    post([this, &waiting] {
+      waiting.set_value();
+      WaitForSingleObject(unhang_, INFINITE);
+    });
+    pump_until(reached);
   }
   void unhang() {
     SetEvent(unhang_);
@@ -135,6 +136,19 @@ class StandInShell {
   }
 
  private:
+  void post(std::function<void()> fn) {
+    auto* task = new std::function<void()>(std::move(fn));
+    PostThreadMessageW(thread_id_, kRunTask, 0, reinterpret_cast<LPARAM>(task));
+  }
+  // Our own windows keep answering meanwhile: the shell's work may send to them.
+  static void pump_until(std::future<void>& ready) {
+    while (ready.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+
   static LRESULT CALLBACK progman_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (msg == kSpawnWorkerW) {
       auto* self = reinterpret_cast<StandInShell*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
