@@ -132,23 +132,21 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
   }
 });
 
-// yt-dlp as a tool that hangs: it tells its version and reads a video at once; its download
-// hangs before it writes the title (into the file --print-to-file names) while a file
-// "hang-title" stands beside it, else writes it, prints one line of progress and hangs.
-// Every run that hangs notes its pid beside it.
+// yt-dlp as a tool that hangs: it tells its version and reads a video at once; asked for
+// the title it answers it, or hangs while a file "hang-title" stands beside it; its download
+// prints one line of progress and hangs. Every run that hangs notes its pid beside it.
 const HANGING_TOOL = `#!/bin/sh
 here=$(dirname "$0")
-prev=; prev2=
 for arg in "$@"; do
   case "$arg" in
     --version) echo 2025.01.15; exit 0 ;;
     --dump-json) echo '{"title": "挂起的视频", "extractor": "stand-in", "duration": 61}'; exit 0 ;;
+    --print) title=1 ;;
   esac
-  [ "$prev2" = --print-to-file ] && title=$(printf '%s' "$arg" | sed 's/%%/%/g')
-  prev2=$prev; prev=$arg
 done
-if [ ! -e "$here/hang-title" ]; then
-  echo '"挂起的视频"' > "$title"
+if [ -n "$title" ]; then
+  [ -e "$here/hang-title" ] || { echo 挂起的视频; exit 0; }
+else
   echo '[download]  10.0% of 10.00MiB at 1.00MiB/s ETA 00:09'
 fi
 echo $$ >> "$here/hanging"
