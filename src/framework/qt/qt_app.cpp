@@ -138,6 +138,13 @@ bool shows_our_page(const QtApp::Entry& e) {
   return is_own_origin(e.page->url().toString(QUrl::FullyEncoded).toStdString());
 }
 
+// Whether an event goes to the window: to a page of ours that listens for it. A window
+// none of whose pages listens would only drop it, after the program had sent it and its
+// renderer had read it.
+bool hears(const QtApp::Entry& e, const std::string& event) {
+  return e.bridge && e.page_listeners.hears(event) && shows_our_page(e);
+}
+
 // A window handle: the window's id, reached on the loop thread through the gate.
 class QtWindow : public Window {
  public:
@@ -312,12 +319,18 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
     : spec_(spec),
       context_(std::move(context)),
       gate_(std::move(gate)),
-      dialogs_([this](const std::string& label) -> QWidget* {
-        for (auto& [id, e] : windows_) {
-          if (e->config.label == label) return e->host;
-        }
-        return nullptr;
-      }),
+      dialogs_(
+          [this](const std::string& label) -> QWidget* {
+            for (auto& [id, e] : windows_) {
+              if (e->config.label == label) return e->host;
+            }
+            return nullptr;
+          },
+          [this](const std::string& label, const std::string& event, std::uint64_t handler, bool listening) {
+            for (auto& [id, e] : windows_) {
+              if (e->config.label == label) e->page_listeners.change(event, handler, listening);
+            }
+          }),
       calls_(spec_, context_, dialogs_) {
   // Before the engine opens the profile's folder.
   forget_service_workers(QStringLiteral("velmora"));
@@ -533,6 +546,9 @@ void QtApp::make_page(Entry& e) {
         [this, id = e.id] {
           Entry* w = entry(id);
           return w && shows_our_page(*w);
+        },
+        [this, id = e.id] {
+          if (Entry* w = entry(id)) w->page_listeners.clear();
         },
         e.page);
     QObject::connect(e.page, &QWebEnginePage::loadStarted, e.bridge,
@@ -940,9 +956,9 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
 }
 
 void QtApp::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
-  gate_->post([this, label, event = q(event), payload = q(payload_json)] {
+  gate_->post([this, label, event, payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
-      if (e->config.label == label && e->bridge && shows_our_page(*e)) Q_EMIT e->bridge->delivered(event, payload);
+      if (e->config.label == label && hears(*e, event)) Q_EMIT e->bridge->delivered(q(event), payload);
     }
   });
 }
@@ -971,11 +987,10 @@ Result<Position> QtApp::cursor_position() {
 }
 
 void QtApp::emit(const std::string& event, const std::string& payload_json) {
-  gate_->post([this, event = q(event), payload = q(payload_json)] {
+  gate_->post([this, event, payload = q(payload_json)] {
+    QString name = q(event);
     for (auto& [id, e] : windows_) {
-      if (e->bridge && shows_our_page(*e)) {
-        Q_EMIT e->bridge->delivered(event, payload);
-      }
+      if (hears(*e, event)) Q_EMIT e->bridge->delivered(name, payload);
     }
   });
 }
