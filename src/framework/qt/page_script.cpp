@@ -78,9 +78,16 @@ constexpr const char* kScript = R"JS((function () {
       new QWebChannel(qt.webChannelTransport, function (channel) {
         native = channel.objects.velmora;
         native.opened();
-        native.delivered.connect(function (event, payloadText) {
-          letGoOfGone(event);
-          window.__velmora_deliver(event, payloadText);
+        // Events come several to a message while they keep coming: name, payload, ….
+        native.delivered.connect(function (events) {
+          for (var i = 0; i + 1 < events.length; i += 2) {
+            try {
+              letGoOfGone(events[i]);
+              window.__velmora_deliver(events[i], events[i + 1]);
+            } catch (e) {
+              console.error(e);
+            }
+          }
         });
         native.settled.connect(function (id, ok, text) {
           var p = pending.get(id);

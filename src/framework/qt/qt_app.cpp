@@ -138,6 +138,11 @@ bool shows_our_page(const QtApp::Entry& e) {
   return is_own_origin(e.page->url().toString(QUrl::FullyEncoded).toStdString());
 }
 
+// While events keep coming, they go to a window together this often: a download's
+// output lines come a hundred a second, and a page shows what they say a few times a
+// second at most.
+constexpr std::chrono::milliseconds kEventHold{50};
+
 // Whether an event goes to the window: to a page of ours that listens for it. A window
 // none of whose pages listens would only drop it, after the program had sent it and its
 // renderer had read it.
@@ -332,6 +337,11 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
             }
           }),
       calls_(spec_, context_, dialogs_) {
+  outbox_ = std::make_unique<EventOutbox>(kEventHold, [this](std::uint64_t id, const QStringList& events) {
+    // A window that went, or now shows another site's page, gets none.
+    Entry* e = entry(id);
+    if (e && e->bridge && shows_our_page(*e)) Q_EMIT e->bridge->delivered(events);
+  });
   // Before the engine opens the profile's folder.
   forget_service_workers(QStringLiteral("velmora"));
   // One named profile on disk for every window: the pages share their storage,
@@ -549,6 +559,7 @@ void QtApp::make_page(Entry& e) {
         },
         [this, id = e.id] {
           if (Entry* w = entry(id)) w->page_listeners.clear();
+          outbox_->drop(id);
         },
         e.page);
     QObject::connect(e.page, &QWebEnginePage::loadStarted, e.bridge,
@@ -898,6 +909,7 @@ void QtApp::destroy_window(std::uint64_t id) {
   if (it == windows_.end()) return;
   std::unique_ptr<Entry> e = std::move(it->second);
   windows_.erase(it);
+  outbox_->drop(id);
   e->host->on_close_request = nullptr;
   e->host->on_change = nullptr;
   e->host->hide();
@@ -944,10 +956,12 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   auto gate = gate_;
   auto invoke = std::make_shared<PageInvoke>(
       std::move(call),
-      [gate, bridge, call_id](bool ok, std::string text) {
-        // Queued even on the loop thread: events go the same way (emit), so an answer
-        // reaches the page behind every event emitted before it.
-        gate->post([bridge, call_id, ok, text = q(text)] {
+      [this, window = id, gate, bridge, call_id](bool ok, std::string text) {
+        // Queued even on the loop thread: events go the same way (emit), and those that
+        // wait for the window go first, so an answer reaches the page behind every event
+        // emitted before it.
+        gate->post([this, window, bridge, call_id, ok, text = q(text)] {
+          outbox_->send_now(window);
           if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
         });
       },
@@ -958,8 +972,9 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
 void QtApp::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
   gate_->post([this, label, event, payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
-      if (e->config.label == label && hears(*e, event)) Q_EMIT e->bridge->delivered(q(event), payload);
+      if (e->config.label == label && hears(*e, event)) outbox_->add(id, q(event), payload);
     }
+    outbox_->release();
   });
 }
 
@@ -990,8 +1005,9 @@ void QtApp::emit(const std::string& event, const std::string& payload_json) {
   gate_->post([this, event, payload = q(payload_json)] {
     QString name = q(event);
     for (auto& [id, e] : windows_) {
-      if (hears(*e, event)) Q_EMIT e->bridge->delivered(name, payload);
+      if (hears(*e, event)) outbox_->add(id, name, payload);
     }
+    outbox_->release();
   });
 }
 

@@ -20,6 +20,7 @@
 #include "framework/page_calls.h"
 #include "framework/page_listeners.h"
 #include "framework/qt/dialogs.h"
+#include "framework/qt/event_outbox.h"
 #include "framework/qt/loop_gate.h"
 #include "framework/qt/screens.h"
 #include "framework/qt/tray_releases.h"
@@ -171,6 +172,7 @@ class QtApp : public App {
     TrayConfig config;
   };
   void drop_tray(const std::string& id);
+  std::unique_ptr<EventOutbox> outbox_;
   std::map<std::string, Tray> trays_;
   bool exiting_ = false;
   int exit_code_ = 0;

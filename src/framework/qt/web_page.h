@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -22,7 +23,7 @@ namespace velmora::fw::qt {
 
 // The one object every page's channel offers: opened() starts a page's use of it,
 // call() carries a page's call in, settled() carries the answer back and delivered()
-// an event. Answers and events share the one channel, so a page hears them in the
+// events. Answers and events share the one channel, so a page hears them in the
 // order they were sent.
 // Long arguments come in parts (part() for all but the last piece, then call()):
 // each message is read on the loop thread, and a small one keeps it busy only
@@ -55,7 +56,8 @@ class PageBridge : public QObject {
 
  Q_SIGNALS:
   void settled(const QString& id, bool ok, const QString& text);
-  void delivered(const QString& event, const QString& payload);
+  // Events in the order they were emitted: name, payload, name, payload, …
+  void delivered(const QStringList& events);
 
  private:
   Handler handler_;
