@@ -37,7 +37,7 @@ constexpr const char* kScript = R"JS((function () {
     var handlerCount = 0;
     // Each listening handler's event and page (its window and document): a page that
     // went (its frame navigated or removed) tells nobody, and its handlers are let go
-    // of when an event they listened for next comes.
+    // of with the next events that come or the next handler a page takes.
     var heard = new Map();
     var gone = function (h) {
       try {
@@ -46,11 +46,11 @@ constexpr const char* kScript = R"JS((function () {
         return true;  // the frame now shows a page of another origin
       }
     };
-    var letGoOfGone = function (event) {
+    var letGoOfGone = function () {
       heard.forEach(function (h, id) {
-        if (h.event !== event || !gone(h)) return;
+        if (!gone(h)) return;
         heard.delete(id);
-        invoke('event.unlisten', { event: event, handler: id }).then(function () {}, function () {});
+        invoke('event.unlisten', { event: h.event, handler: id }).then(function () {}, function () {});
       });
     };
     // Arguments longer than this go in parts of this many characters, never
@@ -80,9 +80,9 @@ constexpr const char* kScript = R"JS((function () {
         native.opened();
         // Events come several to a message while they keep coming: name, payload, ….
         native.delivered.connect(function (events) {
+          letGoOfGone();
           for (var i = 0; i + 1 < events.length; i += 2) {
             try {
-              letGoOfGone(events[i]);
               window.__velmora_deliver(events[i], events[i + 1]);
             } catch (e) {
               console.error(e);
@@ -107,6 +107,7 @@ constexpr const char* kScript = R"JS((function () {
           if (native) post(id, name, argsText); else queued.push([id, name, argsText]);
         },
         handler: function (event, page, document) {
+          letGoOfGone();
           var id = handlerBase + (handlerCount++ % HANDLER_IDS);
           heard.set(id, { event: event, window: page, document: document });
           return id;
