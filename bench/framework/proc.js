@@ -93,6 +93,12 @@ function cpuSeconds(pids) {
   return ticks / TICKS_PER_SECOND;
 }
 
+// User and system CPU seconds used so far by a process's main thread alone (a program's
+// event loop), 0 once it has ended.
+function mainThreadCpuSeconds(pid) {
+  return cpuSeconds([`${pid}/task/${pid}`]);
+}
+
 // CPU seconds of the children a process has waited for, theirs and their own waited-for
 // children's (a tool run through a guardian process counts once both have ended).
 function waitedCpuSeconds(pid) {
@@ -233,6 +239,7 @@ function median(values) {
 }
 
 module.exports = {
-  tree, processKinds, processMemory, pssKib, rssKib, privateKib, cpuSeconds, waitedCpuSeconds, xServerPid, idleCpu,
+  tree, processKinds, processMemory, pssKib, rssKib, privateKib, cpuSeconds, mainThreadCpuSeconds, waitedCpuSeconds,
+  xServerPid, idleCpu,
   median, sleep,
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A generic download through the real program against the same yt-dlp command run by hand
-# (program_download.js), both fetching one file from nginx on 127.0.0.1, alternated run by
-# run. Not a test. Prints markdown tables.
+# A generic download through the real program against the same yt-dlp commands run by hand,
+# the title's and the download's one after the other (program_download.js), both fetching
+# one file from nginx on 127.0.0.1, alternated run by run. Not a test. Prints markdown
+# tables.
 #
 #   bench/generic_download/run.sh [--build <folder>] [--mib 1024] [--runs 5]
 #

@@ -9,7 +9,6 @@
 #include "platform/json.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
-#include "platform/text_file.h"
 #include "video_downloader/metadata.h"
 #include "video_downloader/output_names.h"
 #include "video_downloader/text.h"
@@ -78,59 +77,6 @@ std::optional<ProgressUpdate> unknown_size_progress(std::string_view text) {
   return update;
 }
 
-// A path as the tool's templates take it literally: "%" written as "%%".
-std::string literal_template(const std::filesystem::path& path) {
-  std::string out;
-  for (char ch : utf8_lossy(path.string())) {
-    if (ch == '%') out.push_back('%');
-    out.push_back(ch);
-  }
-  return out;
-}
-
-// The JSON text with every escape of half a surrogate pair without its other half
-// written as the escape of U+FFFD: the tool writes a title it could not wholly decode
-// so, which the reader would refuse whole.
-std::string lone_surrogates_replaced(const std::string& text) {
-  auto unit = [&](std::size_t at) -> long {  // the code unit of an escape at `at`, or -1
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data() + at + 2, text.data() + at + 6, value, 16);
-    return ec == std::errc() && end == text.data() + at + 6 ? long(value) : -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out.push_back(text[i]);
-      continue;
-    }
-    long u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      long low = unit(i + 6);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        out.append(text, i, 12);
-        i += 11;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) {
-      out += "\\ufffd";
-      i += 5;
-      continue;
-    }
-    out.append(text, i, 2);  // any other escape, an escaped backslash too
-    ++i;
-  }
-  return out;
-}
-
-// The text of a JSON string; none for any other value or for what does not read.
-std::optional<std::string> json_string(const std::string& text) {
-  Json value = Json::parse(lone_surrogates_replaced(text), nullptr, false);
-  if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
-}
-
 std::string debug_text(const std::filesystem::path& file) {
   return "Some(" + json::describe_text(utf8_lossy(file.string())) + ")";
 }
@@ -145,13 +91,6 @@ constexpr const char* kWaitingText = "等待数据...";
 // reason stands.
 constexpr std::size_t kErrorTail = std::size_t(64) << 10;
 
-// The title comes from the download's own run: the tool writes it, as JSON text of
-// one line, into this file of the work folder once it has read the video, before it
-// fetches a byte. A run of its own for the title would start the tool twice, and each
-// start costs it most of a second of CPU before a byte moves.
-constexpr const char* kTitleFile = "title.json";
-constexpr const char* kTitleTemplate = "pre_process:%(title)j";
-
 class Run {
  public:
   Run(fw::App& app, const RunRequest& request) : app_(app), r_(request) {}
@@ -161,12 +100,47 @@ class Run {
     log::line("[下载开始] 任务 " + r_.task_id + ": " + r_.url);
     write([](GenericDownloadTask& t) { t.status = GenericDownloadStatus::Parsing; });
 
+    std::string title_out, title_err;
+    std::mutex collected;
+    auto title_command = tool_command(tool,
+                                      {"--print", "title", "--no-playlist", kFirstVideoOnly[0], kFirstVideoOnly[1],
+                                       "--no-warnings", "--user-agent", std::string(BROWSER_USER_AGENT)},
+                                      r_.url, reading_limits(kShortOutputLimit));
+    auto title_run = r_.control->spawn(
+        title_command,
+        [&](const std::string& line) {
+          std::lock_guard lock(collected);
+          title_out += line + "\n";
+        },
+        [&](const std::string& line) {
+          std::lock_guard lock(collected);
+          title_err += line + "\n";
+        });
+    if (!title_run) return stopped() ? end_stopped() : fail("获取视频信息失败: " + title_run.error());
+    int title_code = (*title_run)->wait();
+    auto title_stop = (*title_run)->stopped();
+    r_.control->release();
+    if (stopped()) return end_stopped();
+    if (title_stop != process::Stop::None)
+      return fail("获取视频信息失败: " + process::stop_text(title_stop, title_command.limits));
+    std::string title;
+    if (title_code != 0) {
+      log::line("[警告] 获取标题失败: " + utf8_lossy(title_err));
+      title = "未知视频";
+    } else {
+      title = trim_unicode(utf8_lossy(title_out));
+    }
+    write([&](GenericDownloadTask& t) {
+      t.title = title;
+      t.status = GenericDownloadStatus::Downloading;
+    });
+
     // The folder may have gone since the command made it.
     std::error_code ignored;
     std::filesystem::create_directories(r_.downloads_dir, ignored);
+    auto name = OutputName::claim(r_.downloads_dir, sanitize_title(title));
     auto work = WorkFolder::create(r_.downloads_dir);
     if (!work) return fail("启动下载失败: " + work.error());
-    work_ = &*work;
     std::string output = output_template(work->path(), kWorkStem);
     log::line("[下载路径] " + output);
 
@@ -175,8 +149,7 @@ class Run {
                                      "--output", output, "--newline", "--no-playlist",
                                      kFirstVideoOnly[0], kFirstVideoOnly[1], "--no-warnings", "--progress",
                                      "--user-agent", std::string(BROWSER_USER_AGENT),
-                                     "--add-headers", kAcceptLanguageHeader,
-                                     "--print-to-file", kTitleTemplate, literal_template(work->path() / kTitleFile)};
+                                     "--add-headers", kAcceptLanguageHeader};
     if (ffmpeg) {
       args.push_back("--ffmpeg-location");
       args.push_back(ffmpeg->string());
@@ -191,7 +164,6 @@ class Run {
 
     bool reading = true;  // a line that is not UTF-8 ends what is read of the output
     std::string tool_errors;
-    std::mutex collected;
     auto download = r_.control->spawn(
         download_command,
         [&](const std::string& line) {
@@ -199,7 +171,6 @@ class Run {
             reading = false;
             return;
           }
-          if (!name_) take_title();
           on_line(line);
         },
         [&](const std::string& line) {
@@ -208,30 +179,23 @@ class Run {
           tool_errors += line + "\n";
           if (tool_errors.size() > 2 * kErrorTail) tool_errors.erase(0, tool_errors.size() - kErrorTail);
         });
-    // The tool is the first thing the task runs: one that cannot start could not read
-    // the video either.
-    if (!download) return stopped() ? end_stopped() : fail("获取视频信息失败: " + download.error());
+    if (!download) return stopped() ? end_stopped() : fail("启动下载失败: " + download.error());
     int code = (*download)->wait();
     auto download_stop = (*download)->stopped();
     r_.control->release();
     // What a download that did not finish wrote goes with its work folder.
     if (stopped()) return end_stopped();
-    // Written after the last line the run read, or never (a tool that gave no title).
-    if (!name_) take_title();
-    // Stopped before it gave the title, it was still reading the video.
     if (download_stop != process::Stop::None)
-      return fail((name_ ? "下载失败: " : "获取视频信息失败: ") + process::stop_text(download_stop, download_command.limits));
+      return fail("下载失败: " + process::stop_text(download_stop, download_command.limits));
     if (code != 0) {
       std::lock_guard lock(collected);  // the streams are drained: only for form
       return fail(download_failure_text(tool_errors));
     }
-    if (!name_) set_title("未知视频");
 
     // An exit code of 0 is no file: only a file in the downloads folder completes.
     auto finished = work->finished_file(kWorkStem);
     if (!finished) return fail("下载失败: yt-dlp 没有写出视频文件");
-    std::filesystem::create_directories(r_.downloads_dir, ignored);  // gone meanwhile too
-    auto placed = name_->place(*finished);
+    auto placed = name.place(*finished);
     if (!placed) return fail("下载失败: 保存文件失败: " + placed.error());
     std::string file_text = utf8_lossy(placed->string());
     bool written = write([&](GenericDownloadTask& t) {
@@ -261,25 +225,6 @@ class Run {
   }
 
   bool stopped() const { return r_.control->stopped(); }
-
-  // The title, once the tool has written all of it: the task shows it from then on
-  // and the download holds its file name.
-  void take_title() {
-    auto text = text_file::read_bytes(work_->path() / kTitleFile, kShortOutputLimit + 1);
-    if (!text || text->empty() || text->back() != '\n') return;  // not yet, or not whole
-    std::optional<std::string> title;
-    if (text->size() <= kShortOutputLimit) title = json_string(*text);
-    // A title the tool gave as no text ("NA" for none) is an unknown one.
-    set_title(title ? trim_unicode(utf8_lossy(*title)) : "未知视频");
-  }
-
-  void set_title(const std::string& title) {
-    write([&](GenericDownloadTask& t) {
-      t.title = title;
-      t.status = GenericDownloadStatus::Downloading;
-    });
-    name_.emplace(OutputName::claim(r_.downloads_dir, sanitize_title(title)));
-  }
 
   void on_line(const std::string& line) {
     log::line("[yt-dlp] " + line);
@@ -316,9 +261,6 @@ class Run {
 
   fw::App& app_;
   RunRequest r_;
-  const WorkFolder* work_ = nullptr;
-  // Held from the title on; only the reader of the output, then the run after it, touch it.
-  std::optional<OutputName> name_;
   bool last_line_was_progress_ = false;  // only the reader of the download's output touches it
 };
 
@@ -343,7 +285,13 @@ std::optional<ProgressUpdate> parse_progress_line(std::string_view line) {
 }
 
 std::string output_template(const std::filesystem::path& folder, const std::string& stem) {
-  return literal_template(folder / stem) + ".%(ext)s";
+  std::string literal = utf8_lossy((folder / stem).string());
+  std::string out;
+  for (char ch : literal) {
+    if (ch == '%') out.push_back('%');
+    out.push_back(ch);
+  }
+  return out + ".%(ext)s";
 }
 
 void run_generic_download(fw::App& app, const RunRequest& request) { Run(app, request).go(); }

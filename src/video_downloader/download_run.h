@@ -1,7 +1,6 @@
-// One download task: the tool run once into a work folder of the task's own, writing
-// the video's title there before it downloads, with every output line reported as an
-// event and read for progress; the finished file is then moved into the downloads
-// folder under the title.
+// One download task: the tool asked for the title, then run into a work folder of
+// the task's own with every output line reported as an event and read for
+// progress; the finished file is then moved into the downloads folder.
 #pragma once
 
 #include <filesystem>

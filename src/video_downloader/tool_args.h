@@ -23,7 +23,7 @@ struct ToolTimes {
   // "--version": the Windows build unpacks itself at every start, which a slow disk
   // and a virus scanner can stretch to seconds.
   std::chrono::milliseconds version{std::chrono::seconds(30)};
-  std::chrono::milliseconds reading{std::chrono::seconds(120)};  // a video's description
+  std::chrono::milliseconds reading{std::chrono::seconds(120)};  // a video's description or title
   // A download that neither prints nor writes anything for so long is stuck.
   std::chrono::milliseconds stall{std::chrono::seconds(300)};
   // Without a progress line for so long the task's speed says it waits for data.

@@ -521,6 +521,37 @@ TEST(HeadlessEvents, EmitNeverWaitsForTheLoopAndReachesListeners) {
   EXPECT_EQ(app.delivered("wallpaper").size(), 1u);
 }
 
+// A window hears an event while one of its handlers listens for it, whichever of them
+// ended; a handler taken later hears only what comes after it.
+TEST(HeadlessEvents, AWindowHearsAnEventWhileOneOfItsHandlersListens) {
+  Program p;
+  HeadlessApp app(p.spec, context());
+  ASSERT_TRUE(app.build_window(page("control")));
+  ASSERT_TRUE(app.build_window(page("wallpaper")));
+  auto first = app.listen("control", "tick").value();
+  auto second = app.listen("control", "tick").value();
+  auto unlisten = [&](std::uint64_t handler) {
+    return app.call("control", "event.unlisten", "{\"event\":\"tick\",\"handler\":" + std::to_string(handler) + "}").ok;
+  };
+  auto heard = [&] {
+    std::vector<std::pair<std::uint64_t, std::string>> out;
+    for (const auto& e : app.delivered("control")) out.emplace_back(e.handler, e.payload_json);
+    return out;
+  };
+  app.emit("tick", "1");
+  ASSERT_TRUE(unlisten(first));
+  app.emit("tick", "2");
+  ASSERT_TRUE(unlisten(second));
+  ASSERT_TRUE(unlisten(second + 100));  // none such: nothing changes
+  app.emit("tick", "3");
+  auto later = app.listen("control", "tick").value();
+  app.emit("tick", "4");
+  app.drain();
+  using Heard = std::vector<std::pair<std::uint64_t, std::string>>;
+  EXPECT_EQ(heard(), (Heard{{first, "1"}, {second, "1"}, {second, "2"}, {later, "4"}}));
+  EXPECT_TRUE(app.delivered("wallpaper").empty());
+}
+
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;

@@ -138,7 +138,7 @@ TEST(WorkFolder, TheFinishedFileIsTheStemWithOneExtension) {
   EXPECT_FALSE(std::filesystem::exists(downloads / ".yt-dlp-partial"));
 }
 
-TEST_F(DownloadRun, RunsTheToolOnceWritingTitleProgressAndEveryLineAsAnEvent) {
+TEST_F(DownloadRun, RunsTitleThenDownloadWritingProgressAndEveryLineAsAnEvent) {
   test::LogCapture log;
   tool.set("title.out", "  My: Video 100%\n");
   lines({"[generic] Extracting URL: https://v.example/a.mp4",
@@ -174,18 +174,20 @@ TEST_F(DownloadRun, RunsTheToolOnceWritingTitleProgressAndEveryLineAsAnEvent) {
   EXPECT_EQ(done->platform, "site");
   EXPECT_EQ(done->quality, "best[height<=?720]");
 
-  // One run of the tool: it writes into a folder of the run's own, under a name that
-  // holds nothing of the title, and writes the title there too.
   auto calls = tool.calls();
-  ASSERT_EQ(calls.size(), 1u);
-  auto work = downloads / ".yt-dlp-partial" / "1";
-  std::string output = (work / "video").string() + ".%(ext)s";
+  ASSERT_EQ(calls.size(), 2u);
+  std::vector<std::string> title_args = {"--ignore-config", "--print", "title", "--no-playlist", "--playlist-items", "1",
+                                         "--no-warnings", "--user-agent", kUa, "--",
+                                         "-https://v.example/a.mp4"};
+  EXPECT_EQ(calls[0], title_args);
+  // The tool writes into a folder of the run's own, under a name that holds nothing of
+  // the title.
+  std::string output = (downloads / ".yt-dlp-partial" / "1" / "video").string() + ".%(ext)s";
   std::vector<std::string> download_args = {
       "--ignore-config", "--format", "best[height<=?720]", "--output", output, "--newline", "--no-playlist",
       "--playlist-items", "1", "--no-warnings", "--progress", "--user-agent", kUa, "--add-headers",
-      "Accept-Language:zh-CN,zh;q=0.9,en;q=0.8", "--print-to-file", "pre_process:%(title)j",
-      (work / "title.json").string(), "--", "-https://v.example/a.mp4"};
-  EXPECT_EQ(calls[0], download_args);
+      "Accept-Language:zh-CN,zh;q=0.9,en;q=0.8", "--", "-https://v.example/a.mp4"};
+  EXPECT_EQ(calls[1], download_args);
 
   auto events = app.events();
   ASSERT_EQ(events.size(), 5u);
@@ -201,55 +203,19 @@ TEST_F(DownloadRun, RunsTheToolOnceWritingTitleProgressAndEveryLineAsAnEvent) {
   EXPECT_TRUE(log.contains("[下载完成] 任务 run-1 完成，文件: Some(\"" + file.string() + "\")"));
 }
 
-// A tool that cannot read the video ends before its title: the task fails with its
-// reason and no file.
-TEST_F(DownloadRun, AVideoTheToolCannotReadFailsWithItsReason) {
+TEST_F(DownloadRun, TitleRunFailingGivesTheUnknownTitle) {
   test::LogCapture log;
-  tool.set("title.err", "ERROR: [generic] Unable to download webpage: HTTP Error 404: Not Found\n");
+  tool.set("title.err", "ERROR: no title\n");
   tool.set("title.code", "1");
   tool.set("download.create", "");
   start_generic_download(app, "run-2", "u", "p", "best");
   runtime::wait_idle();
-  auto failed = task("run-2");
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->status, GenericDownloadStatus::Error);
-  EXPECT_EQ(failed->error, "下载失败: 视频不存在（404）。请检查链接是否正确。");
-  EXPECT_EQ(failed->title, "");
-  EXPECT_EQ(failed->file_path, std::nullopt);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads), {}), 0);
-}
-
-// What the tool wrote as the title, as the task shows it and the file is named: a JSON
-// text, trimmed, its inner line breaks kept, half a surrogate pair as U+FFFD; anything
-// else, a text cut short or one larger than a title can be, is an unknown title.
-TEST_F(DownloadRun, TheTitleIsTheTextTheToolWrote) {
-  const std::string huge = "\"" + std::string((std::size_t(1) << 20) + 1, 'a') + "\"\n";
-  const struct {
-    std::string written, title, file;
-  } cases[] = {
-      {"\"\\u4e2d\\u6587 \\u300aA/B\\u300b\"\n", "中文 《A/B》", "中文 《A_B》.mp4"},
-      {"\"  two\\nlines \"\n", "two\nlines", "two lines.mp4"},
-      {"NA\n", "未知视频", "未知视频.mp4"},
-      {"[\"list\"]\n", "未知视频", "未知视频.mp4"},
-      {"\"cut sh", "未知视频", "未知视频.mp4"},
-      {"\"\\ud83c\\udfac \\ud800 lone \\\\ud800\"\n", "🎬 \uFFFD lone \\ud800", "🎬 \uFFFD lone _ud800.mp4"},
-      {huge, "未知视频", "未知视频.mp4"},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.written.substr(0, 40));
-    tool.set("title.json", c.written);
-    tool.set("download.create", "");
-    std::string id = "title-" + std::to_string(++n);
-    start_generic_download(app, id, "u", "p", "best");
-    runtime::wait_idle();
-    auto done = task(id);
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
-    EXPECT_EQ(done->title, c.title);
-    EXPECT_EQ(done->file_path, (downloads / c.file).string());
-    std::filesystem::remove_all(downloads);
-  }
+  auto done = task("run-2");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->title, "未知视频");
+  EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
+  EXPECT_EQ(done->file_path, (downloads / "未知视频.mp4").string());
+  EXPECT_TRUE(log.contains("[警告] 获取标题失败: ERROR: no title\\n"));
 }
 
 // A title of nothing but white space would make a hidden ".mp4" that no record points at.
@@ -285,18 +251,80 @@ TEST_F(DownloadRun, Failures) {
   EXPECT_EQ(failed->speed, "1.00KiB/s");
   EXPECT_TRUE(log.contains("[下载错误] 任务 run-4: 下载失败"));
   EXPECT_TRUE(app.payloads("generic-download-completed").empty());
+}
 
-  // No tool at all: it cannot start, and the video was never read.
-  std::filesystem::remove(installed_tool_path());
-  start_generic_download(app, "run-5", "u", "p", "best");
-  runtime::wait_idle();
-  auto missing = task("run-5");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->status, GenericDownloadStatus::Error);
-  ASSERT_TRUE(missing->error);
-  EXPECT_EQ(missing->error->rfind("获取视频信息失败: ", 0), 0u) << *missing->error;
-  EXPECT_EQ(missing->title, "");
-  EXPECT_DOUBLE_EQ(missing->progress, 0.0);
+// A tool that cannot start for the title run ends the task there, its title as the
+// start left it: no download run follows.
+TEST_F(DownloadRun, ATitleRunThatCannotStartFailsWithoutADownloadRun) {
+  const struct {
+    const char* what;
+    std::filesystem::perms others;  // added to the installed copy's permissions
+    bool remove;
+    std::string error;  // the whole text, or its beginning when it ends in ": "
+  } cases[] = {
+      {"no tool at all", std::filesystem::perms::none, true, "获取视频信息失败: "},
+      {"an installed copy others may change", std::filesystem::perms::others_write, false,
+       "获取视频信息失败: 已安装的 yt-dlp 未通过检查（文件可被其他用户修改），为安全起见不会运行它"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tool.install_at(installed_tool_path());
+    if (c.remove) {
+      std::filesystem::remove(installed_tool_path());
+    } else {
+      std::filesystem::permissions(installed_tool_path(), c.others, std::filesystem::perm_options::add);
+    }
+    test::LogCapture log;
+    std::string id = "unstarted-" + std::to_string(++n);
+    start_generic_download(app, id, "u", "p", "best");
+    runtime::wait_idle();
+    auto failed = task(id);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, GenericDownloadStatus::Error);
+    ASSERT_TRUE(failed->error);
+    if (c.error.ends_with(": ")) {
+      EXPECT_TRUE(failed->error->starts_with(c.error) && failed->error->size() > c.error.size()) << *failed->error;
+    } else {
+      EXPECT_EQ(*failed->error, c.error);
+    }
+    EXPECT_EQ(failed->title, "");
+    EXPECT_DOUBLE_EQ(failed->progress, 0.0);
+    EXPECT_EQ(failed->speed, "");
+    EXPECT_TRUE(log.contains("[下载错误] 任务 " + id + ": " + *failed->error));
+    EXPECT_FALSE(log.contains("[下载路径]"));
+    EXPECT_TRUE(tool.calls().empty());
+    EXPECT_TRUE(progress_events().empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(downloads / ".yt-dlp-partial"));
+}
+
+// The title is what the title run printed, trimmed at both ends with its inner line
+// breaks kept, invalid bytes as U+FFFD; the file is named after its safe form.
+TEST_F(DownloadRun, TheTitleIsWhatTheTitleRunPrinted) {
+  const struct {
+    std::string printed, title, file;
+  } cases[] = {
+      {"中文 《A/B》\n", "中文 《A/B》", "中文 《A_B》.mp4"},
+      {"  two\nlines \r\n", "two\nlines", "two lines.mp4"},
+      {"bad \xFF byte\n", "bad \uFFFD byte", "bad \uFFFD byte.mp4"},
+      {"\u3000no line end", "no line end", "no line end.mp4"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    tool.set("title.out", c.printed);
+    tool.set("download.create", "");
+    std::string id = "title-" + std::to_string(++n);
+    start_generic_download(app, id, "u", "p", "best");
+    runtime::wait_idle();
+    auto done = task(id);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, GenericDownloadStatus::Completed);
+    EXPECT_EQ(done->title, c.title);
+    EXPECT_EQ(done->file_path, (downloads / c.file).string());
+    std::filesystem::remove_all(downloads);
+  }
 }
 
 // The reason the tool gives is the task's, and its half-written files go.

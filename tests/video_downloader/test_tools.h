@@ -58,13 +58,8 @@ class DownloaderPage {
 //   version.out / version.code           for --version
 //   dump.out / dump.err / dump.code      for --dump-json (dump.flood: 500 MB of
 //                                        JSON first)
-//   title.out / title.err / title.code   for --format, before anything else: the
-//   title.json / title.wait              title (title.out, one line end less) as JSON
-//                                        into the file --print-to-file names, or
-//                                        title.json as it stands; a code other than
-//                                        0 ends the run there with title.err;
-//                                        title.wait pauses first
-//   download.lines / download.err /      then for --format; a line "@wait" pauses the
+//   title.out / title.err / title.code   for --print (title.wait: pause first)
+//   download.lines / download.err /      for --format; a line "@wait" pauses the
 //   download.code / download.create /    output; download.partial first writes the
 //   download.partial / download.flood    ".mp4.part" and ".mp4.ytdl" of the file its
 //                                        --output names (ext "mp4"); download.create

@@ -99,14 +99,13 @@ TEST_F(ToolLimits, ReadingAVideoThatHangsOrFloodsFailsWithItsReason) {
   EXPECT_EQ(parse_generic_video("u").error(), "运行 yt-dlp 失败: 输出超过 32 MiB，已停止");
 }
 
-// Hung before it has read the video: stopped at the stall limit, as still reading it.
-TEST_F(ToolLimits, AToolThatHangsBeforeTheTitleFailsAtTheStallLimit) {
-  tool_times().stall = 1s;
+TEST_F(ToolLimits, ATitleRunThatHangsFailsTheTaskWithoutADownload) {
+  tool_times().reading = 1s;
   tool.set("title.hang", "");
   start_generic_download(app, "t-1", "u", "p", "best");
   auto t = finished("t-1");
   EXPECT_EQ(t.status, GenericDownloadStatus::Error);
-  EXPECT_EQ(t.error, "获取视频信息失败: 1 秒没有任何输出或进展，已停止");
+  EXPECT_EQ(t.error, "获取视频信息失败: 超过 1 秒没有结束，已停止");
   EXPECT_EQ(t.title, "");
   EXPECT_EQ(tool.calls().size(), 1u);
   EXPECT_TRUE(hanging_gone());

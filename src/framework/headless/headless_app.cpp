@@ -1,10 +1,10 @@
 #include "framework/headless/headless_app.h"
 
 #include <condition_variable>
-#include <set>
 
 #include "framework/autostart.h"
 #include "framework/headless/loop.h"
+#include "framework/page_listeners.h"
 #include "framework/urls.h"
 #include "platform/json.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 struct WindowState {
   WindowRecord record;
-  std::map<std::string, std::set<std::uint64_t>> listeners;
+  PageListeners listeners;
   std::vector<DeliveredEvent> delivered;
   std::vector<std::function<void(const WindowEvent&)>> event_listeners;
 };
@@ -204,11 +204,7 @@ struct HeadlessApp::Core : BuiltinHost, std::enable_shared_from_this<HeadlessApp
     auto w = find_live(label);
     if (!w) return;
     std::lock_guard lock(mutex);
-    if (listening) {
-      w->listeners[event].insert(handler);
-    } else {
-      w->listeners[event].erase(handler);
-    }
+    w->listeners.change(event, handler, listening);
   }
 };
 
@@ -497,9 +493,7 @@ void HeadlessApp::emit(const std::string& event, const std::string& payload_json
   core_->loop.post([core, event, payload_json] {
     std::lock_guard lock(core->mutex);
     for (auto& [label, w] : core->live) {
-      auto it = w->listeners.find(event);
-      if (it == w->listeners.end()) continue;
-      for (auto handler : it->second) w->delivered.push_back({event, payload_json, handler});
+      for (auto handler : w->listeners.handlers(event)) w->delivered.push_back({event, payload_json, handler});
     }
   });
 }
@@ -553,9 +547,7 @@ void HeadlessApp::emit_to(const std::string& label, const std::string& event, co
     std::lock_guard lock(core->mutex);
     auto w = core->live.find(label);
     if (w == core->live.end()) return;
-    auto it = w->second->listeners.find(event);
-    if (it == w->second->listeners.end()) return;
-    for (auto handler : it->second) w->second->delivered.push_back({event, payload_json, handler});
+    for (auto handler : w->second->listeners.handlers(event)) w->second->delivered.push_back({event, payload_json, handler});
   });
 }
 

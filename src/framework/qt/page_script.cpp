@@ -28,6 +28,31 @@ constexpr const char* kScript = R"JS((function () {
     var queued = [];
     var nextCall = 1;
     var native = null;
+    // The handlers of every page of the window, this one and its frames, take their ids
+    // here: one window, one record of who listens on the native side. The ids of each
+    // page start at a random base of their own, so that the late word of a page that
+    // went can never end a listener of the page that took its place.
+    var HANDLER_IDS = 2097152;
+    var handlerBase = crypto.getRandomValues(new Uint32Array(1))[0] * HANDLER_IDS;
+    var handlerCount = 0;
+    // Each listening handler's event and page (its window and document): a page that
+    // went (its frame navigated or removed) tells nobody, and its handlers are let go
+    // of with the next events that come or the next handler a page takes.
+    var heard = new Map();
+    var gone = function (h) {
+      try {
+        return h.window.closed || h.window.document !== h.document;
+      } catch (e) {
+        return true;  // the frame now shows a page of another origin
+      }
+    };
+    var letGoOfGone = function () {
+      heard.forEach(function (h, id) {
+        if (!gone(h)) return;
+        heard.delete(id);
+        invoke('event.unlisten', { event: h.event, handler: id }).then(function () {}, function () {});
+      });
+    };
     // Arguments longer than this go in parts of this many characters, never
     // splitting a surrogate pair. Each part waits until the one before was taken:
     // the program answers other windows between them.
@@ -52,7 +77,18 @@ constexpr const char* kScript = R"JS((function () {
       }
       new QWebChannel(qt.webChannelTransport, function (channel) {
         native = channel.objects.velmora;
-        native.delivered.connect(function (event, payloadText) { window.__velmora_deliver(event, payloadText); });
+        native.opened();
+        // Events come several to a message while they keep coming: name, payload, ….
+        native.delivered.connect(function (events) {
+          letGoOfGone();
+          for (var i = 0; i + 1 < events.length; i += 2) {
+            try {
+              window.__velmora_deliver(events[i], events[i + 1]);
+            } catch (e) {
+              console.error(e);
+            }
+          }
+        });
         native.settled.connect(function (id, ok, text) {
           var p = pending.get(id);
           if (!p) return;
@@ -69,7 +105,14 @@ constexpr const char* kScript = R"JS((function () {
           var id = String(nextCall++);
           pending.set(id, { resolve: resolve, reject: reject });
           if (native) post(id, name, argsText); else queued.push([id, name, argsText]);
-        }
+        },
+        handler: function (event, page, document) {
+          letGoOfGone();
+          var id = handlerBase + (handlerCount++ % HANDLER_IDS);
+          heard.set(id, { event: event, window: page, document: document });
+          return id;
+        },
+        unheard: function (id) { heard.delete(id); }
       })
     });
   }
@@ -127,19 +170,24 @@ constexpr const char* kScript = R"JS((function () {
   };
 
   var listeners = new Map();
-  var nextHandler = 1;
   var drop = function (event, id) {
     var map = listeners.get(event);
     if (!map || !map.delete(id)) return Promise.resolve();
+    root.__velmora_bridge.unheard(id);
     return invoke('event.unlisten', { event: event, handler: id }).then(function () {}, function () {});
   };
+  // The window's pages get an event only while one of them listens for it: the native
+  // side hears of each listener before its handler is taken, and of each one that ends.
   var listen = function (event, handler) {
-    var id = nextHandler++;
     event = String(event);
+    var id = root.__velmora_bridge.handler(event, window, document);
     return invoke('event.listen', { event: event, handler: id }).then(function () {
       if (!listeners.has(event)) listeners.set(event, new Map());
       listeners.get(event).set(id, handler);
       return function () { return drop(event, id); };
+    }, function (error) {
+      root.__velmora_bridge.unheard(id);
+      throw error;
     });
   };
   var unlisten = function (event, handler) {

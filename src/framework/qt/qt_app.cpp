@@ -138,6 +138,18 @@ bool shows_our_page(const QtApp::Entry& e) {
   return is_own_origin(e.page->url().toString(QUrl::FullyEncoded).toStdString());
 }
 
+// While events keep coming, they go to a window together this often: a download's
+// output lines come a hundred a second, and a page shows what they say a few times a
+// second at most.
+constexpr std::chrono::milliseconds kEventHold{50};
+
+// Whether an event goes to the window: to a page of ours that listens for it. A window
+// none of whose pages listens would only drop it, after the program had sent it and its
+// renderer had read it.
+bool hears(const QtApp::Entry& e, const std::string& event) {
+  return e.bridge && e.page_listeners.hears(event) && shows_our_page(e);
+}
+
 // A window handle: the window's id, reached on the loop thread through the gate.
 class QtWindow : public Window {
  public:
@@ -312,13 +324,24 @@ QtApp::QtApp(AppSpec& spec, AppContext context, std::shared_ptr<LoopGate> gate)
     : spec_(spec),
       context_(std::move(context)),
       gate_(std::move(gate)),
-      dialogs_([this](const std::string& label) -> QWidget* {
-        for (auto& [id, e] : windows_) {
-          if (e->config.label == label) return e->host;
-        }
-        return nullptr;
-      }),
+      dialogs_(
+          [this](const std::string& label) -> QWidget* {
+            for (auto& [id, e] : windows_) {
+              if (e->config.label == label) return e->host;
+            }
+            return nullptr;
+          },
+          [this](const std::string& label, const std::string& event, std::uint64_t handler, bool listening) {
+            for (auto& [id, e] : windows_) {
+              if (e->config.label == label) e->page_listeners.change(event, handler, listening);
+            }
+          }),
       calls_(spec_, context_, dialogs_) {
+  outbox_ = std::make_unique<EventOutbox>(kEventHold, [this](std::uint64_t id, const QStringList& events) {
+    // A window that went, or now shows another site's page, gets none.
+    Entry* e = entry(id);
+    if (e && e->bridge && shows_our_page(*e)) Q_EMIT e->bridge->delivered(events);
+  });
   // Before the engine opens the profile's folder.
   forget_service_workers(QStringLiteral("velmora"));
   // One named profile on disk for every window: the pages share their storage,
@@ -533,6 +556,10 @@ void QtApp::make_page(Entry& e) {
         [this, id = e.id] {
           Entry* w = entry(id);
           return w && shows_our_page(*w);
+        },
+        [this, id = e.id] {
+          if (Entry* w = entry(id)) w->page_listeners.clear();
+          outbox_->drop(id);
         },
         e.page);
     QObject::connect(e.page, &QWebEnginePage::loadStarted, e.bridge,
@@ -882,6 +909,7 @@ void QtApp::destroy_window(std::uint64_t id) {
   if (it == windows_.end()) return;
   std::unique_ptr<Entry> e = std::move(it->second);
   windows_.erase(it);
+  outbox_->drop(id);
   e->host->on_close_request = nullptr;
   e->host->on_change = nullptr;
   e->host->hide();
@@ -928,10 +956,12 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
   auto gate = gate_;
   auto invoke = std::make_shared<PageInvoke>(
       std::move(call),
-      [gate, bridge, call_id](bool ok, std::string text) {
-        // Queued even on the loop thread: events go the same way (emit), so an answer
-        // reaches the page behind every event emitted before it.
-        gate->post([bridge, call_id, ok, text = q(text)] {
+      [this, window = id, gate, bridge, call_id](bool ok, std::string text) {
+        // Queued even on the loop thread: events go the same way (emit), and those that
+        // wait for the window go first, so an answer reaches the page behind every event
+        // emitted before it.
+        gate->post([this, window, bridge, call_id, ok, text = q(text)] {
+          outbox_->send_now(window);
           if (bridge) Q_EMIT bridge->settled(call_id, ok, text);
         });
       },
@@ -940,10 +970,11 @@ void QtApp::page_call(std::uint64_t id, const QString& call_id, const QString& n
 }
 
 void QtApp::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
-  gate_->post([this, label, event = q(event), payload = q(payload_json)] {
+  gate_->post([this, label, event, payload = q(payload_json)] {
     for (auto& [id, e] : windows_) {
-      if (e->config.label == label && e->bridge && shows_our_page(*e)) Q_EMIT e->bridge->delivered(event, payload);
+      if (e->config.label == label && hears(*e, event)) outbox_->add(id, q(event), payload);
     }
+    outbox_->release();
   });
 }
 
@@ -971,12 +1002,12 @@ Result<Position> QtApp::cursor_position() {
 }
 
 void QtApp::emit(const std::string& event, const std::string& payload_json) {
-  gate_->post([this, event = q(event), payload = q(payload_json)] {
+  gate_->post([this, event, payload = q(payload_json)] {
+    QString name = q(event);
     for (auto& [id, e] : windows_) {
-      if (e->bridge && shows_our_page(*e)) {
-        Q_EMIT e->bridge->delivered(event, payload);
-      }
+      if (hears(*e, event)) outbox_->add(id, name, payload);
     }
+    outbox_->release();
   });
 }
 

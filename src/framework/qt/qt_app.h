@@ -1,5 +1,6 @@
 // The App of the Qt backend: windows with web views on one shared profile, the
-// page bridge, events to every page of our origin, the tray, the exit request.
+// page bridge, events to every window whose pages of our origin listen, the tray,
+// the exit request.
 // Everything Qt here lives on the event-loop thread; other threads come in
 // through the loop gate.
 #pragma once
@@ -17,7 +18,9 @@
 #include "framework/context.h"
 #include "framework/framework.h"
 #include "framework/page_calls.h"
+#include "framework/page_listeners.h"
 #include "framework/qt/dialogs.h"
+#include "framework/qt/event_outbox.h"
 #include "framework/qt/loop_gate.h"
 #include "framework/qt/screens.h"
 #include "framework/qt/tray_releases.h"
@@ -37,9 +40,19 @@ class WebPage;
 // What the built-ins need of Qt beyond the dialogs.
 class QtBuiltinHost : public QtDialogs {
  public:
-  using QtDialogs::QtDialogs;
+  using ListenChanged = std::function<void(const std::string& window_label, const std::string& event,
+                                           std::uint64_t handler, bool listening)>;
+  QtBuiltinHost(std::function<QWidget*(const std::string& label)> parent_of, ListenChanged listen_changed)
+      : QtDialogs(std::move(parent_of)), listen_changed_(std::move(listen_changed)) {}
   std::string framework_version() override;
   std::optional<Icon> decode_image(const std::string& bytes) override;
+  void listen_changed(const std::string& window_label, const std::string& event, std::uint64_t handler,
+                      bool listening) override {
+    listen_changed_(window_label, event, handler, listening);
+  }
+
+ private:
+  ListenChanged listen_changed_;
 };
 
 class QtApp : public App {
@@ -82,6 +95,9 @@ class QtApp : public App {
     QWebEngineView* view = nullptr;
     WebPage* page = nullptr;
     PageBridge* bridge = nullptr;  // none in a window built on an outside address
+    // What its pages listen to: an event goes to the window only then, and so costs
+    // the program and the window's renderer nothing in a window that would drop it.
+    PageListeners page_listeners;
     QWebEngineView* devtools = nullptr;
     std::intptr_t handle = 0;
     bool reported_visible = false;
@@ -156,6 +172,7 @@ class QtApp : public App {
     TrayConfig config;
   };
   void drop_tray(const std::string& id);
+  std::unique_ptr<EventOutbox> outbox_;
   std::map<std::string, Tray> trays_;
   bool exiting_ = false;
   int exit_code_ = 0;

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -20,9 +21,10 @@
 
 namespace velmora::fw::qt {
 
-// The one object every page's channel offers: call() carries a page's call in,
-// settled() carries the answer back and delivered() an event. Answers and events
-// share the one channel, so a page hears them in the order they were sent.
+// The one object every page's channel offers: opened() starts a page's use of it,
+// call() carries a page's call in, settled() carries the answer back and delivered()
+// events. Answers and events share the one channel, so a page hears them in the
+// order they were sent.
 // Long arguments come in parts (part() for all but the last piece, then call()):
 // each message is read on the loop thread, and a small one keeps it busy only
 // briefly, so the other windows' calls go on between the parts.
@@ -30,9 +32,15 @@ class PageBridge : public QObject {
   Q_OBJECT
  public:
   using Handler = std::function<void(const QString& id, const QString& name, const QString& args)>;
-  // ours: whether the page now shown is one of ours (others' parts are dropped).
-  PageBridge(Handler handler, std::function<bool()> ours, QObject* parent)
-      : QObject(parent), handler_(std::move(handler)), ours_(std::move(ours)) {}
+  // ours: whether the page now shown is one of ours (others' parts and openings are
+  // dropped); opened: a new page of ours took the window and opened the channel.
+  PageBridge(Handler handler, std::function<bool()> ours, std::function<void()> opened, QObject* parent)
+      : QObject(parent), handler_(std::move(handler)), ours_(std::move(ours)), opened_(std::move(opened)) {}
+  // Sent by a page before anything else on its channel: whatever the window's earlier
+  // pages listened to went with them.
+  Q_INVOKABLE void opened() {
+    if (ours_()) opened_();
+  }
   Q_INVOKABLE void part(const QString& id, const QString& piece) {
     if (ours_()) parts_[id] += piece;
   }
@@ -48,11 +56,13 @@ class PageBridge : public QObject {
 
  Q_SIGNALS:
   void settled(const QString& id, bool ok, const QString& text);
-  void delivered(const QString& event, const QString& payload);
+  // Events in the order they were emitted: name, payload, name, payload, …
+  void delivered(const QStringList& events);
 
  private:
   Handler handler_;
   std::function<bool()> ours_;
+  std::function<void()> opened_;
   std::map<QString, QString> parts_;
 };
 

@@ -117,6 +117,14 @@ bool commands(fw::App& app, const fw::InvokePtr& call, Results& results) {
     // Emits before it answers: the page hears the event first.
     app.emit("announced", call->args_json());
     call->resolve("\"answered\"");
+  } else if (name == "burst") {
+    // "announced" with {"n": 0}, {"n": 1}, … as fast as a worker can emit them, then
+    // the answer, as a download's output lines come.
+    velmora::runtime::spawn([&app, call] {
+      int count = Json::parse(call->args_json()).at("count").get<int>();
+      for (int n = 0; n < count; ++n) app.emit("announced", "{\"n\":" + std::to_string(n) + "}");
+      call->resolve(std::to_string(count));
+    });
   } else if (name == "stamp") {
     // When the call reached the command (wall clock, ms) and how long taking its
     // read arguments took on the loop: for measuring where a large argument's time goes.

@@ -1,7 +1,9 @@
 'use strict';
 // The generic downloader page in the real program with Debian's yt-dlp, against a site on
 // 127.0.0.1: a body of unknown length on its sweeping bar, a download that fails with the
-// tool's reason, a cancel that leaves no partial file, and the removal of the ended tasks.
+// tool's reason, a cancel that leaves no partial file, and the removal of the ended tasks;
+// every output line reaching each page that listens, in the control window and in a frame
+// of the wallpaper window, and the wallpaper page hearing its new configuration.
 // The tool runs with the program's home, cache and configuration and no proxy. Then with a
 // tool that hangs, which only a stand-in can be made to do: the page stops a task whose tool
 // hangs while it reads the title, and one whose download stalls, showing the stall as the
@@ -66,10 +68,9 @@ async function start(page) {
   await wait(page, 'document.getElementById("videoCard").hidden');
 }
 
-test('the generic downloader runs the real tool: unknown length, a failure with its reason, a cancel, removals', async () => {
-  const site = await startSite();
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-generic-'));
-  const app = await launch({
+// The program with Debian's yt-dlp, run with the home's cache and no proxy.
+function launchWithTool(home) {
+  return launch({
     home,
     env: {
       PATH: '/usr/bin:/bin',
@@ -77,6 +78,12 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
       http_proxy: undefined, https_proxy: undefined, HTTP_PROXY: undefined, HTTPS_PROXY: undefined, all_proxy: undefined, ALL_PROXY: undefined,
     },
   });
+}
+
+test('the generic downloader runs the real tool: unknown length, a failure with its reason, a cancel, removals', async () => {
+  const site = await startSite();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-generic-'));
+  const app = await launchWithTool(home);
   const downloads = path.join(home, '.config', 'Velmora', 'downloads');
   try {
     const page = await openDownloader(app, { ready: true });
@@ -132,23 +139,73 @@ test('the generic downloader runs the real tool: unknown length, a failure with 
   }
 });
 
-// yt-dlp as a tool that hangs: it tells its version and reads a video at once; its download
-// hangs before it writes the title (into the file --print-to-file names) while a file
-// "hang-title" stands beside it, else writes it, prints one line of progress and hangs.
-// Every run that hangs notes its pid beside it.
+// Records, in the page, the payload of every event of those names it hears, in order.
+function record(names) {
+  window.__heard = [];
+  return Promise.all(names.map((name) => window.__VELMORA__.event.listen(name, (e) => window.__heard.push([name, e.payload]))))
+    .then(() => true);
+}
+
+test('every page that listens hears each output line of a download, and the wallpaper its new configuration', async () => {
+  const site = await startSite();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-heard-'));
+  const app = await launchWithTool(home);
+  try {
+    const page = await openDownloader(app, { ready: true });
+    const wallpaper = await app.page('velmora://localhost/wallpaper/index.html');
+    await wallpaper.waitFor('document.readyState === "complete"');
+    const invoke = (name, args) => page.evaluate((n, a) => window.__VELMORA__.core.invoke(n, a), name, args);
+
+    // The wallpaper page hears the record that was saved, and shows its page in its frame.
+    await wallpaper.evaluate(record, ['config-changed']);
+    const record0 = await invoke('get_config', {});
+    await invoke('save_config', { newConfig: { ...record0, wallpaper_type: 'clock', wallpaper_url: '../about.html' } });
+    const saved = await invoke('get_config', {});
+    assert.equal(saved.wallpaper_url, '../about.html');
+    await wallpaper.waitFor('window.__heard.length === 1');
+    assert.deepEqual(await wallpaper.evaluate('window.__heard'), [['config-changed', saved]]);
+
+    // A page of a frame in the wallpaper window, whose own page listens to no download, and
+    // the downloader page in the control window: both hear every line of the download, in
+    // the order the program read them, and then its end.
+    const framed = wallpaper.frame('#wallpaper-iframe');
+    await wallpaper.waitFor('document.getElementById("wallpaper-iframe").contentWindow.location.pathname === "/about.html"');
+    await framed.waitFor('document.readyState === "complete" && typeof window.__VELMORA__ === "object"');
+    const events = ['generic-download-progress', 'generic-download-completed'];
+    for (const surface of [page, framed]) await surface.evaluate(record, events);
+    const from = app.stdout.length;
+    await invoke('start_generic_download', { taskId: 'heard-1', url: site.base + '/media/clip.mp4', platform: 'generic', formatId: 'best' });
+    await app.waitForLine((l) => l.startsWith('[下载完成] 任务 heard-1 '), { timeout: 120000 });
+    const lines = app.stdout.slice(from).filter((l) => l.startsWith('[yt-dlp] ')).map((l) => l.slice('[yt-dlp] '.length));
+    assert.ok(lines.some((l) => l.startsWith('[download] 100%')), lines.join('\n'));
+    const expected = lines.map((line) => ['generic-download-progress', ['heard-1', line]]).concat([['generic-download-completed', 'heard-1']]);
+    for (const surface of [page, framed]) {
+      await surface.waitFor(`window.__heard.length >= ${expected.length}`, { timeout: 120000 });
+      assert.deepEqual(await surface.evaluate('window.__heard'), expected);
+    }
+    assert.deepEqual(fs.readFileSync(path.join(home, '.config', 'Velmora', 'downloads', 'clip.mp4')), BODY);
+  } finally {
+    await app.stop();
+    await site.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// yt-dlp as a tool that hangs: it tells its version and reads a video at once; asked for
+// the title it answers it, or hangs while a file "hang-title" stands beside it; its download
+// prints one line of progress and hangs. Every run that hangs notes its pid beside it.
 const HANGING_TOOL = `#!/bin/sh
 here=$(dirname "$0")
-prev=; prev2=
 for arg in "$@"; do
   case "$arg" in
     --version) echo 2025.01.15; exit 0 ;;
     --dump-json) echo '{"title": "挂起的视频", "extractor": "stand-in", "duration": 61}'; exit 0 ;;
+    --print) title=1 ;;
   esac
-  [ "$prev2" = --print-to-file ] && title=$(printf '%s' "$arg" | sed 's/%%/%/g')
-  prev2=$prev; prev=$arg
 done
-if [ ! -e "$here/hang-title" ]; then
-  echo '"挂起的视频"' > "$title"
+if [ -n "$title" ]; then
+  [ -e "$here/hang-title" ] || { echo 挂起的视频; exit 0; }
+else
   echo '[download]  10.0% of 10.00MiB at 1.00MiB/s ETA 00:09'
 fi
 echo $$ >> "$here/hanging"
