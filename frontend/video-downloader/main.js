@@ -1,3 +1,4 @@
+/* global FramePace */
 // The generic downloader: the download tool made ready, a video's link read by it, and the
 // download tasks it runs.
 import { checkTool, onToolProgress } from './js/tool-status.js';
