@@ -108,7 +108,8 @@ test('the export and import dialogs start in Documents, then where the last file
     await answer(app, '^打开$', 'second.velmora');
     await framed.waitFor('window.kept.length === 1', { timeout: 15000 });
     assert.deepEqual(await framed.evaluate(() => window.kept), ['「second」导入成功！']);
-    await app.stop();
+    // Its own exit: what the pages stored is written by then.
+    await app.stop({ graceful: true });
 
     // After a restart the export starts in that folder.
     ({ app, control } = await start());

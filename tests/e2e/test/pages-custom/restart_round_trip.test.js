@@ -151,7 +151,8 @@ test('every kind through the editor, the library and a restart shows the same in
     await applyFromLibrary(await theLibrary(control), wallpaperPage);
     sameView(await playerView(wallpaperPage), player0, 'the player after a save with no change');
     sameView((await editorView(control)).seen, editor0, 'the editor after a save with no change');
-    await app.stop();
+    // Its own exit: what the pages stored is written by then.
+    await app.stop({ graceful: true });
 
     // Started again: the player shows it at once, the editor as before.
     ({ app, wallpaperPage, control } = await start());
