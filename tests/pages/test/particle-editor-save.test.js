@@ -3,6 +3,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
 const { openEditor, dialog } = require('../support/particle-editor');
+const { recordFormationRequests, advanceWhenAnswered } = require('../support/formation-requests');
 
 let env;
 before(async () => {
@@ -139,10 +140,14 @@ describe('a saved wallpaper on the display', () => {
   async function showSaved(record) {
     const opened = await env.open(null, { desktop: false, clock: new Date('2026-05-04T10:00:00Z'), storage: { current_particle_wallpaper_html: record.htmlContent } });
     await opened.page.setViewportSize({ width: 320, height: 180 });
+    await recordFormationRequests(opened.context);
     await opened.page.goto(env.origin + '/particle/display.html');
     const frame = await until(() => opened.page.frames()[1], 'the wallpaper frame');
     await until(() => frame.evaluate(() => Boolean(window.swarm)).catch(() => false), 'the saved page running', 30000);
     opened.frame = frame;
+    // The worker's time is real, the page's the test's: the clock moves on only once the
+    // worker has answered, or when what it owes is a call that hangs.
+    opened.advance = (ms, hangs) => advanceWhenAnswered(opened.page, frame, ms, hangs);
     return opened;
   }
 
@@ -170,7 +175,7 @@ describe('a saved wallpaper on the display', () => {
 
     const shown = await showSaved(record);
     await until(async () => {
-      await shown.page.clock.runFor(16);
+      await shown.advance(16);
       return shown.frame.evaluate(() => window.swarm.target[0] === 2.5 && window.swarm.target[4] === 1);
     }, 'the saved value in use', 30000);
     assert.equal(await shown.frame.evaluate(() => origin), 'null');
@@ -194,13 +199,14 @@ describe('a saved wallpaper on the display', () => {
 
   it('a formation that hangs there is ended, tried again after a pause, and after hanging again and again stays stopped', async () => {
     const shown = await showSaved(await savedFormation('later', 'if (time > 0.2) { while (true) {} } target.set(7, 0, 0);'));
+    const hangs = (r) => r.type === 'frame' && r.time > 0.2;
     await until(async () => {
-      await shown.page.clock.fastForward(600);
+      await shown.advance(600, hangs);
       return stops(shown.logs) === 1;
     }, 'the watchdog', 30000);
     assert.ok(Math.abs((await sphereRadius(shown.frame)) - 30) < 1e-3);
     await until(async () => {
-      await shown.page.clock.fastForward(600);
+      await shown.advance(600, hangs);
       return stops(shown.logs) === 3;
     }, 'two more tries', 60000);
     assert.equal(shown.logs.filter((l) => l === 'Formation starting again.').length, 2);
@@ -216,16 +222,17 @@ describe('a saved wallpaper on the display', () => {
   it('a formation that missed one answer runs again after the pause', async () => {
     const shown = await showSaved(await savedFormation('once', 'if (time > 3 && time < 8) { while (true) {} } target.set(7, 0, i);'));
     const formed = () => shown.frame.evaluate(() => window.swarm.target[0] === 7 && window.swarm.target[5] === 1);
+    const hangs = (r) => r.type === 'frame' && r.time > 3 && r.time < 8;
     await until(async () => {
-      await shown.page.clock.runFor(16);
+      await shown.advance(16, hangs);
       return formed();
     }, 'the formation running', 30000);
     await until(async () => {
-      await shown.page.clock.fastForward(600);
+      await shown.advance(600, hangs);
       return stops(shown.logs) === 1;
     }, 'the watchdog', 30000);
     await until(async () => {
-      await shown.page.clock.fastForward(1000);
+      await shown.advance(1000, hangs);
       return formed();
     }, 'the formation back', 60000);
     assert.equal(stops(shown.logs), 1);
