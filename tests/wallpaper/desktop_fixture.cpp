@@ -1,5 +1,6 @@
 #include "desktop_fixture.h"
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -10,11 +11,27 @@
 #include "wallpaper/wallpaper_window.h"
 
 namespace velmora::test {
+namespace {
+
+bool polled_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return condition();
+}
+
+}  // namespace
 
 std::chrono::milliseconds WallpaperTest::slept_beside(std::chrono::milliseconds period) const {
+  return slept() - period * waits_of(period);
+}
+
+long long WallpaperTest::waits_of(std::chrono::milliseconds period) const {
   std::lock_guard lock(waits_mutex_);
   auto it = waits_by_length_.find(period.count());
-  return slept() - period * (it == waits_by_length_.end() ? 0 : it->second);
+  return it == waits_by_length_.end() ? 0 : it->second;
 }
 
 void WallpaperTest::SetUp() {
@@ -105,12 +122,18 @@ bool WallpaperTest::logged(const std::string& line) const {
 }
 
 bool WallpaperTest::wait_for_line(const std::string& fragment, std::chrono::milliseconds timeout) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
-    if (log_->contains(fragment)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return log_->contains(fragment);
+  return polled_until([&] { return log_->contains(fragment); }, timeout);
+}
+
+bool WallpaperTest::wait_for_next(const std::string& line, int times,
+                                  std::chrono::milliseconds timeout) {
+  return polled_until(
+      [&] {
+        auto all = log_->lines();
+        auto from = all.begin() + std::ptrdiff_t(std::min(taken_, all.size()));
+        return std::count(from, all.end(), line) >= times;
+      },
+      timeout);
 }
 
 std::string WallpaperTest::shell_tree() {

@@ -46,11 +46,18 @@ class WallpaperTest : public ::testing::Test {
   // Waits (real time, bounded) until a line containing fragment was logged.
   bool wait_for_line(const std::string& fragment,
                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Waits (real time, bounded) until line was logged `times` times since the last
+  // take_lines(): the program's word that the work it ends is done.
+  bool wait_for_next(const std::string& line, int times = 1,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The host's waits asked of the sleeper so far, added up.
   std::chrono::milliseconds slept() const { return std::chrono::milliseconds(slept_ms_.load()); }
   // The same, leaving out every wait of exactly `period` (the monitor's, which goes on
   // in the background for as long as the test takes).
   std::chrono::milliseconds slept_beside(std::chrono::milliseconds period) const;
+  // How many waits of exactly `period` were asked for so far: the monitor's passes
+  // begun, each after the one before has ended.
+  long long waits_of(std::chrono::milliseconds period) const;
   // Shell windows only, as indented class lines.
   static std::string shell_tree();
 
