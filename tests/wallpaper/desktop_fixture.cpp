@@ -13,6 +13,11 @@
 namespace velmora::test {
 namespace {
 
+// The monitor's sleep between passes: the only wait of that length.
+constexpr std::chrono::milliseconds kMonitorPeriod{3000};
+// Real time a test gives the monitor to reach its gate.
+constexpr std::chrono::seconds kGateTimeout{5};
+
 bool polled_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
@@ -39,8 +44,11 @@ void WallpaperTest::SetUp() {
   simulated_desktop::open();
   simulated_desktop::fast_waits([this](std::chrono::milliseconds d) {
     slept_ms_ += d.count();
-    std::lock_guard lock(waits_mutex_);
-    ++waits_by_length_[d.count()];
+    {
+      std::lock_guard lock(waits_mutex_);
+      ++waits_by_length_[d.count()];
+    }
+    if (d == kMonitorPeriod) monitor_gate();
   });
   log_ = std::make_unique<LogCapture>();
   wallpaper::add_wallpaper_commands(table_);
@@ -54,6 +62,11 @@ void WallpaperTest::SetUp() {
 }
 
 void WallpaperTest::TearDown() {
+  {
+    std::lock_guard lock(gate_mutex_);
+    monitor_held_ = false;
+  }
+  gate_changed_.notify_all();
   simulated_desktop::stop_wallpaper_threads();
   app_.reset();
   log_.reset();
@@ -134,6 +147,36 @@ bool WallpaperTest::wait_for_next(const std::string& line, int times,
         return std::count(from, all.end(), line) >= times;
       },
       timeout);
+}
+
+void WallpaperTest::monitor_gate() {
+  std::unique_lock lock(gate_mutex_);
+  if (!monitor_held_) return;
+  ++asleep_times_;
+  monitor_at_gate_ = true;
+  gate_changed_.notify_all();
+  gate_changed_.wait(lock, [this] { return !monitor_held_ || passes_let_ > 0; });
+  if (passes_let_ > 0) --passes_let_;
+  monitor_at_gate_ = false;
+}
+
+void WallpaperTest::hold_monitor() {
+  std::lock_guard lock(gate_mutex_);
+  monitor_held_ = true;
+}
+
+bool WallpaperTest::monitor_asleep() {
+  std::unique_lock lock(gate_mutex_);
+  return gate_changed_.wait_for(lock, kGateTimeout, [this] { return monitor_at_gate_; });
+}
+
+bool WallpaperTest::let_monitor_pass() {
+  std::unique_lock lock(gate_mutex_);
+  if (!gate_changed_.wait_for(lock, kGateTimeout, [this] { return monitor_at_gate_; })) return false;
+  auto before = asleep_times_;
+  ++passes_let_;
+  gate_changed_.notify_all();
+  return gate_changed_.wait_for(lock, kGateTimeout, [&] { return asleep_times_ > before; });
 }
 
 std::string WallpaperTest::shell_tree() {

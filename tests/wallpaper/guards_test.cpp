@@ -45,13 +45,14 @@ TEST_F(Guards, SetupThreadAttachesThenStartsTheMonitor) {
 TEST_F(Guards, AHiddenWallpaperIsShownAndReattachedWithinOnePeriod) {
   auto window = start_guarded();
   HWND w = hwnd_of(*window);
+  hold_monitor();
+  ASSERT_TRUE(monitor_asleep());
   take_lines();
-  auto slept_before = slept();
   ASSERT_TRUE(window->hide().ok());
   EXPECT_FALSE(IsWindowVisible(w));
-  ASSERT_TRUE(wait_for_line("[定时检查] 壁纸窗口已恢复"));
-  // Within one monitor period of the program's clock.
-  EXPECT_LE(slept() - slept_before, 3000ms + 100ms + 100ms);
+  // Its next pass, one period later, brings it back.
+  ASSERT_TRUE(let_monitor_pass());
+  EXPECT_TRUE(logged("[定时检查] 壁纸窗口已恢复"));
   EXPECT_TRUE(*window->is_visible());
   EXPECT_TRUE(in_wallpaper_workerw(w));
   EXPECT_TRUE(logged("[定时检查] 壁纸窗口不可见，尝试恢复..."));
