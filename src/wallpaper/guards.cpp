@@ -30,7 +30,8 @@ std::atomic<int> monitors_running{0};
 std::atomic<std::uint64_t> wallpapers_destroyed{0};
 // The page of the `wallpaper` window built last has ended.
 std::atomic<bool> wallpaper_page_gone{false};
-// One rebuild at a time: a reset's and the monitor's would each take the label.
+// One rebuild at a time (a reset's and the monitor's would each take the label),
+// and no pass of the monitor beside a reset.
 std::mutex rebuild_mutex;
 
 std::uint64_t destroyed_count() { return wallpapers_destroyed.load(); }
@@ -101,12 +102,9 @@ Status rebuild_window(fw::App& app, Rebuild kind) {
   return {};
 }
 
-// One pass of the monitor that finds the window gone or its page ended; false
-// when it found nothing to do. Skipped while a reset rebuilds.
-bool rebuild_if_lost(fw::App& app, const std::atomic<bool>& stop) {
-  std::unique_lock lock(rebuild_mutex, std::try_to_lock);
-  if (!lock) return true;
-  auto window = app.get_window(kWallpaperLabel);
+// The monitor's rebuild of a window that is gone or whose page ended; false when
+// there is nothing to rebuild. Holding rebuild_mutex.
+bool rebuild_if_lost(fw::App& app, const fw::Window* window, const std::atomic<bool>& stop) {
   bool page_gone = window && wallpaper_page_gone.load();
   // An exit that began meanwhile destroys every window: nothing is to come back.
   if ((window && !page_gone) || stop.load()) return false;
@@ -115,6 +113,22 @@ bool rebuild_if_lost(fw::App& app, const std::atomic<bool>& stop) {
   if (auto rebuilt = rebuild_window(app, Rebuild::Monitor); !rebuilt)
     log::line("[定时检查] " + rebuilt.error());
   return true;
+}
+
+// One pass of the monitor after its sleep, skipped whole while a reset rebuilds:
+// the window it would look at is then the one being closed, or a new one not shown
+// yet, and restoring either would run beside the reset's own attach.
+void monitor_pass(fw::App& app, const std::atomic<bool>& stop) {
+  std::unique_lock lock(rebuild_mutex, std::try_to_lock);
+  if (!lock) return;
+  // Looked up afresh each pass: after a reset the new window is the one guarded.
+  auto window = app.get_window(kWallpaperLabel);
+  if (rebuild_if_lost(app, window.get(), stop)) return;
+  if (!window || shown(*window)) return;
+  log::line("[定时检查] 壁纸窗口不可见，尝试恢复...");
+  (void)window->show();
+  attach_wallpaper_window(*window);
+  log::line("[定时检查] 壁纸窗口已恢复");
 }
 
 }  // namespace
@@ -158,14 +172,7 @@ void wallpaper_monitor_thread(fw::App& app, std::shared_ptr<std::atomic<bool>> s
       log::line("[定时检查] 收到停止信号，退出监控线程");
       break;
     }
-    if (rebuild_if_lost(app, *stop)) continue;
-    // Looked up afresh each pass: after a reset the new window is the one guarded.
-    auto window = app.get_window(kWallpaperLabel);
-    if (!window || shown(*window)) continue;
-    log::line("[定时检查] 壁纸窗口不可见，尝试恢复...");
-    (void)window->show();
-    attach_wallpaper_window(*window);
-    log::line("[定时检查] 壁纸窗口已恢复");
+    monitor_pass(app, *stop);
   }
   --monitors_running;
 }

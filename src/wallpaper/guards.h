@@ -21,10 +21,11 @@ void show_attach_thread(std::shared_ptr<fw::Window> window);
 // 500 ms after a rebuild, attach.
 void reset_attach_thread(std::shared_ptr<fw::Window> window);
 
-// Starts the monitor: every 3 s it looks up the `wallpaper` window and, when the
-// window is not visible, shows it and attaches it again; when the window is gone
-// (closed, destroyed under the framework) or its page's process ended, it logs one
-// line and rebuilds it as a reset does, in the interactive mode last switched to.
+// Starts the monitor: every 3 s, unless a reset is rebuilding at that moment, it
+// looks up the `wallpaper` window and, when the window is not visible, shows it and
+// attaches it again; when the window is gone (closed, destroyed under the
+// framework) or its page's process ended, it logs one line and rebuilds it as a
+// reset does, in the interactive mode last switched to.
 void start_wallpaper_monitor(fw::App& app);
 void wallpaper_monitor_thread(fw::App& app, std::shared_ptr<std::atomic<bool>> stop);
 // Tells the most recently started monitor to end when it next wakes; no wait.

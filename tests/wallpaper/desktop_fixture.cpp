@@ -1,5 +1,6 @@
 #include "desktop_fixture.h"
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -10,11 +11,32 @@
 #include "wallpaper/wallpaper_window.h"
 
 namespace velmora::test {
+namespace {
+
+// The monitor's sleep between passes: the only wait of that length.
+constexpr std::chrono::milliseconds kMonitorPeriod{3000};
+// Real time a test gives the monitor to reach its gate.
+constexpr std::chrono::seconds kGateTimeout{5};
+
+bool polled_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return condition();
+}
+
+}  // namespace
 
 std::chrono::milliseconds WallpaperTest::slept_beside(std::chrono::milliseconds period) const {
+  return slept() - period * waits_of(period);
+}
+
+long long WallpaperTest::waits_of(std::chrono::milliseconds period) const {
   std::lock_guard lock(waits_mutex_);
   auto it = waits_by_length_.find(period.count());
-  return slept() - period * (it == waits_by_length_.end() ? 0 : it->second);
+  return it == waits_by_length_.end() ? 0 : it->second;
 }
 
 void WallpaperTest::SetUp() {
@@ -22,8 +44,11 @@ void WallpaperTest::SetUp() {
   simulated_desktop::open();
   simulated_desktop::fast_waits([this](std::chrono::milliseconds d) {
     slept_ms_ += d.count();
-    std::lock_guard lock(waits_mutex_);
-    ++waits_by_length_[d.count()];
+    {
+      std::lock_guard lock(waits_mutex_);
+      ++waits_by_length_[d.count()];
+    }
+    if (d == kMonitorPeriod) monitor_gate();
   });
   log_ = std::make_unique<LogCapture>();
   wallpaper::add_wallpaper_commands(table_);
@@ -37,6 +62,11 @@ void WallpaperTest::SetUp() {
 }
 
 void WallpaperTest::TearDown() {
+  {
+    std::lock_guard lock(gate_mutex_);
+    monitor_held_ = false;
+  }
+  gate_changed_.notify_all();
   simulated_desktop::stop_wallpaper_threads();
   app_.reset();
   log_.reset();
@@ -105,12 +135,48 @@ bool WallpaperTest::logged(const std::string& line) const {
 }
 
 bool WallpaperTest::wait_for_line(const std::string& fragment, std::chrono::milliseconds timeout) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
-    if (log_->contains(fragment)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return log_->contains(fragment);
+  return polled_until([&] { return log_->contains(fragment); }, timeout);
+}
+
+bool WallpaperTest::wait_for_next(const std::string& line, int times,
+                                  std::chrono::milliseconds timeout) {
+  return polled_until(
+      [&] {
+        auto all = log_->lines();
+        auto from = all.begin() + std::ptrdiff_t(std::min(taken_, all.size()));
+        return std::count(from, all.end(), line) >= times;
+      },
+      timeout);
+}
+
+void WallpaperTest::monitor_gate() {
+  std::unique_lock lock(gate_mutex_);
+  if (!monitor_held_) return;
+  ++asleep_times_;
+  monitor_at_gate_ = true;
+  gate_changed_.notify_all();
+  gate_changed_.wait(lock, [this] { return !monitor_held_ || passes_let_ > 0; });
+  if (passes_let_ > 0) --passes_let_;
+  monitor_at_gate_ = false;
+}
+
+void WallpaperTest::hold_monitor() {
+  std::lock_guard lock(gate_mutex_);
+  monitor_held_ = true;
+}
+
+bool WallpaperTest::monitor_asleep() {
+  std::unique_lock lock(gate_mutex_);
+  return gate_changed_.wait_for(lock, kGateTimeout, [this] { return monitor_at_gate_; });
+}
+
+bool WallpaperTest::let_monitor_pass() {
+  std::unique_lock lock(gate_mutex_);
+  if (!gate_changed_.wait_for(lock, kGateTimeout, [this] { return monitor_at_gate_; })) return false;
+  auto before = asleep_times_;
+  ++passes_let_;
+  gate_changed_.notify_all();
+  return gate_changed_.wait_for(lock, kGateTimeout, [&] { return asleep_times_ > before; });
 }
 
 std::string WallpaperTest::shell_tree() {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,11 +47,24 @@ class WallpaperTest : public ::testing::Test {
   // Waits (real time, bounded) until a line containing fragment was logged.
   bool wait_for_line(const std::string& fragment,
                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Waits (real time, bounded) until line was logged `times` times since the last
+  // take_lines(): the program's word that the work it ends is done.
+  bool wait_for_next(const std::string& line, int times = 1,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The host's waits asked of the sleeper so far, added up.
   std::chrono::milliseconds slept() const { return std::chrono::milliseconds(slept_ms_.load()); }
   // The same, leaving out every wait of exactly `period` (the monitor's, which goes on
   // in the background for as long as the test takes).
   std::chrono::milliseconds slept_beside(std::chrono::milliseconds period) const;
+  // How many waits of exactly `period` were asked for so far: the monitor's passes
+  // begun, each after the one before has ended.
+  long long waits_of(std::chrono::milliseconds period) const;
+  // The monitor's clock held: from its next sleep on, it waits there until let
+  // through. Held, let_monitor_pass() lets exactly one pass run and returns once the
+  // monitor is asleep again (false when it did not get there in time).
+  void hold_monitor();
+  bool monitor_asleep();
+  bool let_monitor_pass();
   // Shell windows only, as indented class lines.
   static std::string shell_tree();
 
@@ -65,6 +79,14 @@ class WallpaperTest : public ::testing::Test {
   std::atomic<long long> slept_ms_{0};
   mutable std::mutex waits_mutex_;
   std::map<long long, long long> waits_by_length_;  // milliseconds -> how many
+  // The monitor's gate.
+  void monitor_gate();
+  std::mutex gate_mutex_;
+  std::condition_variable gate_changed_;
+  bool monitor_held_ = false;
+  long long passes_let_ = 0;
+  long long asleep_times_ = 0;  // times the monitor came to the gate while held
+  bool monitor_at_gate_ = false;
 };
 
 }  // namespace velmora::test

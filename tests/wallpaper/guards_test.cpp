@@ -45,13 +45,14 @@ TEST_F(Guards, SetupThreadAttachesThenStartsTheMonitor) {
 TEST_F(Guards, AHiddenWallpaperIsShownAndReattachedWithinOnePeriod) {
   auto window = start_guarded();
   HWND w = hwnd_of(*window);
+  hold_monitor();
+  ASSERT_TRUE(monitor_asleep());
   take_lines();
-  auto slept_before = slept();
   ASSERT_TRUE(window->hide().ok());
   EXPECT_FALSE(IsWindowVisible(w));
-  ASSERT_TRUE(wait_for_line("[定时检查] 壁纸窗口已恢复"));
-  // Within one monitor period of the program's clock.
-  EXPECT_LE(slept() - slept_before, 3000ms + 100ms + 100ms);
+  // Its next pass, one period later, brings it back.
+  ASSERT_TRUE(let_monitor_pass());
+  EXPECT_TRUE(logged("[定时检查] 壁纸窗口已恢复"));
   EXPECT_TRUE(*window->is_visible());
   EXPECT_TRUE(in_wallpaper_workerw(w));
   EXPECT_TRUE(logged("[定时检查] 壁纸窗口不可见，尝试恢复..."));
@@ -140,7 +141,7 @@ TEST_F(Guards, ResetRebuildsTheWindowAndTheMonitorGuardsTheNewOne) {
 
   // The monitor watches the new window.
   ASSERT_TRUE(app().get_window("wallpaper")->hide().ok());
-  ASSERT_TRUE(wait_for_line("[定时检查] 壁纸窗口已恢复"));
+  ASSERT_TRUE(wait_for_next("[定时检查] 壁纸窗口已恢复"));
   EXPECT_TRUE(in_wallpaper_workerw(fresh));
   EXPECT_FALSE(logged("窗口句柄无效！"));
   EXPECT_FALSE(logged("获取窗口句柄失败: window not found"));
@@ -229,36 +230,41 @@ TEST_F(Guards, ARebuiltWallpaperComesBackInTheInteractiveModeLastSwitchedTo) {
   ASSERT_TRUE(call("enable_wallpaper_interaction").ok);
   ASSERT_TRUE(above_icons(wallpaper_hwnd()));
   HWND old_hwnd = wallpaper_hwnd();
+  take_lines();
   ASSERT_TRUE(app().user_close("wallpaper"));
-  ASSERT_TRUE(eventually([&] {
-    HWND now = wallpaper_hwnd();
-    return now && now != old_hwnd && above_icons(now);
-  }));
+  // The rebuilt window is attached behind the icons first, then lifted.
+  ASSERT_TRUE(wait_for_next("壁纸交互模式已启用"));
+  ASSERT_NE(wallpaper_hwnd(), old_hwnd);
+  EXPECT_TRUE(above_icons(wallpaper_hwnd()));
   EXPECT_EQ(sim::info(wallpaper_hwnd())->ex_style & WS_EX_TRANSPARENT, 0u);
 
   // Switched back to normal, a rebuilt window stays behind the icons.
   ASSERT_TRUE(call("disable_wallpaper_interaction").ok);
   old_hwnd = wallpaper_hwnd();
+  take_lines();
   ASSERT_TRUE(app().page_gone("wallpaper"));
-  ASSERT_TRUE(eventually([&] {
-    HWND now = wallpaper_hwnd();
-    return now && now != old_hwnd && sim::info(now)->parent == progman;
-  }));
+  ASSERT_TRUE(wait_for_next("Windows 11 24H2+ 壁纸窗口设置完成！"));
+  ASSERT_NE(wallpaper_hwnd(), old_hwnd);
+  EXPECT_EQ(sim::info(wallpaper_hwnd())->parent, progman);
   auto order = sim::children(progman);
   EXPECT_EQ(order.front(), view);
   EXPECT_EQ(order.at(1), wallpaper_hwnd());
 }
 
-// A reset under way is the monitor's to wait out, not to rebuild beside.
+// A reset under way is the monitor's to wait out, not to rebuild or restore beside.
 TEST_F(Guards, TheMonitorNeverRebuildsBesideAReset) {
   start_guarded();
+  take_lines();
   for (int i = 0; i < 5; ++i) {
     auto reset = call("reset_wallpaper_window");
     ASSERT_TRUE(reset.ok) << reset.text;
   }
-  auto until = slept() + 6100ms;
-  ASSERT_TRUE(eventually([&] { return slept() >= until; }));
+  // Every reset's attach has run, then two whole passes of the monitor after them.
+  ASSERT_TRUE(wait_for_next("[复位] 新壁纸窗口已设置为桌面背景", 5));
+  auto passes = waits_of(3000ms);
+  ASSERT_TRUE(eventually([&] { return waits_of(3000ms) >= passes + 3; }));
   EXPECT_FALSE(logged("创建壁纸窗口失败"));
   EXPECT_FALSE(logged("[定时检查] 壁纸窗口已不存在，重建壁纸窗口..."));
+  EXPECT_FALSE(logged("[定时检查] 壁纸窗口不可见，尝试恢复..."));
   EXPECT_TRUE(in_wallpaper_workerw(wallpaper_hwnd()));
 }

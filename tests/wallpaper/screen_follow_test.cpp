@@ -93,9 +93,11 @@ TEST_F(ScreenFollow, ChangesInQuickSuccessionEndAtTheLastSize) {
   EXPECT_EQ(sim::info(w)->height, 1440);
 }
 
-// During a rebuild there is no window to follow: the new one's attach sizes it.
+// While the window is gone (until a rebuild, whose attach sizes the new one) there
+// is nothing to follow. No monitor here: its rebuild would end the gap at any time.
 TEST_F(ScreenFollow, WithoutAWallpaperWindowTheChangeIsOnlyLogged) {
-  auto window = start_guarded();
+  auto window = wallpaper();
+  wallpaper::follow_screen_changes(app());
   ASSERT_TRUE(window->destroy().ok());
   app().change_screen(1366, 768);
   EXPECT_TRUE(wait_for_line("[屏幕变化] 未找到壁纸窗口！"));
