@@ -58,7 +58,13 @@ async function openEditor(control) {
   const framed = await openLibrary(control);
   await cardInPlace(framed, KEY);
   await framed.click(`.wallpaper-card[data-key="${KEY}"] .edit-btn`);
-  await framed.waitFor('location.pathname === "/custom/editor.html" && document.getElementById("component-1") !== null', { timeout: 30000 });
+  await framed.waitFor('location.pathname === "/custom/editor.html" && document.getElementById("component-1") !== null', { timeout: 30000 })
+    .catch(async (e) => {
+      const shown = await framed.evaluate(() => `${location.pathname}${location.search} (${document.readyState}), ` +
+        `${document.querySelectorAll('[id^="component-"]').length} components, toast: ${(document.querySelector('.toast') || {}).textContent}`)
+        .catch((why) => String(why));
+      throw new Error(`${e.message}; the frame shows ${shown}`);
+    });
   await keepAlerts(framed);
   return framed;
 }
