@@ -28,6 +28,7 @@
 #include "framework/qt/request_guard.h"
 #include "framework/qt/schemes.h"
 #include "framework/qt/service_workers.h"
+#include "framework/qt/tray_menu_hold.h"
 #include "framework/qt/web_page.h"
 #include "framework/urls.h"
 #include "framework/window_fit.h"
@@ -1075,6 +1076,7 @@ Status QtApp::create_tray(TrayConfig config) {
     QString tip = q(tray.config.tooltip.empty() ? tray.config.title : tray.config.tooltip);
     if (!tip.isEmpty()) tray.icon->setToolTip(tip);
     tray.icon->setContextMenu(tray.menu);
+    new TrayMenuHold(tray.menu);
     QObject::connect(tray.icon, &QSystemTrayIcon::activated, tray.icon,
                      [this, id](QSystemTrayIcon::ActivationReason reason) {
                        auto it = trays_.find(id);
