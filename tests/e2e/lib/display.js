@@ -11,19 +11,21 @@ let ready = null;
 // Starts an X server of a screen of that size; resolves with its display name (":N").
 // upTo: { width, height } the largest size the screen may later take (lib/screen.js
 // changes it as a user's display settings would): the server's framebuffer is made
-// that large, then the screen set to the size asked for, and the server keeps its
-// modes when a client leaves (-noreset; by default it resets when the last one goes).
+// that large, then the screen set to the size asked for.
+// The server never resets (-noreset): by default it resets each time its last client
+// goes, and a window manager or a program connecting as a test's short-lived X tool
+// leaves would meet a server in the middle of its reset.
 async function startXvfb(width = 1920, height = 1080, { upTo } = {}) {
   const framebuffer = upTo || { width, height };
-  const display = await startServer(framebuffer.width, framebuffer.height, upTo ? ['-noreset'] : []);
+  const display = await startServer(framebuffer.width, framebuffer.height);
   if (upTo) require('./screen').setScreenSize(display, width, height);
   return display;
 }
 
-function startServer(width, height, extra) {
+function startServer(width, height) {
   return new Promise((resolve, reject) => {
     // -displayfd: the server takes a free display number itself and writes it there.
-    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', ...extra],
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'],
       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let number = '';
     let errors = '';
