@@ -15,7 +15,9 @@ const { idleCpu, median, sleep } = require('../framework/proc');
 const { samplingOptions, openWallpaperWindow, keepCustomWallpaper, show, frameCounter, loadAverage } = require('./wallpaper-window');
 
 function options(argv) {
-  const out = samplingOptions(argv, { seconds: 20, settle: 5, rounds: 3, counts: [1, 100, 1000] }, { counts: (v) => v.split(',').map(Number) });
+  // The short mode leaves out the 1,000: on a machine as busy as the test command keeps it,
+  // the player's first drawing of 1,000 clocks held its page past DevTools' 30 s.
+  const out = samplingOptions(argv, { seconds: 20, settle: 5, rounds: 3, counts: [1, 100, 1000] }, { counts: (v) => v.split(',').map(Number) }, { counts: [1, 100] });
   if (!out.counts.every((n) => n >= 1 && n <= 5000)) throw new Error('--counts takes 1 to 5000 each');
   return out;
 }

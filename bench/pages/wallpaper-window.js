@@ -13,9 +13,9 @@ const { VelmoraExporter } = require(path.join(REPO, 'frontend/custom/velmora-fil
 
 // The options of a benchmark that samples pages in rounds: --seconds (per sample), --settle
 // (before each) and --rounds, and those of `more` (name -> how its value reads), over `full`
-// (in the short mode a second's sample after half a second, one round).
-function samplingOptions(argv, full, more = {}) {
-  const out = defaults(full, { seconds: 1, settle: 0.5, rounds: 1 });
+// (in the short mode a second's sample after half a second, one round, and `brief` over it).
+function samplingOptions(argv, full, more = {}, brief = {}) {
+  const out = defaults(full, { seconds: 1, settle: 0.5, rounds: 1, ...brief });
   const reads = { seconds: Number, settle: Number, rounds: Number, ...more };
   for (let i = 0; i < argv.length; i += 2) {
     const [flag, value] = [argv[i], argv[i + 1]];

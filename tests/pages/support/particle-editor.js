@@ -20,6 +20,16 @@ async function openEditor(env, options = {}) {
   return opened;
 }
 
+// Opens the sidebar and waits until it stands in place: it slides in for 0.3 s, and a click
+// aimed at one of its controls while it moves can land beside the control.
+async function openSidebar(page) {
+  await page.click('#sidebar-toggle');
+  await until(() => page.evaluate(() => {
+    const sidebar = document.getElementById('sidebar');
+    return !sidebar.classList.contains('collapsed') && sidebar.getAnimations().length === 0;
+  }), 'the sidebar open');
+}
+
 // n display frames of about 16 ms each.
 async function runFrames(page, n) {
   for (let k = 0; k < n; k++) await page.clock.runFor(16);
@@ -77,4 +87,4 @@ async function pngFile(page, name, width, height, rects) {
   return { name, mimeType: 'image/png', buffer: Buffer.from(data, 'base64') };
 }
 
-module.exports = { openEditor, runFrames, particle, linear, near, dialog, pngFile, VIEWPORT };
+module.exports = { openEditor, openSidebar, runFrames, particle, linear, near, dialog, pngFile, VIEWPORT };

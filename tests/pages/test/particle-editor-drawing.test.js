@@ -2,7 +2,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
-const { openEditor, particle, pngFile } = require('../support/particle-editor');
+const { openEditor, particle, pngFile, openSidebar } = require('../support/particle-editor');
 
 let env;
 before(async () => {
@@ -92,7 +92,7 @@ describe('blueprints', () => {
     await page.setInputFiles('#blueprint-input', await pngFile(page, 'blank.png', 40, 20, [['#ffffff', 0, 0, 40, 20]]));
     await until(() => logs.includes('No geometry detected.'), 'the log line');
     assert.equal(await page.evaluate(() => window.particles.target.slice(0, 30).join()), targets);
-    await page.click('#sidebar-toggle');
+    await openSidebar(page);
     await page.click('#blueprint-clear');
     assert.equal(await page.evaluate(() => window.STATE.mode), 'sphere');
     await context.close();

@@ -2,7 +2,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
-const { openEditor, particle, linear, near } = require('../support/particle-editor');
+const { openEditor, particle, linear, near, openSidebar } = require('../support/particle-editor');
 
 let env;
 before(async () => {
@@ -84,7 +84,7 @@ describe('particle editor: start and the built-in shapes', () => {
       },
     ];
     for (const c of cases) {
-      await page.click('#sidebar-toggle');
+      await openSidebar(page);
       await page.click(`#shape-buttons >> text=${c.button}`);
       await page.click('#sidebar-toggle');
       const indices = [0, 1, 783, 784, 5001, 19999];
@@ -112,7 +112,7 @@ describe('particle editor: styles and general controls', () => {
       material: window.mesh.material.type,
     }));
     const before = await look();
-    await page.click('#sidebar-toggle');
+    await openSidebar(page);
     await page.click('[data-style="glass"]');
     const after = await look();
     assert.deepEqual(after.current, before.current);
@@ -133,7 +133,7 @@ describe('particle editor: styles and general controls', () => {
     });
     assert.equal(await materialColor(), 'ff0000');
     assert.equal(await page.textContent('#color-label'), '#FF0000');
-    await page.click('#sidebar-toggle');
+    await openSidebar(page);
     await page.click('[data-style="glass"]');
     assert.equal(await materialColor(), null);
     await page.click('[data-style="cyber"]');

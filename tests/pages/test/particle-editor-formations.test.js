@@ -2,7 +2,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startEnv, until } = require('../support/browser');
-const { openEditor, particle, near, dialog } = require('../support/particle-editor');
+const { openEditor, particle, near, dialog, openSidebar } = require('../support/particle-editor');
 const { startRecorder } = require('../support/particle-recorder');
 
 let env;
@@ -63,7 +63,7 @@ describe('formation code: storing and running', () => {
     await until(async () => (await state(page)).sim === 'local-TWO', 'the second stored formation');
     await page.click('#nav-next');
     assert.equal((await state(page)).sim, 'sphere');
-    await page.click('#sidebar-toggle');
+    await openSidebar(page);
     await page.locator('#custom-list .custom-row').first().locator('text=复制').click();
     assert.deepEqual([await page.inputValue('#custom-name'), await page.inputValue('#custom-code')], ['ONE', 'target.set(1, i % 7, 0);']);
     await page.locator('#custom-list .custom-row').first().locator('text=删除').click();

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { startEnv, until } = require('../support/browser');
-const { openEditor, particle, linear, near, dialog, pngFile } = require('../support/particle-editor');
+const { openEditor, particle, linear, near, dialog, pngFile, openSidebar } = require('../support/particle-editor');
 
 let env;
 before(async () => {
@@ -107,7 +107,7 @@ describe('image and video formations', () => {
     assert.equal(await page.textContent('#image-name'), 'two.png');
     assert.deepEqual((await view(page)).camera, [0, 0, 100]);
     // The clear button brings the sphere back.
-    await page.click('#sidebar-toggle');
+    await openSidebar(page);
     await page.click('#image-clear');
     assert.equal((await view(page)).mode, 'sphere');
     assert.equal(await page.textContent('#image-name'), '');
@@ -130,7 +130,7 @@ describe('image and video formations', () => {
     }, 'red particles', 20000);
     const address = await page.evaluate(() => document.getElementById('source-video').src);
     assert.match(address, /^blob:/);
-    await page.click('#sidebar-toggle');
+    await openSidebar(page);
     await page.click('#video-clear');
     const after = await page.evaluate(async (url) => ({
       mode: window.STATE.mode,
