@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -128,11 +129,19 @@ class RealTool : public ::testing::Test {
     ASSERT_TRUE(server.server().set_mount_point("/dash", dir.string()));
   }
 
-  // A file of known length in pieces, held at its middle while the gate is closed.
+  // A file of known length in pieces, held at its middle while the gate is closed. It
+  // pauses once at a quarter: the tool gives no speed for what it read within a
+  // millisecond of its start, and a tool slow to start on a busy machine finds the whole
+  // first half waiting in the socket.
   void serve_file(const std::string& path, const std::string* body) {
     server.server().Get(path, [this, body](const httplib::Request&, httplib::Response& res) {
+      auto paused = std::make_shared<bool>(false);
       res.set_content_provider(body->size(), "video/mp4",
-                               [this, body](size_t offset, size_t length, httplib::DataSink& sink) {
+                               [this, body, paused](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= body->size() / 4 && !*paused) {
+                                   *paused = true;
+                                   if (server.hold(std::chrono::milliseconds(50))) return false;
+                                 }
                                  if (offset >= body->size() / 2) gate.pass();
                                  return sink.write(body->data() + offset, std::min(length, kPiece));
                                });
@@ -277,7 +286,10 @@ TEST_F(RealTool, ADirectFile) {
   EXPECT_EQ(info["thumbnail"], nullptr);
   EXPECT_EQ(info["qualities"].size(), 4u);
 
-  Json mid = start_held("direct", base + "/media/a.mp4", half_done);
+  // Past the pause the tool's lines carry a speed.
+  Json mid = start_held("direct", base + "/media/a.mp4", [](const Json& t) {
+    return half_done(t) && std::regex_match(t["speed"].get<std::string>(), std::regex(R"([0-9.]+[KMG]?i?B/s)"));
+  });
   EXPECT_EQ(mid["title"], "a");
   EXPECT_TRUE(std::regex_match(mid["speed"].get<std::string>(), std::regex(R"([0-9.]+[KMG]?i?B/s)"))) << mid;
   // Held at its middle, no data comes: the speed says so instead of its last figure.
