@@ -168,9 +168,16 @@ describe('custom wallpaper library', () => {
     const keys = Object.keys(await readCache(page));
     const now = await page.evaluate(() => Date.now());
     // Imports in the same millisecond take the next free keys; in the program the stopped clock
-    // moved on between them.
+    // moves on between most of them (whether an import ends before or after the test moves it
+    // is the machine's pace): each key is the first free one from its record's time.
     if (!desktop) assert.deepEqual(keys, [0, 1, 2, 3].map((i) => 'wallpaper_' + (now + i)));
-    assert.ok(stored.every((r, i) => r.id === keys[i] && r.savedAt === new Date(desktop ? Number(keys[i].slice('wallpaper_'.length)) : now).toISOString()));
+    const taken = new Set();
+    stored.forEach((r, i) => {
+      let ms = Date.parse(r.savedAt);
+      while (taken.has(ms)) ms++;
+      taken.add(ms);
+      assert.deepEqual([r.id, keys[i]], ['wallpaper_' + ms, 'wallpaper_' + ms], JSON.stringify(r.savedAt));
+    });
     assert.deepEqual(Buffer.from(stored[0].buffer), MEDIA_FILE);
     assert.deepEqual((await cards(page)).slice(1, -1).map((c) => c.name), ['晨光', 'a.velmora', '未命名项目', '晨光']);
     await context.close();

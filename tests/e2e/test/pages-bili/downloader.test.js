@@ -205,6 +205,8 @@ test('the downloader logs in by QR code, downloads a video into the library and 
     assert.equal(files.length, 1);
     const file = path.join(downloads, files[0]);
     assert.deepEqual(fs.readFileSync(file), STREAM);
+    // The card's preview is made once the card is seen on screen.
+    await wait(page, 'document.querySelector("#libraryGrid video") !== null');
     assert.equal(await page.evaluate(() => document.querySelector('#libraryGrid video').getAttribute('src')), 'asset://localhost/' + encodeURIComponent(file));
 
     // Set it as the wallpaper.
@@ -242,9 +244,11 @@ test('a download\'s bar shows what has arrived while the stream is held, then th
     await parse(page, BVID);
     await queue(page, '64');
     // A third of a stream shorter than one write block of the file.
-    await wait(page, 'document.querySelector("#queueList .progress-text") && document.querySelector("#queueList .progress-text").textContent === "33%"');
+    // The bar moves with each chunk: it stands at the third once the last chunk before the
+    // hold has come.
+    await wait(page, '(() => { const fill = document.querySelector("#queueList .progress-fill"); return fill !== null && /^33\\.3+\\d*%$/.test(fill.style.width); })()');
+    assert.equal(await page.text('#queueList .progress-text'), '33%');
     assert.equal(await page.text('#queueList .status-badge'), '下载中');
-    assert.match(await page.evaluate(() => document.querySelector('#queueList .progress-fill').style.width), /^33\.3+\d*%$/);
     site.release();
     await wait(page, 'document.querySelectorAll("#libraryGrid .video-item").length === 1');
     const downloads = path.join(dataDir, 'downloads');
