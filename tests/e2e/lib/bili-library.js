@@ -34,9 +34,9 @@ async function openBiliDownloader(app, { timeout = 60000 } = {}) {
   await control.evaluate(() => window.__VELMORA__.core.invoke('open_control_window'));
   await control.waitFor('document.visibilityState === "visible"', { timeout });
   await control.waitFor(`document.querySelector(${JSON.stringify(CARD)}).style.opacity === "1"`, { timeout });
-  await control.click(CARD);
   const page = control.frame('#page-iframe');
-  await page.waitFor('location.pathname === "/bili-downloader/index.html" && document.getElementById("libraryGrid").children.length > 0', { timeout });
+  await page.waitForNew(() => control.click(CARD),
+    'location.pathname === "/bili-downloader/index.html" && document.getElementById("libraryGrid").children.length > 0', { timeout });
   return { control, page };
 }
 

@@ -7,9 +7,9 @@ const CARD = '.card[data-page="custom/custom.html"]';
 // Opens the library from the control page's card; its frame once the library stands shown.
 async function openLibrary(control) {
   await control.waitFor(`document.querySelector('${CARD}').style.opacity === "1"`);
-  await control.click(CARD);
   const framed = control.frame('#page-iframe');
-  await framed.waitFor('location.pathname === "/custom/custom.html" && document.getElementById("createCard").classList.contains("visible")', { timeout: 30000 });
+  await framed.waitForNew(() => control.click(CARD),
+    'location.pathname === "/custom/custom.html" && document.getElementById("createCard").classList.contains("visible")', { timeout: 30000 });
   return framed;
 }
 

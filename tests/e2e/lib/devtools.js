@@ -282,6 +282,15 @@ class Frame extends Surface {
     }, this.selector, expression);
   }
 
+  // Runs the action (one that loads a document into the frame) and waits until a document
+  // loaded since meets the expression. The frame's earlier document may meet it as well: a
+  // page hidden and opened again keeps its old document until the new one has come.
+  async waitForNew(action, code, options) {
+    await this.evaluate(() => { window.velmoraTestEarlier = true; return true; }).catch(() => false);
+    await action();
+    return this.waitFor(`!window.velmoraTestEarlier && (${code})`, options);
+  }
+
   // The address the frame shows.
   url() {
     return this.evaluate(() => location.href);
@@ -323,8 +332,9 @@ class App {
     this._ownHome = ownHome;
     this._waiters = [];
     this._pages = [];
+    this._exit = null;
     this.exited = new Promise((resolve) => {
-      child.on('exit', (code, signal) => resolve({ code, signal }));
+      child.on('exit', (code, signal) => resolve(this._exit = { code, signal }));
     });
     this._lines(child.stdout, this.stdout, true);
     this._lines(child.stderr, this.stderr, false);
@@ -367,13 +377,19 @@ class App {
       this._waiters.push(waiter);
       const timer = setTimeout(() => {
         this._waiters = this._waiters.filter((w) => w !== waiter);
-        reject(new Error(`timed out waiting for the line ${match}\nstdout:\n${this.stdout.join('\n')}\nstderr:\n${this.stderr.slice(-40).join('\n')}`));
+        reject(new Error(`timed out waiting for the line ${match}\n${this._account()}`));
       }, timeout);
       waiter.resolve = (line) => {
         clearTimeout(timer);
         resolve(line);
       };
     });
+  }
+
+  // For a failure's message: whether the program still runs, and what it printed.
+  _account() {
+    const state = this._exit ? `the program ended (${this._exit.signal || 'code ' + this._exit.code})` : 'the program runs';
+    return `${state}\nstdout:\n${this.stdout.join('\n')}\nstderr:\n${this.stderr.slice(-40).join('\n')}`;
   }
 
   // The DevTools targets (one "page" per web view).
@@ -410,7 +426,7 @@ class App {
         // The DevTools server is not up yet.
       }
       if (Date.now() > until) {
-        throw new Error(`no page matching ${match}; targets: ${last.map((t) => t.url).join(', ')}`);
+        throw new Error(`no page matching ${match}; targets: ${last.map((t) => t.url).join(', ')}\n${this._account()}`);
       }
       await sleep(200);
     }

@@ -49,11 +49,10 @@ async function openInControl(control, path) {
     await framed.waitFor(`location.pathname === '/particle/index.html' && document.readyState === 'complete'`, { timeout: 20000 });
   }
   if (path !== 'particle/index.html' || hasFrame) {
-    await control.evaluate((p) => {
+    await framed.waitForNew(() => control.evaluate((p) => {
       document.getElementById('page-iframe').contentWindow.location.href = '../' + p;
-    }, path);
+    }, path), `location.pathname === '/${path}' && document.readyState === 'complete'`, { timeout: 20000 });
   }
-  await framed.waitFor(`location.pathname === '/${path}' && document.readyState === 'complete'`, { timeout: 20000 });
   return framed;
 }
 
