@@ -14,14 +14,22 @@ async function showParticlePage(wallpaper, html) {
 
 // Follows the documents of the wallpaper's page; the function returned lists those whose
 // title is JSON, as { origin, href, title } with the title read, read in each document's
-// own context over DevTools.
+// own context over DevTools. Its show(html) shows a stored page as showParticlePage does and
+// reads nothing until the documents below the page's top that stood before have ended: the
+// engine's renderer can crash on an evaluation in a frame's document while it is torn down.
 function titledDocuments(wallpaper) {
   const contexts = new Map();
+  let ending = [];
   wallpaper.on('Runtime.executionContextCreated', ({ context }) => {
     if (context.auxData && context.auxData.isDefault) contexts.set(context.id, context);
   });
   wallpaper.on('Runtime.executionContextDestroyed', ({ executionContextId }) => contexts.delete(executionContextId));
-  return async () => {
+  // A frame taken out of the page ends its documents without a word of each.
+  wallpaper.on('Page.frameDetached', ({ frameId }) => {
+    for (const [id, context] of contexts) if (context.auxData.frameId === frameId) contexts.delete(id);
+  });
+  const read = async () => {
+    if (ending.some((id) => contexts.has(id))) return [];
     const out = [];
     for (const [id, context] of contexts) {
       const r = await wallpaper.send('Runtime.evaluate', {
@@ -32,6 +40,12 @@ function titledDocuments(wallpaper) {
     }
     return out;
   };
+  read.show = async (html) => {
+    const { frameTree } = await wallpaper.send('Page.getFrameTree');
+    ending = [...contexts.values()].filter((c) => c.auxData.frameId !== frameTree.frame.id).map((c) => c.id);
+    await showParticlePage(wallpaper, html);
+  };
+  return read;
 }
 
 module.exports = { PARTICLE, showParticlePage, titledDocuments };

@@ -12,7 +12,7 @@ const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { homeWithConfig } = require('../../lib/home');
 const { frames, refusedAt } = require('../../lib/frame-tree');
-const { PARTICLE, showParticlePage, titledDocuments } = require('../../lib/stored-particle');
+const { PARTICLE, titledDocuments } = require('../../lib/stored-particle');
 const { until } = require('../../lib/until');
 
 // A server that keeps every request it gets.
@@ -69,7 +69,7 @@ test('a stored particle page cannot navigate its frame to an outside address', a
 
     for (const how of WAYS) {
       const to = `${server.origin}/p/${how}?leak=secret`;
-      await showParticlePage(wallpaper, particlePage(how, to));
+      await documents.show(particlePage(how, to));
       await until(async () => (await marks()).some((m) => m.how === how && m.what === 'tried'), `the page of ${how}`, 60000);
       if (how === 'nested') {
         // The stored page's own policy allows it no frames but of its text: the engine shows

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const test = require('node:test');
 const { launch } = require('../../lib/devtools');
 const { homeWithConfig } = require('../../lib/home');
-const { PARTICLE, showParticlePage, titledDocuments } = require('../../lib/stored-particle');
+const { PARTICLE, titledDocuments } = require('../../lib/stored-particle');
 const { until } = require('../../lib/until');
 const { startStunServer, probePage, complete, GONE } = require('../../../pages/support/webrtc-probe');
 
@@ -25,7 +25,7 @@ test('a stored particle page gets no WebRTC, however it reaches for it', async (
 
     for (const how of ['direct', 'nested', 'navigated']) {
       stun.packets.length = 0;
-      await showParticlePage(wallpaper, probePage(stun.port, how));
+      await documents.show(probePage(stun.port, how));
       const found = await until(async () => {
         const all = (await reports()).filter((x) => x.worker !== undefined);
         return complete(how, all) ? all : null;
