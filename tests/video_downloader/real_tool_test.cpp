@@ -276,6 +276,9 @@ bool half_done(const Json& t) {
   return t["status"] == "Downloading" && p > 0 && p < 99 && !t["speed"].get<std::string>().empty();
 }
 
+// A speed figure, not a word for its absence.
+bool has_speed(const Json& t) { return std::regex_match(t["speed"].get<std::string>(), std::regex(R"([0-9.]+[KMG]?i?B/s)")); }
+
 }  // namespace
 
 TEST_F(RealTool, ADirectFile) {
@@ -287,11 +290,9 @@ TEST_F(RealTool, ADirectFile) {
   EXPECT_EQ(info["qualities"].size(), 4u);
 
   // Past the pause the tool's lines carry a speed.
-  Json mid = start_held("direct", base + "/media/a.mp4", [](const Json& t) {
-    return half_done(t) && std::regex_match(t["speed"].get<std::string>(), std::regex(R"([0-9.]+[KMG]?i?B/s)"));
-  });
+  Json mid = start_held("direct", base + "/media/a.mp4", [](const Json& t) { return half_done(t) && has_speed(t); });
   EXPECT_EQ(mid["title"], "a");
-  EXPECT_TRUE(std::regex_match(mid["speed"].get<std::string>(), std::regex(R"([0-9.]+[KMG]?i?B/s)"))) << mid;
+  EXPECT_TRUE(has_speed(mid)) << mid;
   // Held at its middle, no data comes: the speed says so instead of its last figure.
   Json stalled = until_listed("direct", [](const Json& t) { return t["speed"] == "等待数据..."; });
   EXPECT_EQ(stalled["status"], "Downloading");

@@ -334,7 +334,10 @@ class App {
     this._pages = [];
     this._exit = null;
     this.exited = new Promise((resolve) => {
-      child.on('exit', (code, signal) => resolve(this._exit = { code, signal }));
+      child.on('exit', (code, signal) => {
+        this._exit = { code, signal };
+        resolve(this._exit);
+      });
     });
     this._lines(child.stdout, this.stdout, true);
     this._lines(child.stderr, this.stderr, false);
