@@ -244,10 +244,15 @@ test('a download\'s bar shows what has arrived while the stream is held, then th
     await parse(page, BVID);
     await queue(page, '64');
     // A third of a stream shorter than one write block of the file.
-    // The bar moves with each chunk: it stands at the third once the last chunk before the
-    // hold has come.
-    await wait(page, '(() => { const fill = document.querySelector("#queueList .progress-fill"); return fill !== null && /^33\\.3+\\d*%$/.test(fill.style.width); })()');
-    assert.equal(await page.text('#queueList .progress-text'), '33%');
+    // The bar moves in steps of at least half a point: before the hold it comes to stand
+    // less than half a point below the third, at whichever chunk (as the machine's pace cut
+    // them) last made a step.
+    const shown = await wait(page, `(() => {
+      const fill = document.querySelector("#queueList .progress-fill");
+      const p = fill === null ? NaN : parseFloat(fill.style.width);
+      return p > 100 / 3 - 0.5 && p < 100 / 3 + 1e-6 ? p : false;
+    })()`);
+    assert.equal(await page.text('#queueList .progress-text'), Math.floor(shown) + '%');
     assert.equal(await page.text('#queueList .status-badge'), '下载中');
     site.release();
     await wait(page, 'document.querySelectorAll("#libraryGrid .video-item").length === 1');
